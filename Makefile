@@ -1,0 +1,29 @@
+# Thin wrapper over the CMake presets; every target installs what it needs first.
+.PHONY: deps run test bench build clean format
+
+JOBS ?= $(shell nproc)
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+run: build
+	@echo "The game window arrives in a later release; here is a freshly carved board:"
+	@build/release/src/app/cryptwake-cli maze --size 8 --remove 6
+
+test: deps
+	@cmake --preset asan-ubsan >/dev/null
+	@cmake --build --preset asan-ubsan -j $(JOBS)
+	@ctest --preset asan-ubsan
+
+bench: build
+	@build/release/bench/cryptwake-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,292 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace cw {
+
+namespace {
+thread_local Engine* current = nullptr;
+}  // namespace
+
+Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log), previous_(current) { current = this; }
+
+Engine::~Engine() {
+  scheduler_.StopAll();
+  scheduler_.Tick(tick_, time_, realTime_);  // retires the stopped routines before their owners go
+  while (!roots_.empty()) {
+    Node* root = roots_.back();
+    roots_.pop_back();
+    DestroyTree(*root);
+  }
+  Reclaim();
+  current = previous_;
+}
+
+Engine& Engine::Current() {
+  assert(current != nullptr && "no Engine is running");
+  return *current;
+}
+
+Engine* Engine::CurrentOrNull() { return current; }
+
+void Engine::Tick() {
+  Engine* const outer = current;
+  current = this;
+  ++tick_;
+  deltaTime_ = kTickSeconds * static_cast<double>(timeScale_);
+  time_ += deltaTime_;
+  realTime_ += kTickSeconds;
+  ApplySceneLoad();
+  RunStarts();
+  ApplyInput();
+  RunUpdates();
+  scheduler_.Tick(tick_, time_, realTime_);
+  Reclaim();
+  current = outer;
+}
+
+void Engine::RunTicks(std::uint64_t count) {
+  for (std::uint64_t i = 0; i < count; ++i) Tick();
+}
+
+bool Engine::RunUntil(const std::function<bool()>& done, std::uint64_t maxTicks) {
+  for (std::uint64_t i = 0; i < maxTicks; ++i) {
+    if (done()) return true;
+    Tick();
+  }
+  return done();
+}
+
+NodeSlot& Engine::AllocateSlot() {
+  if (!freeSlots_.empty()) {
+    NodeSlot* slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return *slot;
+  }
+  return slots_.emplace_back();
+}
+
+Node& Engine::CreateNode(std::string_view name, Node* parent) {
+  NodeSlot& slot = AllocateSlot();
+  Node* node = new Node(*this, slot, name);
+  slot.node = node;
+  ++liveNodes_;
+  if (parent != nullptr) {
+    node->parent_ = parent;
+    node->sceneId_ = parent->sceneId_;
+    node->activeInHierarchy_ = parent->activeInHierarchy_;
+    parent->children_.push_back(node);
+  } else {
+    node->sceneId_ = activeSceneId_;
+    roots_.push_back(node);
+  }
+  return *node;
+}
+
+Node& Engine::Instantiate(const Template& tmpl, glm::vec3 position, glm::vec3 euler, Node* parent) {
+  BeginBuild();
+  Node& node = tmpl.build(*this);
+  if (parent != nullptr) node.SetParent(parent);
+  node.SetLocalPosition(position);
+  node.SetLocalEuler(euler);
+  EndBuild();
+  return node;
+}
+
+Node& Engine::Instantiate(const Template& tmpl, Node& parent) {
+  BeginBuild();
+  Node& node = tmpl.build(*this);
+  node.SetParent(&parent);
+  EndBuild();
+  return node;
+}
+
+void Engine::RegisterBehaviour(Behaviour& behaviour) {
+  if (building_ > 0) {
+    pendingAwake_.emplace_back(&behaviour);
+  } else {
+    AwakeIfActive(behaviour);
+  }
+}
+
+void Engine::EndBuild() {
+  if (--building_ > 0) return;
+  // Awake only once the whole template or scene is built and wired.
+  for (std::size_t i = 0; i < pendingAwake_.size(); ++i) {
+    if (Behaviour* b = pendingAwake_[i].Get()) AwakeIfActive(*b);
+  }
+  pendingAwake_.clear();
+}
+
+void Engine::AwakeIfActive(Behaviour& behaviour) {
+  if (building_ > 0 || !behaviour.GetNode().ActiveInHierarchy()) return;
+  if (!behaviour.awoken_) {
+    behaviour.awoken_ = true;
+    behaviour.Awake();
+    if (!behaviour.GetNode().IsAlive()) return;
+  }
+  if (!behaviour.started_) QueueStart(behaviour);
+}
+
+void Engine::QueueStart(Behaviour& behaviour) {
+  if (behaviour.startQueued_) return;
+  behaviour.startQueued_ = true;
+  pendingStart_.emplace_back(&behaviour);
+}
+
+void Engine::RegisterUpdate(Behaviour& behaviour) { updates_.emplace_back(&behaviour); }
+
+void Engine::RunStarts() {
+  // Starts called here may create objects whose Start also runs this tick.
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    Behaviour* b = pendingStart_[i].Get();
+    if (b == nullptr || b->started_) continue;
+    if (!b->GetNode().ActiveInHierarchy()) {
+      b->startQueued_ = false;  // starts when it is shown again
+      continue;
+    }
+    b->started_ = true;
+    b->Start();
+  }
+  pendingStart_.clear();
+}
+
+void Engine::ApplyInput() {
+  if (input_.empty()) return;
+  std::vector<InputEvent> events;
+  events.swap(input_);
+  for (const auto& event : events) {
+    if (inputObserver_) inputObserver_(tick_, event);
+    if (inputHandler_) inputHandler_(event);
+  }
+}
+
+void Engine::RunUpdates() {
+  bool anyGone = false;
+  const std::size_t count = updates_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Behaviour* b = updates_[i].Get();
+    if (b == nullptr) {
+      anyGone = true;
+      continue;
+    }
+    if (b->started_ && b->IsActiveAndEnabled()) b->Update();
+  }
+  if (anyGone) std::erase_if(updates_, [](const Ref<Behaviour>& r) { return !r; });
+}
+
+void Engine::DetachFromParent(Node& node) {
+  auto& siblings = node.parent_ != nullptr ? node.parent_->children_ : roots_;
+  // From the back: a node just built is being moved under its parent.
+  auto it = std::find(siblings.rbegin(), siblings.rend(), &node);
+  if (it != siblings.rend()) siblings.erase(std::next(it).base());
+  node.parent_ = nullptr;
+}
+
+void Engine::Destroy(Node& node) {
+  if (!node.alive_) return;
+  DetachFromParent(node);
+  DestroyTree(node);
+}
+
+void Engine::DestroyTree(Node& node) {
+  if (!node.alive_) return;
+  node.alive_ = false;
+  scheduler_.StopOwnedBy(node);
+  for (auto& b : node.behaviours_) {
+    if (b->awoken_) b->OnDestroy();
+  }
+  // The generation moves on: every reference to this node now reads null.
+  node.slot_->generation += 1;
+  for (Node* child : node.children_) {
+    child->parent_ = nullptr;
+    DestroyTree(*child);
+  }
+  node.children_.clear();
+  graveyard_.push_back(&node);
+  --liveNodes_;
+}
+
+void Engine::Reclaim() {
+  for (Node* node : graveyard_) {
+    NodeSlot* slot = node->slot_;
+    slot->node = nullptr;
+    delete node;
+    freeSlots_.push_back(slot);
+  }
+  graveyard_.clear();
+}
+
+void Engine::DontDestroyOnLoad(Node& node) {
+  if (node.parent_ != nullptr) node.SetParent(nullptr, true);
+  node.ForEachInSubtree([](Node& n) { n.sceneId_ = 0; });
+}
+
+Node* Engine::Find(std::string_view name) const {
+  for (Node* root : roots_) {
+    if (!root->ActiveInHierarchy()) continue;
+    Node* found = nullptr;
+    root->ForEachInSubtree([&](Node& n) {
+      if (found == nullptr && n.ActiveInHierarchy() && n.Name() == name) found = &n;
+    });
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+void Engine::RegisterScene(std::string name, std::function<void(Engine&)> build) {
+  sceneBuilders_[std::move(name)] = std::move(build);
+}
+
+bool Engine::HasScene(std::string_view name) const { return sceneBuilders_.count(std::string(name)) > 0; }
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(std::string_view name) {
+  auto load = std::make_shared<SceneLoad>();
+  load->sceneName = name;
+  if (!HasScene(name)) {
+    log.Error("Scene \"" + std::string(name) + "\" does not exist; the load is ignored");
+    load->isDone = true;
+    return load;
+  }
+  pendingLoad_ = load;
+  return load;
+}
+
+void Engine::ApplySceneLoad() {
+  if (!pendingLoad_) return;
+  auto load = std::move(pendingLoad_);
+  LoadSceneNow(load->sceneName);
+  load->isDone = true;
+}
+
+bool Engine::LoadSceneNow(std::string_view name) {
+  auto it = sceneBuilders_.find(std::string(name));
+  if (it == sceneBuilders_.end()) {
+    log.Error("Scene \"" + std::string(name) + "\" does not exist");
+    return false;
+  }
+  std::vector<Node*> leaving;
+  for (Node* root : roots_) {
+    if (root->sceneId_ == activeSceneId_) leaving.push_back(root);
+  }
+  for (Node* root : leaving) Destroy(*root);
+  ++activeSceneId_;
+  activeSceneName_ = it->first;
+  BeginBuild();
+  it->second(*this);
+  EndBuild();
+  return true;
+}
+
+RoutineHandle Invoke(Node& owner, double seconds, std::function<void()> fn) {
+  struct Call {
+    static Routine Run(double s, std::function<void()> f) {
+      co_await Wait(s);
+      f();
+    }
+  };
+  return owner.StartRoutine(Call::Run(seconds, std::move(fn)));
+}
+
+}  // namespace cw

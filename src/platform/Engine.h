@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/Analytics.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Routine.h"
+#include "platform/TimeSource.h"
+
+namespace cw {
+
+// An object template: builds a fresh object tree (with its behaviours and
+// fields wired) each time it is instantiated.
+struct Template {
+  std::string name;
+  std::function<Node&(Engine&)> build;
+  explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+// An asynchronous scene load; done on the first tick after it was requested.
+struct SceneLoad {
+  std::string sceneName;
+  bool isDone = false;
+};
+
+// The world the core runs in: the fixed-step clock, the objects and scenes,
+// the step routines, the queued input and the services. Controllers reach it
+// through Engine::Current(), so every test builds a fresh one.
+//
+// One tick: the clock advances by 1/60 s times the time scale; a pending
+// scene load completes; objects created since the last tick get Start; the
+// queued input is applied; every Update runs; then the routines whose wait is
+// over resume in start order; destroyed objects are freed last.
+class Engine {
+ public:
+  static constexpr double kTickSeconds = 1.0 / 60.0;
+
+  explicit Engine(std::uint64_t seed = 1);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  // Clock.
+  std::uint64_t TickCount() const { return tick_; }
+  double Time() const { return time_; }
+  double RealTime() const { return realTime_; }
+  double DeltaTime() const { return deltaTime_; }
+  float TimeScale() const { return timeScale_; }
+  void SetTimeScale(float scale) { timeScale_ = scale < 0.0F ? 0.0F : scale; }
+
+  void Tick();
+  void RunTicks(std::uint64_t count);
+  // Ticks until `done` holds (checked before each tick); false if maxTicks ran out first.
+  bool RunUntil(const std::function<bool()>& done, std::uint64_t maxTicks);
+
+  // Objects. New root objects belong to the active scene.
+  Node& CreateNode(std::string_view name, Node* parent = nullptr);
+  Node& Instantiate(const Template& tmpl, glm::vec3 position, glm::vec3 euler = glm::vec3(0.0F),
+                    Node* parent = nullptr);
+  Node& Instantiate(const Template& tmpl, Node& parent);
+  void Destroy(Node& node);
+  void DontDestroyOnLoad(Node& node);
+  // The first active object of that name, searched depth-first from the roots.
+  Node* Find(std::string_view name) const;
+  const std::vector<Node*>& Roots() const { return roots_; }
+  std::size_t LiveNodeCount() const { return liveNodes_; }
+
+  // Scenes by name; the builder is the scene's layout.
+  void RegisterScene(std::string name, std::function<void(Engine&)> build);
+  bool HasScene(std::string_view name) const;
+  std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name);
+  bool LoadSceneNow(std::string_view name);
+  const std::string& ActiveSceneName() const { return activeSceneName_; }
+
+  // The static Instance of each controller class, held per engine.
+  template <class T>
+  T* GetInstance() const;
+  template <class T>
+  void SetInstance(T* instance);
+
+  // Input: queued, applied at the start of the next tick by the handler.
+  void QueueInput(InputEvent event) { input_.push_back(std::move(event)); }
+  void SetInputHandler(std::function<void(const InputEvent&)> handler) { inputHandler_ = std::move(handler); }
+  // Called for every input as it is applied (replays record from here).
+  void SetInputObserver(std::function<void(std::uint64_t tick, const InputEvent&)> observer) {
+    inputObserver_ = std::move(observer);
+  }
+
+  // Services.
+  Log log;
+  Random random;
+  Scheduler& Routines() { return scheduler_; }
+  Preferences& Prefs() { return *prefs_; }
+  void SetPrefs(Preferences* prefs) { prefs_ = prefs != nullptr ? prefs : &defaultPrefs_; }
+  Analytics& GetAnalytics() { return *analytics_; }
+  void SetAnalytics(Analytics* analytics) { analytics_ = analytics != nullptr ? analytics : &defaultAnalytics_; }
+  RecordingAnalytics& DefaultAnalytics() { return defaultAnalytics_; }
+  const TimeSource& Clock() const { return *clock_; }
+  void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
+  ManualTimeSource& DefaultClock() { return defaultClock_; }
+  bool isDevelopmentBuild = false;
+
+ private:
+  friend class Node;
+  friend class Behaviour;
+
+  void RegisterBehaviour(Behaviour& behaviour);
+  void AwakeIfActive(Behaviour& behaviour);
+  void QueueStart(Behaviour& behaviour);
+  void RegisterUpdate(Behaviour& behaviour);
+  void BeginBuild() { ++building_; }
+  void EndBuild();
+  void DestroyTree(Node& node);
+  void DetachFromParent(Node& node);
+  void ApplySceneLoad();
+  void RunStarts();
+  void ApplyInput();
+  void RunUpdates();
+  void Reclaim();
+  NodeSlot& AllocateSlot();
+  std::vector<Ref<Behaviour>>& InstanceSlots() const { return instances_; }
+
+  Scheduler scheduler_;
+  std::uint64_t tick_ = 0;
+  double time_ = 0.0;
+  double realTime_ = 0.0;
+  double deltaTime_ = 0.0;
+  float timeScale_ = 1.0F;
+
+  std::deque<NodeSlot> slots_;
+  std::vector<NodeSlot*> freeSlots_;
+  std::vector<Node*> roots_;
+  std::vector<Node*> graveyard_;
+  std::size_t liveNodes_ = 0;
+
+  int building_ = 0;
+  std::vector<Ref<Behaviour>> pendingAwake_;
+  std::vector<Ref<Behaviour>> pendingStart_;
+  std::vector<Ref<Behaviour>> updates_;
+
+  std::unordered_map<std::string, std::function<void(Engine&)>> sceneBuilders_;
+  std::string activeSceneName_;
+  int activeSceneId_ = 1;  // 0 holds the objects that survive scene changes
+  std::shared_ptr<SceneLoad> pendingLoad_;
+
+  mutable std::vector<Ref<Behaviour>> instances_;
+
+  std::vector<InputEvent> input_;
+  std::function<void(const InputEvent&)> inputHandler_;
+  std::function<void(std::uint64_t, const InputEvent&)> inputObserver_;
+
+  MemoryPreferences defaultPrefs_;
+  Preferences* prefs_ = &defaultPrefs_;
+  RecordingAnalytics defaultAnalytics_;
+  Analytics* analytics_ = &defaultAnalytics_;
+  ManualTimeSource defaultClock_;
+  const TimeSource* clock_ = &defaultClock_;
+  Engine* previous_ = nullptr;
+};
+
+namespace detail {
+inline std::size_t NextTypeSlot() {
+  static std::size_t next = 0;
+  return next++;
+}
+template <class T>
+std::size_t TypeSlot() {
+  static const std::size_t slot = NextTypeSlot();
+  return slot;
+}
+}  // namespace detail
+
+template <class T>
+T* Engine::GetInstance() const {
+  const std::size_t slot = detail::TypeSlot<T>();
+  if (slot >= instances_.size()) return nullptr;
+  return static_cast<T*>(instances_[slot].Get());
+}
+
+template <class T>
+void Engine::SetInstance(T* instance) {
+  const std::size_t slot = detail::TypeSlot<T>();
+  if (slot >= instances_.size()) instances_.resize(slot + 1);
+  instances_[slot] = Ref<Behaviour>(static_cast<Behaviour*>(instance));
+}
+
+template <class T, class... Args>
+T& Node::Add(Args&&... args) {
+  static_assert(std::is_base_of_v<Behaviour, T>, "Node::Add<T> adds behaviours");
+  auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+  T& behaviour = *owned;
+  AttachComponent(behaviour);
+  behaviours_.push_back(std::move(owned));
+  engine_->RegisterBehaviour(behaviour);
+  return behaviour;
+}
+
+// Runs `fn` after `seconds` of scaled time, as a routine owned by `owner`.
+RoutineHandle Invoke(Node& owner, double seconds, std::function<void()> fn);
+
+}  // namespace cw

@@ -1,0 +1,179 @@
+#include "platform/Node.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+
+#include "platform/Engine.h"
+#include "platform/Ui.h"
+
+namespace cw {
+
+void Animator::SetTrigger(std::string_view name) {
+  if (name.empty()) return;
+  firedTriggers.emplace_back(name);
+}
+
+void Animator::SetFlag(std::string_view name, bool value) {
+  if (name.empty()) return;
+  for (auto& [n, v] : flags) {
+    if (n == name) {
+      v = value;
+      return;
+    }
+  }
+  flags.emplace_back(std::string(name), value);
+}
+
+bool Animator::GetFlag(std::string_view name) const {
+  for (const auto& [n, v] : flags) {
+    if (n == name) return v;
+  }
+  return false;
+}
+
+int Animator::TriggerCount(std::string_view name) const {
+  return static_cast<int>(std::count(firedTriggers.begin(), firedTriggers.end(), name));
+}
+
+Engine& Behaviour::GetEngine() const { return GetNode().GetEngine(); }
+RoutineHandle Behaviour::StartRoutine(Routine routine) { return GetNode().StartRoutine(std::move(routine)); }
+void Behaviour::StopAllRoutines() { GetNode().StopAllRoutines(); }
+bool Behaviour::IsActiveAndEnabled() const { return enabled && GetNode().ActiveInHierarchy(); }
+
+void Behaviour::WantUpdates() {
+  if (updateRegistered_) return;
+  updateRegistered_ = true;
+  GetEngine().RegisterUpdate(*this);
+}
+
+Node::Node(Engine& engine, NodeSlot& slot, std::string_view name) : engine_(&engine), slot_(&slot), name_(name) {}
+
+Node::~Node() = default;
+
+void Node::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActive(parent_ == nullptr || parent_->activeInHierarchy_);
+}
+
+void Node::RefreshActive(bool parentActive) {
+  const bool now = parentActive && activeSelf_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (!now) {
+    // A hidden object's routines end, as a panel hidden mid-fade stops its fade.
+    engine_->Routines().StopOwnedBy(*this);
+  } else {
+    AwakeBehaviours();
+  }
+  for (Node* child : children_) child->RefreshActive(now);
+}
+
+void Node::AwakeBehaviours() {
+  for (auto& b : behaviours_) engine_->AwakeIfActive(*b);
+}
+
+void Node::SetParent(Node* parent, bool keepWorldPosition) {
+  if (parent == parent_ || parent == this) return;
+  const glm::vec3 world = Position();
+  engine_->DetachFromParent(*this);
+  parent_ = parent;
+  if (parent != nullptr) {
+    parent->children_.push_back(this);
+    sceneId_ = parent->sceneId_;
+  } else {
+    engine_->roots_.push_back(this);
+  }
+  if (keepWorldPosition) SetPosition(world);
+  RefreshActive(parent == nullptr || parent->activeInHierarchy_);
+}
+
+Node* Node::FindChild(std::string_view name) const {
+  for (Node* child : children_) {
+    if (child->name_ == name) return child;
+  }
+  return nullptr;
+}
+
+Node* Node::FindInSubtree(std::string_view name) {
+  if (name_ == name) return this;
+  for (Node* child : children_) {
+    if (Node* found = child->FindInSubtree(name)) return found;
+  }
+  return nullptr;
+}
+
+namespace {
+glm::mat4 LocalMatrix(const Transform& t) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0F), t.position);
+  m = glm::rotate(m, glm::radians(t.euler.y), glm::vec3(0, 1, 0));
+  m = glm::rotate(m, glm::radians(t.euler.x), glm::vec3(1, 0, 0));
+  m = glm::rotate(m, glm::radians(t.euler.z), glm::vec3(0, 0, 1));
+  return glm::scale(m, t.scale);
+}
+
+glm::mat4 WorldMatrix(const Node* node) {
+  glm::mat4 m(1.0F);
+  std::vector<const Node*> chain;
+  for (const Node* n = node; n != nullptr; n = n->Parent()) chain.push_back(n);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * LocalMatrix((*it)->Local());
+  return m;
+}
+}  // namespace
+
+glm::vec3 Node::Position() const {
+  if (parent_ == nullptr) return local_.position;
+  return glm::vec3(WorldMatrix(parent_) * glm::vec4(local_.position, 1.0F));
+}
+
+void Node::SetPosition(glm::vec3 world) {
+  if (parent_ == nullptr) {
+    local_.position = world;
+    return;
+  }
+  local_.position = glm::vec3(glm::inverse(WorldMatrix(parent_)) * glm::vec4(world, 1.0F));
+}
+
+Renderer& Node::AddRenderer(Asset mesh, Asset material) {
+  renderer_ = std::make_unique<Renderer>();
+  AttachComponent(*renderer_);
+  renderer_->mesh = mesh;
+  renderer_->material = material;
+  return *renderer_;
+}
+
+Animator& Node::AddAnimator() {
+  animator_ = std::make_unique<Animator>();
+  AttachComponent(*animator_);
+  return *animator_;
+}
+
+Effect& Node::AddEffect(Asset kind) {
+  effect_ = std::make_unique<Effect>();
+  AttachComponent(*effect_);
+  effect_->kind = kind;
+  return *effect_;
+}
+
+BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
+  collider_ = std::make_unique<BoxCollider>();
+  AttachComponent(*collider_);
+  collider_->center = center;
+  collider_->size = size;
+  return *collider_;
+}
+
+UiElement& Node::AddUi(UiKind kind) {
+  ui_ = std::make_unique<UiElement>();
+  AttachComponent(*ui_);
+  ui_->kind = kind;
+  return *ui_;
+}
+
+RoutineHandle Node::StartRoutine(Routine routine) { return engine_->Routines().Start(*this, std::move(routine)); }
+
+void Node::StopAllRoutines() { engine_->Routines().StopOwnedBy(*this); }
+
+}  // namespace cw

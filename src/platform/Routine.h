@@ -1,0 +1,136 @@
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace cw {
+
+class Node;
+class Log;
+class Scheduler;
+struct NodeSlot;
+
+// A step routine: a coroutine that advances in steps separated by
+// `co_await Wait(seconds)` or `co_await NextFrame()`. Created suspended;
+// Node::StartRoutine runs it at once up to its first wait.
+class Routine {
+ public:
+  struct promise_type {
+    Scheduler* scheduler = nullptr;
+    std::uint32_t slot = 0;
+
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept;
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  Routine& operator=(Routine&&) = delete;
+  Routine(const Routine&) = delete;
+  ~Routine() {
+    if (handle_) handle_.destroy();
+  }
+
+  Handle Release() {
+    Handle h = handle_;
+    handle_ = nullptr;
+    return h;
+  }
+
+ private:
+  explicit Routine(Handle handle) : handle_(handle) {}
+  Handle handle_;
+};
+
+// Waits in scaled game seconds (or real seconds); always resumes on a later tick.
+struct WaitAwaiter {
+  double seconds;
+  bool realtime;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle handle) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
+inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
+inline WaitAwaiter NextFrame() { return {0.0, false}; }
+
+// Names one started routine; stays safe to use after the routine ended.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  RoutineHandle(Scheduler* scheduler, std::uint32_t slot, std::uint32_t generation)
+      : scheduler_(scheduler), slot_(slot), generation_(generation) {}
+
+  bool IsRunning() const;
+  void Stop() const;
+
+ private:
+  Scheduler* scheduler_ = nullptr;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
+};
+
+// Owns every running routine. Within a tick, routines whose wait is over
+// resume in the order they were started; a wait of s seconds resumes on the
+// first tick at which at least s scaled seconds have passed since it began.
+class Scheduler {
+ public:
+  explicit Scheduler(Log& log) : log_(log) {}
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Runs the routine at once up to its first wait. The owner's slot decides
+  // its life: it is stopped when the owner is hidden or destroyed.
+  RoutineHandle Start(Node& owner, Routine routine);
+
+  // Resumes every routine whose wait is over, then frees the ended ones.
+  void Tick(std::uint64_t tick, double time, double realTime);
+  void StopOwnedBy(const Node& owner);
+  void StopAll();
+
+  std::size_t RunningCount() const;
+
+ private:
+  friend struct WaitAwaiter;
+  friend class RoutineHandle;
+  friend struct Routine::promise_type;
+
+  enum class State : std::uint8_t { Free, Running, Waiting, Finished, Cancelled };
+
+  struct Entry {
+    Routine::Handle handle;
+    Node* owner = nullptr;
+    std::uint32_t generation = 0;
+    State state = State::Free;
+    bool cancelRequested = false;
+    bool realtime = false;
+    std::uint64_t beginTick = 0;
+    double beginTime = 0.0;
+    double seconds = 0.0;
+  };
+
+  void Resume(std::uint32_t slot);
+  void Suspend(std::uint32_t slot, double seconds, bool realtime);
+  void Cancel(std::uint32_t slot);
+  void Retire();
+  bool IsDue(const Entry& e) const;
+
+  Log& log_;
+  std::deque<Entry> entries_;
+  std::vector<std::uint32_t> order_;  // slots in start order
+  std::vector<std::uint32_t> free_;
+  std::uint64_t tick_ = 0;
+  double time_ = 0.0;
+  double realTime_ = 0.0;
+  bool inTick_ = false;
+};
+
+}  // namespace cw

@@ -1,0 +1,27 @@
+#include "platform/Ui.h"
+
+#include <algorithm>
+
+namespace cw {
+
+bool UiElement::Press() {
+  if (!GetNode().ActiveInHierarchy() || !interactable) return false;
+  if (kind == UiKind::Toggle) {
+    SetOn(!isOn);
+    return true;
+  }
+  if (onClick) onClick();
+  return true;
+}
+
+void UiElement::SetValue(float v) {
+  value = std::clamp(v, 0.0F, 1.0F);
+  if (onValueChanged) onValueChanged(value);
+}
+
+void UiElement::SetOn(bool on) {
+  isOn = on;
+  if (onToggle) onToggle(on);
+}
+
+}  // namespace cw

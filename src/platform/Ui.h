@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "platform/Asset.h"
+#include "platform/Node.h"
+
+namespace cw {
+
+enum class UiKind : std::uint8_t { Panel, Text, Picture, Button, Slider, Toggle, ScrollList, TextField };
+
+// Where a screen-space element hangs: the anchor is a point of the parent's
+// rectangle in 0..1 (0,0 bottom-left); offset and size are in reference pixels.
+// World-space elements (tap targets on tiles) use the node's transform instead.
+struct Color {
+  std::uint8_t r = 255, g = 255, b = 255, a = 255;
+  friend bool operator==(Color, Color) = default;
+};
+
+struct UiElement : Component {
+  UiKind kind = UiKind::Panel;
+  bool worldSpace = false;
+  glm::vec2 anchor{0.5F, 0.5F};
+  glm::vec2 offset{0.0F};
+  glm::vec2 size{100.0F, 40.0F};
+
+  // Text: what is shown, and the translation key and argument it came from.
+  std::string text;
+  std::string key;
+  std::string argument;
+
+  // Picture (also a button's face).
+  Asset sprite;
+  Color color;
+
+  // Button, slider, toggle, text field.
+  bool interactable = true;
+  float value = 0.0F;  // slider 0..1; scroll list vertical position, 1 is the top
+  bool isOn = false;
+  std::function<void()> onClick;
+  std::function<void(float)> onValueChanged;
+  std::function<void(bool)> onToggle;
+
+  // A press as the player makes it: ignored when hidden or not interactable.
+  bool Press();
+  void SetValue(float v);
+  void SetOn(bool on);
+};
+
+}  // namespace cw

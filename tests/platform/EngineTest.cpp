@@ -1,0 +1,194 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "platform/Ui.h"
+
+namespace cw {
+namespace {
+
+struct Calls {
+  std::vector<std::string> log;
+};
+
+class Probe : public Behaviour {
+ public:
+  Probe(Calls& calls, std::string name) : calls_(calls), name_(std::move(name)) {}
+  void Awake() override {
+    calls_.log.push_back(name_ + ".Awake@" + std::to_string(GetEngine().TickCount()));
+    WantUpdates();
+  }
+  void Start() override { calls_.log.push_back(name_ + ".Start@" + std::to_string(GetEngine().TickCount())); }
+  void Update() override { calls_.log.push_back(name_ + ".Update@" + std::to_string(GetEngine().TickCount())); }
+  void OnDestroy() override { calls_.log.push_back(name_ + ".OnDestroy"); }
+
+ private:
+  Calls& calls_;
+  std::string name_;
+};
+
+TEST(EngineTest, LifecycleAwakeAtOnceStartOnTheNextTickUpdateWhileActiveAndEnabled) {
+  Engine engine;
+  Calls calls;
+  Node& node = engine.CreateNode("n");
+  Probe& probe = node.Add<Probe>(calls, "p");
+  engine.Tick();
+  probe.enabled = false;
+  engine.Tick();
+  probe.enabled = true;
+  node.SetActive(false);
+  engine.Tick();
+  node.SetActive(true);
+  engine.Tick();
+  engine.Destroy(node);
+  engine.Tick();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"p.Awake@0", "p.Start@1", "p.Update@1", "p.Update@4",
+                                                 "p.OnDestroy"}));
+}
+
+TEST(EngineTest, AHiddenObjectAwakesWhenFirstShown) {
+  Engine engine;
+  Calls calls;
+  Node& parent = engine.CreateNode("panel");
+  parent.SetActive(false);
+  Node& child = engine.CreateNode("child", &parent);
+  child.Add<Probe>(calls, "c");
+  engine.Tick();
+  EXPECT_TRUE(calls.log.empty());
+  parent.SetActive(true);
+  engine.Tick();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"c.Awake@1", "c.Start@2", "c.Update@2"}));
+}
+
+TEST(EngineTest, ReferencesTurnNullWhenTheObjectOrAnAncestorIsDestroyed) {
+  Engine engine;
+  Node& parent = engine.CreateNode("wall");
+  Node& torch = engine.CreateNode("torch", &parent);
+  Ref<Node> parentRef(parent);
+  Ref<Node> torchRef(torch);
+  engine.Destroy(parent);
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(torchRef);
+  engine.Tick();  // memory is reused from here on; the references stay null
+  Node& fresh = engine.CreateNode("fresh");
+  EXPECT_FALSE(parentRef);
+  EXPECT_TRUE(Ref<Node>(fresh));
+  EXPECT_EQ(engine.LiveNodeCount(), 1U);
+}
+
+TEST(EngineTest, TemplatesAwakeOnlyOnceFullyBuilt) {
+  Engine engine;
+  Calls calls;
+  Template tmpl{"tile", [&](Engine& e) -> Node& {
+                  Node& root = e.CreateNode("tile");
+                  root.Add<Probe>(calls, "tile");
+                  calls.log.push_back("built");
+                  e.CreateNode("button", &root);
+                  return root;
+                }};
+  Node& parent = engine.CreateNode("board");
+  Node& a = engine.Instantiate(tmpl, glm::vec3(2, 0, 3), glm::vec3(0, 90, 0), &parent);
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"built", "tile.Awake@0"}));
+  EXPECT_EQ(a.Parent(), &parent);
+  EXPECT_EQ(a.LocalPosition(), glm::vec3(2, 0, 3));
+  ASSERT_NE(a.FindChild("button"), nullptr);
+  parent.SetLocalPosition(glm::vec3(10, 0, 0));
+  EXPECT_FLOAT_EQ(a.Position().x, 12.0F);
+}
+
+class Singleton : public Behaviour {
+ public:
+  void Awake() override {
+    if (GetEngine().GetInstance<Singleton>() != nullptr) {
+      GetEngine().Destroy(GetNode());
+      return;
+    }
+    GetEngine().SetInstance(this);
+    GetEngine().DontDestroyOnLoad(GetNode());
+  }
+};
+
+TEST(EngineTest, AsyncSceneLoadCompletesOnTheNextTickAndKeepsSurvivors) {
+  Engine engine;
+  int builtMenus = 0;
+  engine.RegisterScene("Loader", [](Engine& e) {
+    e.CreateNode("state").Add<Singleton>();
+    e.CreateNode("loaderBackground");
+  });
+  engine.RegisterScene("MainMenu", [&](Engine& e) {
+    ++builtMenus;
+    e.CreateNode("state").Add<Singleton>();  // a second copy destroys itself
+    e.CreateNode("menu");
+  });
+  ASSERT_TRUE(engine.LoadSceneNow("Loader"));
+  Singleton* first = engine.GetInstance<Singleton>();
+  ASSERT_NE(first, nullptr);
+
+  auto load = engine.LoadSceneAsync("MainMenu");
+  EXPECT_FALSE(load->isDone);
+  EXPECT_EQ(engine.ActiveSceneName(), "Loader");
+  engine.Tick();
+  EXPECT_TRUE(load->isDone);
+  EXPECT_EQ(engine.ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(builtMenus, 1);
+  EXPECT_EQ(engine.GetInstance<Singleton>(), first);
+  EXPECT_EQ(engine.Find("loaderBackground"), nullptr);
+  EXPECT_NE(engine.Find("menu"), nullptr);
+  int states = 0;
+  for (Node* root : engine.Roots()) states += root->Name() == "state" ? 1 : 0;
+  EXPECT_EQ(states, 1);
+
+  EXPECT_TRUE(engine.LoadSceneAsync("Nowhere")->isDone);
+  EXPECT_TRUE(engine.log.Contains("\"Nowhere\" does not exist"));
+}
+
+TEST(EngineTest, InstancesBelongToTheirEngine) {
+  Engine outer;
+  outer.CreateNode("s").Add<Singleton>();
+  {
+    Engine inner;
+    EXPECT_EQ(inner.GetInstance<Singleton>(), nullptr);
+    EXPECT_EQ(&Engine::Current(), &inner);
+  }
+  EXPECT_EQ(&Engine::Current(), &outer);
+  EXPECT_NE(outer.GetInstance<Singleton>(), nullptr);
+}
+
+TEST(EngineTest, EventsRaiseInSubscriptionOrderAndSurviveUnsubscribingMidRaise) {
+  struct Args {
+    int value;
+  };
+  Event<Args> changed;
+  std::vector<std::string> seen;
+  Event<Args>::Token second = 0;
+  changed.Subscribe([&](const Behaviour*, const Args& a) {
+    seen.push_back("first" + std::to_string(a.value));
+    changed.Unsubscribe(second);
+    changed.Subscribe([&](const Behaviour*, const Args&) { seen.push_back("late"); });
+  });
+  second = changed.Subscribe([&](const Behaviour*, const Args&) { seen.push_back("second"); });
+  changed.Raise(nullptr, {1});
+  EXPECT_EQ(seen, std::vector<std::string>{"first1"});
+  EXPECT_EQ(changed.SubscriberCount(), 2U);
+}
+
+TEST(EngineTest, ButtonsIgnorePressesWhenHiddenOrNotInteractable) {
+  Engine engine;
+  Node& node = engine.CreateNode("skipButton");
+  UiElement& button = node.AddUi(UiKind::Button);
+  int clicks = 0;
+  button.onClick = [&] { ++clicks; };
+  EXPECT_TRUE(button.Press());
+  button.interactable = false;
+  EXPECT_FALSE(button.Press());
+  button.interactable = true;
+  node.SetActive(false);
+  EXPECT_FALSE(button.Press());
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,198 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+
+namespace cw {
+namespace {
+
+// Records what happened on which tick, so the tests read as timelines.
+struct Timeline {
+  std::vector<std::string> events;
+  void Mark(Engine& engine, const std::string& what) {
+    events.push_back(what + "@" + std::to_string(engine.TickCount()));
+  }
+};
+
+Routine WaitThenMark(Engine& engine, Timeline& timeline, double seconds, std::string name) {
+  timeline.Mark(engine, name + ":start");
+  co_await Wait(seconds);
+  timeline.Mark(engine, name + ":end");
+}
+
+TEST(RoutineTest, StartRunsAtOnceUpToTheFirstWait) {
+  Engine engine;
+  Timeline t;
+  Node& owner = engine.CreateNode("owner");
+  owner.StartRoutine(WaitThenMark(engine, t, 0.1, "a"));
+  EXPECT_EQ(t.events, std::vector<std::string>{"a:start@0"});
+}
+
+TEST(RoutineTest, WaitResumesOnTheFirstTickWithEnoughScaledTime) {
+  struct Case {
+    double seconds;
+    float scale;
+    std::uint64_t expectedTick;
+  };
+  const Case cases[] = {
+      {0.1, 1.0F, 6}, {0.5, 1.0F, 30}, {1.0, 1.0F, 60}, {0.1, 2.0F, 3},
+      {0.25, 2.0F, 8},  // 7.5 ticks of scaled time: the 8th is the first with enough
+      {0.0, 1.0F, 1},   // a zero wait still yields to the next tick
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    engine.SetTimeScale(c.scale);
+    Timeline t;
+    engine.CreateNode("owner").StartRoutine(WaitThenMark(engine, t, c.seconds, "w"));
+    engine.RunTicks(100);
+    ASSERT_EQ(t.events.size(), 2U);
+    EXPECT_EQ(t.events[1], "w:end@" + std::to_string(c.expectedTick)) << c.seconds << "s at x" << c.scale;
+  }
+}
+
+TEST(RoutineTest, ScaleChangeDuringAWaitCountsScaledTime) {
+  Engine engine;
+  Timeline t;
+  engine.CreateNode("owner").StartRoutine(WaitThenMark(engine, t, 1.0, "w"));
+  engine.RunTicks(30);  // 0.5 s at x1
+  engine.SetTimeScale(2.0F);
+  engine.RunTicks(20);  // 15 more ticks of x2 complete the second
+  EXPECT_EQ(t.events.back(), "w:end@45");
+}
+
+Routine RealtimeWait(Engine& engine, Timeline& t) {
+  co_await WaitRealtime(0.5);
+  t.Mark(engine, "real");
+}
+
+TEST(RoutineTest, RealtimeWaitIgnoresTheTimeScale) {
+  Engine engine;
+  engine.SetTimeScale(2.0F);
+  Timeline t;
+  engine.CreateNode("owner").StartRoutine(RealtimeWait(engine, t));
+  engine.RunTicks(40);
+  EXPECT_EQ(t.events, std::vector<std::string>{"real@30"});
+}
+
+Routine EveryFrame(Engine& engine, Timeline& t, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    co_await NextFrame();
+    t.Mark(engine, "f");
+  }
+}
+
+TEST(RoutineTest, NextFrameResumesOnEachFollowingTick) {
+  Engine engine;
+  Timeline t;
+  engine.CreateNode("owner").StartRoutine(EveryFrame(engine, t, 3));
+  engine.RunTicks(5);
+  EXPECT_EQ(t.events, (std::vector<std::string>{"f@1", "f@2", "f@3"}));
+}
+
+class Ticker : public Behaviour {
+ public:
+  explicit Ticker(Timeline& t) : timeline_(t) {}
+  void Awake() override { WantUpdates(); }
+  void Update() override { timeline_.Mark(GetEngine(), "update"); }
+
+ private:
+  Timeline& timeline_;
+};
+
+TEST(RoutineTest, ATickRunsInputThenUpdatesThenRoutinesInStartOrder) {
+  Engine engine;
+  Timeline t;
+  Node& owner = engine.CreateNode("owner");
+  owner.Add<Ticker>(t);
+  engine.SetInputHandler([&](const InputEvent&) { t.Mark(engine, "input"); });
+  // Started in the order b, a: both due on tick 1, they resume in that order.
+  owner.StartRoutine(WaitThenMark(engine, t, 0.0, "b"));
+  owner.StartRoutine(WaitThenMark(engine, t, 0.0, "a"));
+  engine.QueueInput(PressButton{"skip"});
+  t.events.clear();
+  engine.Tick();
+  EXPECT_EQ(t.events, (std::vector<std::string>{"input@1", "update@1", "b:end@1", "a:end@1"}));
+}
+
+TEST(RoutineTest, RoutinesEndWithTheirOwner) {
+  Engine engine;
+  Timeline t;
+  Node& parent = engine.CreateNode("panel");
+  Node& child = engine.CreateNode("fade", &parent);
+  Node& other = engine.CreateNode("other");
+  child.StartRoutine(WaitThenMark(engine, t, 0.5, "hiddenParent"));
+  other.StartRoutine(WaitThenMark(engine, t, 0.5, "destroyed"));
+  Node& survivor = engine.CreateNode("survivor");
+  survivor.StartRoutine(WaitThenMark(engine, t, 0.5, "kept"));
+
+  parent.SetActive(false);  // hiding an ancestor hides the owner
+  engine.Destroy(other);
+  engine.RunTicks(10);
+  parent.SetActive(true);  // showing it again does not bring the routine back
+  engine.RunTicks(60);
+
+  EXPECT_EQ(engine.Routines().RunningCount(), 0U);
+  EXPECT_EQ(t.events, (std::vector<std::string>{"hiddenParent:start@0", "destroyed:start@0", "kept:start@0",
+                                                 "kept:end@30"}));
+}
+
+Routine HideSelfThenWait(Node& self, Timeline& t) {
+  self.SetActive(false);
+  t.Mark(self.GetEngine(), "after-hide");  // the code up to the next wait still runs
+  co_await NextFrame();
+  t.Mark(self.GetEngine(), "never");
+}
+
+TEST(RoutineTest, ARoutineThatHidesItsOwnerEndsAtItsNextWait) {
+  Engine engine;
+  Timeline t;
+  Node& owner = engine.CreateNode("owner");
+  owner.StartRoutine(HideSelfThenWait(owner, t));
+  engine.RunTicks(3);
+  EXPECT_EQ(t.events, std::vector<std::string>{"after-hide@0"});
+  EXPECT_EQ(engine.Routines().RunningCount(), 0U);
+}
+
+TEST(RoutineTest, StartOnAHiddenObjectIsRefusedWithALogLine) {
+  Engine engine;
+  Timeline t;
+  Node& owner = engine.CreateNode("hidden");
+  owner.SetActive(false);
+  RoutineHandle h = owner.StartRoutine(WaitThenMark(engine, t, 0.1, "x"));
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(t.events.empty());
+  EXPECT_TRUE(engine.log.Contains("inactive"));
+}
+
+TEST(RoutineTest, HandleStopsOneRoutineAndInvokeDefersACall) {
+  Engine engine;
+  Timeline t;
+  Node& owner = engine.CreateNode("owner");
+  RoutineHandle stopped = owner.StartRoutine(WaitThenMark(engine, t, 0.1, "stopped"));
+  Invoke(owner, 1.0, [&] { t.Mark(engine, "invoked"); });
+  stopped.Stop();
+  EXPECT_FALSE(stopped.IsRunning());
+  engine.RunTicks(70);
+  EXPECT_EQ(t.events, (std::vector<std::string>{"stopped:start@0", "invoked@60"}));
+}
+
+Routine Throws() {
+  co_await NextFrame();
+  throw std::runtime_error("boom");
+}
+
+TEST(RoutineTest, AnExceptionEndsOnlyThatRoutineWithALogLine) {
+  Engine engine;
+  Timeline t;
+  Node& owner = engine.CreateNode("owner");
+  owner.StartRoutine(Throws());
+  owner.StartRoutine(WaitThenMark(engine, t, 0.1, "other"));
+  engine.RunTicks(10);
+  EXPECT_TRUE(engine.log.Contains("boom"));
+  EXPECT_EQ(t.events.back(), "other:end@6");
+}
+
+}  // namespace
+}  // namespace cw
