@@ -1,0 +1,135 @@
+#include "core/GameConfig.h"
+
+#include <cstdlib>
+
+#include "core/DataFile.h"
+
+namespace cw {
+
+namespace {
+
+constexpr int kBig = 1000000;
+
+const char* const kClassNames[kPlayerClassCount] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
+const char* const kModeNames[3] = {"Hard", "Medium", "Easy"};
+
+bool HasAbility(PlayerClass c) {
+  return c == PlayerClass::Mage || c == PlayerClass::Barbarian || c == PlayerClass::Knight;
+}
+
+void ReadHeroes(const DataFile& file, GameConfig& config) {
+  const auto& heroes = file.Object(file.Root(), "top level", "heroes");
+  for (const auto& [name, value] : heroes.items()) {
+    if (!PlayerClassFromName(name)) file.Fail("heroes", "unknown hero class \"" + name + "\"");
+    if (!value.is_object()) file.Fail("heroes." + name, "must be an object");
+  }
+  for (int i = 0; i < kPlayerClassCount; ++i) {
+    const std::string where = std::string("heroes.") + kClassNames[i];
+    const auto& hero = file.Object(heroes, "heroes", kClassNames[i]);
+    HeroFigures& figures = config.heroes[static_cast<std::size_t>(i)];
+    // A hero at 3 or less is down, so full health must be at least 4.
+    figures.movementRate = file.Int(hero, where, "movementRate", 4, 99);
+    figures.damageRatio = file.Int(hero, where, "damageRatio", 0, 99);
+    figures.specialDescription = file.String(hero, where, "specialDescription");
+    if (HasAbility(static_cast<PlayerClass>(i))) {
+      figures.abilityCount = file.Int(hero, where, "abilityCount", 0, kBig);
+    } else if (hero.contains("abilityCount")) {
+      file.Fail(where, "\"abilityCount\" has no meaning for this class");
+    }
+  }
+}
+
+void ReadModes(const DataFile& file, GameConfig& config) {
+  const auto& modes = file.Object(file.Root(), "top level", "modes");
+  for (const auto& [name, value] : modes.items()) {
+    if (!GameModeFromName(name)) file.Fail("modes", "unknown mode \"" + name + "\"");
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string where = std::string("modes.") + kModeNames[i];
+    const auto& mode = file.Object(modes, "modes", kModeNames[i]);
+    ModeDefaults& m = config.modes[static_cast<std::size_t>(i)];
+    m.tileCount = file.Int(mode, where, "tileCount", 4, 64);
+    const int interior = (m.tileCount - 1) * (m.tileCount - 1);
+    m.removeWallsCount = file.Int(mode, where, "removeWallsCount", 0, interior);
+    m.trapsCount = file.Int(mode, where, "trapsCount", 0, kBig);
+    m.bonusesCount = file.Int(mode, where, "bonusesCount", 0, kBig);
+    m.coinsReward = file.Int(mode, where, "coinsReward", 0, kBig);
+    m.energyCost = file.Int(mode, where, "energyCost", 0, kBig);
+    m.experienceOnWin = file.Int(mode, where, "experienceOnWin", 0, kBig);
+    m.experienceOnLoss = file.Int(mode, where, "experienceOnLoss", 0, kBig);
+    // Easy adds one trap and one pickup of each kind; the start tile and the lair stay free.
+    const int fixed = static_cast<GameMode>(i) == GameMode::Easy ? 8 : 0;
+    const int free = m.tileCount * m.tileCount - 2;
+    if (m.trapsCount + m.bonusesCount + fixed > free) {
+      file.Fail(where, std::to_string(m.trapsCount + m.bonusesCount + fixed) + " traps and pickups do not fit on " +
+                           std::to_string(free) + " free tiles");
+    }
+  }
+}
+
+std::vector<int> IntList(const DataFile& file, const nlohmann::json& root, std::string_view key, int min) {
+  std::vector<int> list;
+  const auto& array = file.Array(root, "top level", key);
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+    if (!array[i].is_number_integer()) file.Fail(where, "must be an integer, not " + array[i].dump());
+    const auto v = array[i].get<long long>();
+    if (v < min || v > kBig) file.Fail(where, std::to_string(v) + " is outside " + std::to_string(min) + "..1000000");
+    list.push_back(static_cast<int>(v));
+  }
+  if (list.empty()) file.Fail(key, "must not be empty");
+  return list;
+}
+
+void ReadEconomy(const DataFile& file, GameConfig& config) {
+  const auto& root = file.Root();
+  EconomyConfig& e = config.economy;
+  e.experienceAmountForLevelUp = IntList(file, root, "experienceAmountForLevelUp", 1);
+  e.maxEnergyChargeForLevel = IntList(file, root, "maxEnergyChargeForLevel", 1);
+  if (e.maxEnergyChargeForLevel.size() < e.experienceAmountForLevelUp.size()) {
+    file.Fail("maxEnergyChargeForLevel", "needs an entry for each of the " +
+                                             std::to_string(e.experienceAmountForLevelUp.size()) + " player levels");
+  }
+  const auto& days = file.Array(root, "top level", "bonusForDay");
+  if (days.size() != 7) file.Fail("bonusForDay", "must list 7 days, not " + std::to_string(days.size()));
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (!days[i].is_string()) file.Fail("bonusForDay[" + std::to_string(i) + "]", "must be a text");
+    const auto text = days[i].get<std::string>();
+    if (text.find(':') == std::string::npos) {
+      file.Fail("bonusForDay[" + std::to_string(i) + "]", "\"" + text + "\" needs at least two fields (type:value)");
+    }
+    e.bonusForDay.push_back(text);
+  }
+  e.energyForTimeMultiplier = file.Int(root, "top level", "energyForTimeMultiplier", 1, kBig);
+  e.energyForTimeFrequency = static_cast<float>(file.Number(root, "top level", "energyForTimeFrequency", 0.001, 1000));
+  e.coinsForRewardedVideo = file.Int(root, "top level", "coinsForRewardedVideo", 0, kBig);
+  e.bonusCoinsAfterWinForRewardedVideo = file.Int(root, "top level", "bonusCoinsAfterWinForRewardedVideo", 0, kBig);
+  e.bonusCoinsAfterLoseForRewardedVideo = file.Int(root, "top level", "bonusCoinsAfterLoseForRewardedVideo", 0, kBig);
+  e.energyForRewardedVideo = file.Int(root, "top level", "energyForRewardedVideo", 0, kBig);
+}
+
+}  // namespace
+
+GameConfigResult LoadGameConfig(const std::string& dataDir) {
+  GameConfigResult result;
+  try {
+    GameConfig config;
+    const DataFile heroes = DataFile::Load(dataDir + "/heroes.json");
+    ReadHeroes(heroes, config);
+    ReadModes(DataFile::Load(dataDir + "/modes.json"), config);
+    ReadEconomy(DataFile::Load(dataDir + "/economy.json"), config);
+    // A run's rules read the hero figures; levels travel inside the replay itself.
+    config.runDataHash = heroes.Hash();
+    result.config = std::move(config);
+  } catch (const DataError& e) {
+    result.error = e.what();
+  }
+  return result;
+}
+
+std::string DefaultDataDir() {
+  if (const char* env = std::getenv("CRYPTWAKE_DATA"); env != nullptr && *env != '\0') return env;
+  return CW_DATA_DIR;
+}
+
+}  // namespace cw

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GameTypes.h"
+
+namespace cw {
+
+// Per-class figures of the roster.
+struct HeroFigures {
+  int movementRate = 0;
+  int damageRatio = 0;
+  int abilityCount = 0;  // Mage uses, Barbarian and Knight cooldowns; 0 for the others
+  std::string specialDescription;
+};
+
+// Per-mode defaults of the difficulty toggles.
+struct ModeDefaults {
+  int removeWallsCount = 0;
+  int tileCount = 0;
+  int trapsCount = 0;
+  int bonusesCount = 0;
+  int coinsReward = 0;
+  int energyCost = 0;
+  int experienceOnWin = 0;
+  int experienceOnLoss = 0;
+};
+
+struct EconomyConfig {
+  std::vector<int> experienceAmountForLevelUp;
+  std::vector<int> maxEnergyChargeForLevel;
+  std::vector<std::string> bonusForDay;
+  int energyForTimeMultiplier = 0;
+  float energyForTimeFrequency = 0.0F;
+  int coinsForRewardedVideo = 0;
+  int bonusCoinsAfterWinForRewardedVideo = 0;
+  int bonusCoinsAfterLoseForRewardedVideo = 0;
+  int energyForRewardedVideo = 0;
+};
+
+// Everything a designer tunes, read from the files in data/.
+struct GameConfig {
+  std::array<HeroFigures, kPlayerClassCount> heroes;  // by PlayerClass value
+  std::array<ModeDefaults, 3> modes;                   // by GameMode value
+  EconomyConfig economy;
+  // FNV-1a over the files the rules of a run depend on (replays compare it).
+  std::uint64_t runDataHash = 0;
+
+  const HeroFigures& Hero(PlayerClass c) const { return heroes[static_cast<std::size_t>(c)]; }
+  const ModeDefaults& Mode(GameMode m) const { return modes[static_cast<std::size_t>(m)]; }
+};
+
+struct GameConfigResult {
+  std::optional<GameConfig> config;
+  std::string error;  // names the file and what is wrong when config is empty
+};
+
+// Reads heroes.json, modes.json and economy.json from `dataDir` and checks
+// every value; the game cannot run without them.
+GameConfigResult LoadGameConfig(const std::string& dataDir);
+
+// The data directory: --data, else $CRYPTWAKE_DATA, else the one built in.
+std::string DefaultDataDir();
+
+}  // namespace cw

@@ -1,0 +1,168 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+
+namespace cw {
+namespace {
+
+using GameControllerTest = test::CoreFixture;
+
+TEST_F(GameControllerTest, RosterAndClassLookups) {
+  EXPECT_EQ(GameController::Instance(), game);
+  const PlayerClass classes[] = {PlayerClass::Warrior, PlayerClass::Mage,   PlayerClass::Ranger,
+                                 PlayerClass::Barbarian, PlayerClass::Knight, PlayerClass::Thief};
+  for (PlayerClass c : classes) {
+    const Character& record = game->GetCharacterByPlayerClass(c);
+    EXPECT_EQ(record.GetPlayerClass(), c);
+    EXPECT_EQ(record.ClassIndex(), static_cast<int>(c));
+    EXPECT_EQ(record.Name(), GameController::PlayerClassToString(static_cast<int>(c)));
+    EXPECT_EQ(record.MovementRate(), config.Hero(c).movementRate);
+  }
+  EXPECT_EQ(game->mage.SpecialAbilityParameter(), game->mageAbilityCount);
+  EXPECT_EQ(game->knight.SpecialAbilityParameter(), game->knightAbilityCount);
+  EXPECT_EQ(game->warrior.SpecialAbilityParameter(), 0);
+  EXPECT_EQ(&game->GetCharacterByPlayerClass(static_cast<PlayerClass>(9)), &game->warrior);
+  for (int outside : {0, 6, -1}) EXPECT_EQ(GameController::PlayerClassToString(outside), "Warrior");
+}
+
+TEST_F(GameControllerTest, SetGameLevelCopiesEveryArgumentInItsOrder) {
+  game->SetGameLevel(0, GameMode::Medium, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19);
+  EXPECT_EQ(engine.Prefs().GetInt("currentLevelID", -1), 0);  // written even for level 0
+  EXPECT_EQ(game->currentMode, GameMode::Medium);
+  const int fields[] = {game->currentModeRemoveWallsCount, game->currentModeTileCount,
+                        game->currentModeTrapsCount,       game->currentModePortalCount,
+                        game->currentModePoisonCount,      game->currentModeWebCount,
+                        game->currentModePikeCount,        game->currentModeAntidoteCount,
+                        game->currentModePotionCount,      game->currentModeTorchCount,
+                        game->currentModeScrollCount,      game->currentCoinsCount,
+                        game->currentModeBonusesCount,     game->currentModeGhostSpeed,
+                        game->currentModeGhostDamage,      game->currentModeCoinsReward,
+                        game->currentModeEnergyCost,       game->currentModeExperienceOnLoss,
+                        game->currentModeExperienceOnWin};
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(fields[i], i + 1) << "argument " << i + 3;
+}
+
+TEST_F(GameControllerTest, ModeTogglesUseTheModeDefaultsAndOnlyEasyAddsFixedKinds) {
+  game->SetGameModeToEasy();
+  const ModeDefaults& easy = config.Mode(GameMode::Easy);
+  EXPECT_EQ(game->currentMode, GameMode::Easy);
+  EXPECT_EQ(game->currentModeTileCount, easy.tileCount);
+  EXPECT_EQ(game->currentModeTrapsCount, easy.trapsCount);
+  EXPECT_EQ(game->currentModeExperienceOnLoss, easy.experienceOnLoss);
+  for (int n : {game->currentModePortalCount, game->currentModePoisonCount, game->currentModeWebCount,
+                game->currentModePikeCount, game->currentModeAntidoteCount, game->currentModePotionCount,
+                game->currentModeTorchCount, game->currentModeScrollCount}) {
+    EXPECT_EQ(n, 1);
+  }
+  EXPECT_EQ(game->currentModeGhostSpeed, 1);
+  EXPECT_EQ(game->currentCoinsCount, 0);
+
+  for (auto set : {&GameController::SetGameModeToHard, &GameController::SetGameModeToMedium}) {
+    (game->*set)();
+    EXPECT_EQ(game->currentModeLevelID, 0);
+    EXPECT_EQ(game->currentModePortalCount + game->currentModePoisonCount + game->currentModeWebCount +
+                  game->currentModePikeCount + game->currentModeAntidoteCount + game->currentModePotionCount +
+                  game->currentModeTorchCount + game->currentModeScrollCount,
+              0);
+  }
+  EXPECT_EQ(game->currentModeTileCount, config.Mode(GameMode::Medium).tileCount);
+}
+
+TEST(GameControllerCreationTest, QualitySecondCopyAndDeletePrefs) {
+  struct Case {
+    const char* stored;
+    Quality expected;
+  };
+  for (const Case& c : {Case{"low", Quality::low}, Case{"Low", Quality::high}, Case{"high", Quality::high},
+                        Case{nullptr, Quality::high}}) {
+    Engine engine;
+    if (c.stored != nullptr) engine.Prefs().SetString("QualitySettings", c.stored);
+    GameController& g = engine.CreateNode("gc").Add<GameController>();
+    EXPECT_EQ(g.currentQuality, c.expected) << (c.stored ? c.stored : "(none)");
+  }
+
+  Engine engine;
+  engine.Prefs().SetString("coinsCount", "5,5");
+  GameController& first = engine.CreateNode("gc").Add<GameController>();
+  Node& second = engine.CreateNode("gc2");
+  second.Add<GameController>();
+  EXPECT_FALSE(second.IsAlive());
+  EXPECT_EQ(GameController::Instance(), &first);
+  EXPECT_TRUE(engine.Prefs().HasKey("coinsCount"));
+
+  Engine wiped;
+  wiped.Prefs().SetString("coinsCount", "5,5");
+  wiped.RegisterScene("Loader", [](Engine& e) { e.CreateNode("gc").Add<GameController>().deletePrefs = true; });
+  wiped.LoadSceneNow("Loader");  // fields are set before Awake, as the layout does
+  EXPECT_FALSE(wiped.Prefs().HasKey("coinsCount"));
+}
+
+TEST_F(GameControllerTest, DelayedLoaderWaitsAndDropsASecondRequest) {
+  std::vector<std::string> built;
+  for (const char* name : {"MainMenu", "PresceneLoader"}) {
+    engine.RegisterScene(name, [&built, name](Engine&) { built.emplace_back(name); });
+  }
+  game->OpenSelectedLevel(1.5, "MainMenu");
+  game->OpenSelectedLevel(0.0, "PresceneLoader");  // same frame: dropped
+  engine.RunTicks(6 + 89);                          // 0.1 s, then just short of 1.5 s
+  EXPECT_TRUE(built.empty());
+  EXPECT_TRUE(game->IsSceneLoading());
+  engine.RunTicks(2);
+  EXPECT_EQ(built, std::vector<std::string>{"MainMenu"});
+  engine.RunTicks(1);
+  EXPECT_FALSE(game->IsSceneLoading());
+  EXPECT_EQ(GameController::Instance(), game);  // it survives the change
+
+  game->OpenSelectedLevel(0.1, "PresceneLoader");  // a later request goes through
+  engine.RunTicks(20);
+  EXPECT_EQ(built.back(), "PresceneLoader");
+}
+
+TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
+  auto shipped = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(shipped.config) << shipped.error;
+
+  const auto dir = std::filesystem::temp_directory_path() / ("cw-data-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* f : {"heroes.json", "modes.json", "economy.json"}) {
+    std::filesystem::copy_file(std::filesystem::path(DefaultDataDir()) / f, dir / f,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  auto write = [&](const char* file, const std::string& text) { std::ofstream(dir / file) << text; };
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string expected;
+  };
+  const std::string modesOk =
+      std::string(R"({"modes":{"Hard":)") +
+      R"({"tileCount":8,"removeWallsCount":1,"trapsCount":1,"bonusesCount":1,"coinsReward":1,"energyCost":1,"experienceOnWin":1,"experienceOnLoss":1},)";
+  const Case cases[] = {
+      {"heroes.json", "{ \"heroes\": { ", "not valid JSON"},
+      {"heroes.json", R"({"heroes":{"Warrior":{"movementRate":3,"damageRatio":1,"specialDescription":"x"}}})",
+       "movementRate\" is 3, outside 4..99"},
+      {"heroes.json", R"({"heroes":{"Paladin":{}}})", "unknown hero class \"Paladin\""},
+      {"modes.json", modesOk + R"("Medium":{}}})", "modes.Medium: missing field \"tileCount\""},
+      {"economy.json", R"({"experienceAmountForLevelUp":[10,"x"]})", "experienceAmountForLevelUp[1]"},
+  };
+  for (const Case& c : cases) {
+    for (const char* f : {"heroes.json", "modes.json", "economy.json"}) {
+      std::filesystem::copy_file(std::filesystem::path(DefaultDataDir()) / f, dir / f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    write(c.file, c.text);
+    auto result = LoadGameConfig(dir.string());
+    EXPECT_FALSE(result.config) << c.text;
+    EXPECT_NE(result.error.find(c.file), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(c.expected), std::string::npos) << result.error;
+  }
+  std::filesystem::remove(dir / "economy.json");
+  EXPECT_NE(LoadGameConfig(dir.string()).error.find("economy.json: cannot be read"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace cw
