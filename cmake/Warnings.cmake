@@ -1,6 +1,10 @@
 # Shared compile settings: every target of ours calls cw_target_defaults().
 function(cw_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+  # GCC 12 reports string concatenation in optimised builds as overlapping memcpy (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(CW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

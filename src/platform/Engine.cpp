@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <new>
 
 namespace cw {
 
@@ -14,11 +16,7 @@ Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log), previous_(cu
 Engine::~Engine() {
   scheduler_.StopAll();
   scheduler_.Tick(tick_, time_, realTime_);  // retires the stopped routines before their owners go
-  while (!roots_.empty()) {
-    Node* root = roots_.back();
-    roots_.pop_back();
-    DestroyTree(*root);
-  }
+  while (lastRoot_ != nullptr) Destroy(*lastRoot_);
   Reclaim();
   current = previous_;
 }
@@ -67,20 +65,28 @@ NodeSlot& Engine::AllocateSlot() {
   return slots_.emplace_back();
 }
 
+void* Engine::AllocateNodeMemory() {
+  if (freeNodeMemory_.empty()) {
+    constexpr std::size_t kChunk = 256;
+    constexpr std::size_t kStride = (sizeof(Node) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+    auto& chunk = nodeChunks_.emplace_back(new unsigned char[kChunk * kStride + alignof(Node)]);
+    auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
+    base = (base + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+    for (std::size_t i = kChunk; i > 0; --i) freeNodeMemory_.push_back(reinterpret_cast<void*>(base + (i - 1) * kStride));
+  }
+  void* memory = freeNodeMemory_.back();
+  freeNodeMemory_.pop_back();
+  return memory;
+}
+
 Node& Engine::CreateNode(std::string_view name, Node* parent) {
   NodeSlot& slot = AllocateSlot();
-  Node* node = new Node(*this, slot, name);
+  Node* node = new (AllocateNodeMemory()) Node(*this, slot, name);
   slot.node = node;
   ++liveNodes_;
-  if (parent != nullptr) {
-    node->parent_ = parent;
-    node->sceneId_ = parent->sceneId_;
-    node->activeInHierarchy_ = parent->activeInHierarchy_;
-    parent->children_.push_back(node);
-  } else {
-    node->sceneId_ = activeSceneId_;
-    roots_.push_back(node);
-  }
+  node->sceneId_ = activeSceneId_;
+  AttachTo(*node, parent);
+  if (parent != nullptr) node->activeInHierarchy_ = parent->activeInHierarchy_;
   return *node;
 }
 
@@ -177,11 +183,28 @@ void Engine::RunUpdates() {
 }
 
 void Engine::DetachFromParent(Node& node) {
-  auto& siblings = node.parent_ != nullptr ? node.parent_->children_ : roots_;
-  // From the back: a node just built is being moved under its parent.
-  auto it = std::find(siblings.rbegin(), siblings.rend(), &node);
-  if (it != siblings.rend()) siblings.erase(std::next(it).base());
+  Node*& first = node.parent_ != nullptr ? node.parent_->firstChild_ : firstRoot_;
+  Node*& last = node.parent_ != nullptr ? node.parent_->lastChild_ : lastRoot_;
+  (node.prevSibling_ != nullptr ? node.prevSibling_->nextSibling_ : first) = node.nextSibling_;
+  (node.nextSibling_ != nullptr ? node.nextSibling_->prevSibling_ : last) = node.prevSibling_;
+  if (node.parent_ != nullptr) node.parent_->childCount_ -= 1;
+  node.prevSibling_ = nullptr;
+  node.nextSibling_ = nullptr;
   node.parent_ = nullptr;
+}
+
+void Engine::AttachTo(Node& node, Node* parent) {
+  Node*& first = parent != nullptr ? parent->firstChild_ : firstRoot_;
+  Node*& last = parent != nullptr ? parent->lastChild_ : lastRoot_;
+  node.parent_ = parent;
+  node.prevSibling_ = last;
+  node.nextSibling_ = nullptr;
+  (last != nullptr ? last->nextSibling_ : first) = &node;
+  last = &node;
+  if (parent != nullptr) {
+    parent->childCount_ += 1;
+    node.sceneId_ = parent->sceneId_;
+  }
 }
 
 void Engine::Destroy(Node& node) {
@@ -194,16 +217,12 @@ void Engine::DestroyTree(Node& node) {
   if (!node.alive_) return;
   node.alive_ = false;
   scheduler_.StopOwnedBy(node);
-  for (auto& b : node.behaviours_) {
-    if (b->awoken_) b->OnDestroy();
-  }
+  node.ForEachBehaviour([](Behaviour& b) {
+    if (b.awoken_) b.OnDestroy();
+  });
   // The generation moves on: every reference to this node now reads null.
   node.slot_->generation += 1;
-  for (Node* child : node.children_) {
-    child->parent_ = nullptr;
-    DestroyTree(*child);
-  }
-  node.children_.clear();
+  for (Node* child : node.Children()) DestroyTree(*child);
   graveyard_.push_back(&node);
   --liveNodes_;
 }
@@ -212,7 +231,8 @@ void Engine::Reclaim() {
   for (Node* node : graveyard_) {
     NodeSlot* slot = node->slot_;
     slot->node = nullptr;
-    delete node;
+    node->~Node();
+    freeNodeMemory_.push_back(node);
     freeSlots_.push_back(slot);
   }
   graveyard_.clear();
@@ -224,7 +244,7 @@ void Engine::DontDestroyOnLoad(Node& node) {
 }
 
 Node* Engine::Find(std::string_view name) const {
-  for (Node* root : roots_) {
+  for (Node* root : Roots()) {
     if (!root->ActiveInHierarchy()) continue;
     Node* found = nullptr;
     root->ForEachInSubtree([&](Node& n) {
@@ -267,7 +287,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
     return false;
   }
   std::vector<Node*> leaving;
-  for (Node* root : roots_) {
+  for (Node* root : Roots()) {
     if (root->sceneId_ == activeSceneId_) leaving.push_back(root);
   }
   for (Node* root : leaving) Destroy(*root);

@@ -19,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/TimeSource.h"
+#include "platform/Ui.h"
 
 namespace cw {
 
@@ -78,7 +79,7 @@ class Engine {
   void DontDestroyOnLoad(Node& node);
   // The first active object of that name, searched depth-first from the roots.
   Node* Find(std::string_view name) const;
-  const std::vector<Node*>& Roots() const { return roots_; }
+  NodeRange Roots() const { return NodeRange(firstRoot_); }
   std::size_t LiveNodeCount() const { return liveNodes_; }
 
   // Scenes by name; the builder is the scene's layout.
@@ -128,12 +129,14 @@ class Engine {
   void EndBuild();
   void DestroyTree(Node& node);
   void DetachFromParent(Node& node);
+  void AttachTo(Node& node, Node* parent);
   void ApplySceneLoad();
   void RunStarts();
   void ApplyInput();
   void RunUpdates();
   void Reclaim();
   NodeSlot& AllocateSlot();
+  void* AllocateNodeMemory();
   std::vector<Ref<Behaviour>>& InstanceSlots() const { return instances_; }
 
   Scheduler scheduler_;
@@ -144,8 +147,13 @@ class Engine {
   float timeScale_ = 1.0F;
 
   std::deque<NodeSlot> slots_;
+  // Node memory comes from chunks and is reused, so building a board mallocs little.
+  std::vector<std::unique_ptr<unsigned char[]>> nodeChunks_;
+  std::vector<void*> freeNodeMemory_;
+  Pool<UiElement> uiPool_;
   std::vector<NodeSlot*> freeSlots_;
-  std::vector<Node*> roots_;
+  Node* firstRoot_ = nullptr;  // root objects in creation order, linked like siblings
+  Node* lastRoot_ = nullptr;
   std::vector<Node*> graveyard_;
   std::size_t liveNodes_ = 0;
 
@@ -206,7 +214,11 @@ T& Node::Add(Args&&... args) {
   auto owned = std::make_unique<T>(std::forward<Args>(args)...);
   T& behaviour = *owned;
   AttachComponent(behaviour);
-  behaviours_.push_back(std::move(owned));
+  if (!behaviour_) {
+    behaviour_ = std::move(owned);
+  } else {
+    moreBehaviours_.push_back(std::move(owned));
+  }
   engine_->RegisterBehaviour(behaviour);
   return behaviour;
 }

@@ -68,30 +68,24 @@ void Node::RefreshActive(bool parentActive) {
   } else {
     AwakeBehaviours();
   }
-  for (Node* child : children_) child->RefreshActive(now);
+  for (Node* child : Children()) child->RefreshActive(now);
 }
 
 void Node::AwakeBehaviours() {
-  for (auto& b : behaviours_) engine_->AwakeIfActive(*b);
+  ForEachBehaviour([this](Behaviour& b) { engine_->AwakeIfActive(b); });
 }
 
 void Node::SetParent(Node* parent, bool keepWorldPosition) {
   if (parent == parent_ || parent == this) return;
   const glm::vec3 world = Position();
   engine_->DetachFromParent(*this);
-  parent_ = parent;
-  if (parent != nullptr) {
-    parent->children_.push_back(this);
-    sceneId_ = parent->sceneId_;
-  } else {
-    engine_->roots_.push_back(this);
-  }
+  engine_->AttachTo(*this, parent);
   if (keepWorldPosition) SetPosition(world);
   RefreshActive(parent == nullptr || parent->activeInHierarchy_);
 }
 
 Node* Node::FindChild(std::string_view name) const {
-  for (Node* child : children_) {
+  for (Node* child : Children()) {
     if (child->name_ == name) return child;
   }
   return nullptr;
@@ -99,7 +93,7 @@ Node* Node::FindChild(std::string_view name) const {
 
 Node* Node::FindInSubtree(std::string_view name) {
   if (name_ == name) return this;
-  for (Node* child : children_) {
+  for (Node* child : Children()) {
     if (Node* found = child->FindInSubtree(name)) return found;
   }
   return nullptr;
@@ -137,7 +131,7 @@ void Node::SetPosition(glm::vec3 world) {
 }
 
 Renderer& Node::AddRenderer(Asset mesh, Asset material) {
-  renderer_ = std::make_unique<Renderer>();
+  renderer_.emplace();
   AttachComponent(*renderer_);
   renderer_->mesh = mesh;
   renderer_->material = material;
@@ -151,14 +145,14 @@ Animator& Node::AddAnimator() {
 }
 
 Effect& Node::AddEffect(Asset kind) {
-  effect_ = std::make_unique<Effect>();
+  effect_.emplace();
   AttachComponent(*effect_);
   effect_->kind = kind;
   return *effect_;
 }
 
 BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
-  collider_ = std::make_unique<BoxCollider>();
+  collider_.emplace();
   AttachComponent(*collider_);
   collider_->center = center;
   collider_->size = size;
@@ -166,7 +160,7 @@ BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
 }
 
 UiElement& Node::AddUi(UiKind kind) {
-  ui_ = std::make_unique<UiElement>();
+  ui_ = engine_->uiPool_.Make();
   AttachComponent(*ui_);
   ui_->kind = kind;
   return *ui_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -10,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/Asset.h"
+#include "platform/Pool.h"
 #include "platform/Routine.h"
 
 namespace cw {
@@ -135,6 +137,30 @@ class Behaviour : public Component {
   bool updateRegistered_ = false;
 };
 
+// Iterates a sibling list; the next sibling is read before the body runs, so
+// the current node may be destroyed or moved inside the loop.
+class NodeRange {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(Node* node);
+    Node* operator*() const { return node_; }
+    Iterator& operator++();
+    bool operator!=(const Iterator& other) const { return node_ != other.node_; }
+
+   private:
+    Node* node_;
+    Node* next_;
+  };
+  explicit NodeRange(Node* first) : first_(first) {}
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(nullptr); }
+  bool empty() const { return first_ == nullptr; }
+
+ private:
+  Node* first_;
+};
+
 // A node of the scene tree: a name, an active flag, a transform and optional
 // parts and behaviours. Created and destroyed through the Engine.
 class Node {
@@ -153,7 +179,8 @@ class Node {
   void SetActive(bool active);
 
   Node* Parent() const { return parent_; }
-  const std::vector<Node*>& Children() const { return children_; }
+  NodeRange Children() const { return NodeRange(firstChild_); }
+  std::size_t ChildCount() const { return childCount_; }
   void SetParent(Node* parent, bool keepWorldPosition = false);
   Node* FindChild(std::string_view name) const;
   // Depth-first over the subtree, this node first, children in layout order.
@@ -173,10 +200,12 @@ class Node {
   void SetPosition(glm::vec3 world);
 
   // Parts.
-  Renderer* GetRenderer() const { return renderer_.get(); }
+  Renderer* GetRenderer() { return renderer_ ? &*renderer_ : nullptr; }
+  const Renderer* GetRenderer() const { return renderer_ ? &*renderer_ : nullptr; }
   Animator* GetAnimator() const { return animator_.get(); }
-  Effect* GetEffect() const { return effect_.get(); }
-  BoxCollider* GetCollider() const { return collider_.get(); }
+  Effect* GetEffect() { return effect_ ? &*effect_ : nullptr; }
+  BoxCollider* GetCollider() { return collider_ ? &*collider_ : nullptr; }
+  const BoxCollider* GetCollider() const { return collider_ ? &*collider_ : nullptr; }
   UiElement* GetUi() const { return ui_.get(); }
   Renderer& AddRenderer(Asset mesh, Asset material);
   Animator& AddAnimator();
@@ -198,6 +227,7 @@ class Node {
  private:
   friend class Engine;
   friend class Scheduler;
+  friend class NodeRange;
   template <class T>
   friend class Ref;
 
@@ -210,21 +240,44 @@ class Node {
   Engine* engine_;
   NodeSlot* slot_;
   std::string name_;
+  // Siblings form an intrusive list: removal is O(1) and keeps the layout order.
   Node* parent_ = nullptr;
-  std::vector<Node*> children_;
+  Node* firstChild_ = nullptr;
+  Node* lastChild_ = nullptr;
+  Node* prevSibling_ = nullptr;
+  Node* nextSibling_ = nullptr;
+  std::size_t childCount_ = 0;
   Transform local_;
   int sceneId_ = 0;
   std::uint32_t routineCount_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool alive_ = true;
-  std::unique_ptr<Renderer> renderer_;
+  // The small parts live inside the node; the large ones on the heap.
+  std::optional<Renderer> renderer_;
+  std::optional<Effect> effect_;
+  std::optional<BoxCollider> collider_;
   std::unique_ptr<Animator> animator_;
-  std::unique_ptr<Effect> effect_;
-  std::unique_ptr<BoxCollider> collider_;
-  std::unique_ptr<UiElement> ui_;
-  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  Pool<UiElement>::Ptr ui_;
+  // Most nodes carry one behaviour or none: the first needs no list.
+  std::unique_ptr<Behaviour> behaviour_;
+  std::vector<std::unique_ptr<Behaviour>> moreBehaviours_;
+
+  template <class F>
+  void ForEachBehaviour(F&& fn) const {
+    if (behaviour_) fn(*behaviour_);
+    for (const auto& b : moreBehaviours_) fn(*b);
+  }
 };
+
+inline NodeRange::Iterator::Iterator(Node* node)
+    : node_(node), next_(node != nullptr ? node->nextSibling_ : nullptr) {}
+
+inline NodeRange::Iterator& NodeRange::Iterator::operator++() {
+  node_ = next_;
+  next_ = node_ != nullptr ? node_->nextSibling_ : nullptr;
+  return *this;
+}
 
 template <class T>
 Ref<T>::Ref(T* object) {
@@ -244,12 +297,13 @@ Ref<T>::Ref(T* object) {
 template <class F>
 void Node::ForEachInSubtree(F&& fn) {
   fn(*this);
-  for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->ForEachInSubtree(fn);
+  for (Node* child : Children()) child->ForEachInSubtree(fn);
 }
 
 template <class T>
 T* Node::Get() const {
-  for (const auto& b : behaviours_) {
+  if (auto* t = dynamic_cast<T*>(behaviour_.get())) return t;
+  for (const auto& b : moreBehaviours_) {
     if (auto* t = dynamic_cast<T*>(b.get())) return t;
   }
   return nullptr;
@@ -258,7 +312,7 @@ T* Node::Get() const {
 template <class T>
 T* Node::GetInChildren() {
   if (T* t = Get<T>()) return t;
-  for (Node* child : children_) {
+  for (Node* child : Children()) {
     if (T* t = child->GetInChildren<T>()) return t;
   }
   return nullptr;

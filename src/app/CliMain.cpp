@@ -1,0 +1,184 @@
+// cryptwake-cli: the core without a window, for designers and testers.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameConfig.h"
+#include "dungeon/SceneGenerationManager.h"
+#include "scenes/BoardLayout.h"
+#include "scenes/Scenes.h"
+
+namespace cw {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: cryptwake-cli <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  maze --size N --remove R --seed S [--json] [--data DIR]\n"
+    "      carve a board of side N, knock down R extra walls, print it\n";
+
+// --name value pairs and --flags, in any order.
+class Args {
+ public:
+  Args(int argc, char** argv, int first) {
+    for (int i = first; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a.rfind("--", 0) != 0) {
+        errors_.push_back("unexpected argument \"" + a + "\"");
+        continue;
+      }
+      a = a.substr(2);
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+        values_[a] = argv[++i];
+      } else {
+        values_[a] = "";
+      }
+    }
+  }
+
+  bool Flag(const std::string& name) {
+    used_.push_back(name);
+    return values_.count(name) > 0;
+  }
+
+  std::optional<std::string> Text(const std::string& name) {
+    used_.push_back(name);
+    auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::optional<long long> Integer(const std::string& name, long long min, long long max) {
+    auto text = Text(name);
+    if (!text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text->c_str(), &end, 10);
+    if (text->empty() || *end != '\0' || errno != 0 || v < min || v > max) {
+      errors_.push_back("--" + name + " must be an integer from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ", not \"" + *text + "\"");
+      return std::nullopt;
+    }
+    return v;
+  }
+
+  // Reports unknown options and bad values; true when the command may go on.
+  bool Check() {
+    for (const auto& [name, value] : values_) {
+      if (std::find(used_.begin(), used_.end(), name) == used_.end()) errors_.push_back("unknown option --" + name);
+    }
+    for (const auto& e : errors_) std::cerr << "cryptwake-cli: " << e << "\n";
+    return errors_.empty();
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+  std::vector<std::string> used_;
+  std::vector<std::string> errors_;
+};
+
+std::optional<GameConfig> LoadConfigOrReport(Args& args) {
+  const std::string dir = args.Text("data").value_or(DefaultDataDir());
+  auto loaded = LoadGameConfig(dir);
+  if (!loaded.config) std::cerr << "cryptwake-cli: " << loaded.error << "\n";
+  return loaded.config;
+}
+
+std::uint64_t SeedFrom(Args& args) {
+  if (auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max())) {
+    return static_cast<std::uint64_t>(*seed);
+  }
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+void PrintBoard(const TileGrid& grid) {
+  const int n = grid.Size();
+  std::string out;
+  for (int i = n - 1; i >= 0; --i) {
+    for (int j = 0; j < n; ++j) out += grid(i, j).top ? "+---" : "+   ";
+    out += "+\n";
+    for (int j = 0; j < n; ++j) {
+      if (j == 0) out += grid(i, j).left ? "|" : " ";
+      out += "   ";
+      out += grid(i, j).right ? "|" : " ";
+    }
+    out += "\n";
+  }
+  for (int j = 0; j < n; ++j) out += grid(0, j).bot ? "+---" : "+   ";
+  out += "+\n";
+  std::cout << out;
+}
+
+void PrintBoardJson(const SceneGenerationManager& generator, std::uint64_t seed) {
+  nlohmann::json tiles = nlohmann::json::array();
+  const TileGrid& grid = generator.tilesMatrix;
+  for (int i = 0; i < grid.Size(); ++i) {
+    for (int j = 0; j < grid.Size(); ++j) {
+      const TileManager& t = grid(i, j);
+      tiles.push_back({{"z", t.z},
+                       {"x", t.x},
+                       {"top", t.top},
+                       {"bot", t.bot},
+                       {"left", t.left},
+                       {"right", t.right},
+                       {"name", t.GetNode().Name()}});
+    }
+  }
+  const nlohmann::json out = {
+      {"size", generator.size}, {"seed", seed}, {"removed", generator.removedWallsCount}, {"tiles", tiles}};
+  std::cout << out.dump() << "\n";
+}
+
+int RunMaze(Args& args) {
+  const auto size = args.Integer("size", 1, 256);
+  const auto remove = args.Integer("remove", -1000000, 1000000);
+  const bool json = args.Flag("json");
+  const std::uint64_t seed = SeedFrom(args);
+  auto config = LoadConfigOrReport(args);
+  if (!args.Check() || !config) return kExitUsage;
+
+  Engine engine(seed);
+  engine.log.SetStderrLevel(LogLevel::Warning);
+  GameController& game = BuildGameState(engine, *config);
+  // Level 1 rather than 0: the tutorial layout has no place in a plain board.
+  game.SetGameLevel(1, GameMode::Easy, static_cast<int>(remove.value_or(0)), static_cast<int>(size.value_or(8)), 0,
+                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+  SceneGenerationManager& generator = BuildSceneGenerator(engine);
+  engine.Tick();  // the first frame: the generator's level start
+  if (json) {
+    PrintBoardJson(generator, seed);
+  } else {
+    PrintBoard(generator.tilesMatrix);
+    std::cout << "size " << generator.size << ", seed " << seed << ", " << generator.removedWallsCount
+              << " extra walls removed\n";
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace cw
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
+    std::cout << cw::kUsage;
+    return argc < 2 ? cw::kExitUsage : 0;
+  }
+  const std::string command = argv[1];
+  cw::Args args(argc, argv, 2);
+  if (command == "maze") return cw::RunMaze(args);
+  std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::kUsage;
+  return cw::kExitUsage;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/Engine.h"
+#include "turns/WallManager.h"
+
+namespace cw {
+
+class PlayerManager;
+
+// One cell of the dungeon: a unit square of floor at world (x, 0, z) with its
+// four wall sides (shared with the neighbours), its marks, what lies on it,
+// its tap target and the pictures of how much of it has been seen.
+class TileManager final : public Behaviour {
+ public:
+  int z = 0;  // row
+  int x = 0;  // column
+  bool visited = false;
+
+  // A set flag means the side is closed; the piece is shared with the neighbour.
+  bool top = true, bot = true, right = true, left = true;
+  Ref<WallManager> topWall, botWall, rightWall, leftWall;
+
+  Ref<Node> canvas;     // the on-board interface layer holding the tap target
+  Ref<Node> button;     // the tap target; its picture is the highlight
+  Ref<Node> lightTile;  // the lit-path picture
+
+  int isStartPlayerTile = -1;
+  bool isStartGhostTile = false;
+  bool isCurrentGhostTile = false;
+  int isCurrentPlayerTile = -1;
+  bool isCurrentTreasureTile = false;
+  bool isClairvoyanceUsed = false;
+  bool isExplored = false;
+
+  bool isTrap = false;
+  bool visibleTrap = false;
+  bool isWebTrap = false;
+  Ref<Node> web, fireParticles;
+  bool isPoisonDartsTrap = false;
+  Ref<Node> poison;
+  bool isPikeTrap = false;
+  Ref<Node> pikes;
+  bool isPortalTrap = false;
+  Ref<Node> portal;
+
+  bool isBonus = false;
+  bool isHealPotion = false, isTorch = false, isAntidote = false, isNullMagicScroll = false, isTileWithCoins = false;
+  Ref<Node> potion, torch, antidote, scroll, coins;
+
+  Asset greenTile, redTile, greyTile, clairvoyanceTile;
+  Ref<Node> tapImage;
+  std::vector<Ref<Node>> objectsOnTile;
+  Ref<Node> treasureOnTile;
+
+  int currentIndex = 0;
+  PlayerManager* currentPlayer = nullptr;
+  glm::vec3 targetPosition{0.0F};
+
+  // Lit-path pictures: C the centre, L T R B the sides; tileEmpty is fully lit.
+  Asset tileC, tileL, tileT, tileR, tileB, tileCL, tileCT, tileCR, tileCB, tileCLT, tileCTR, tileCRB, tileCBL,
+      tileCLR, tileCTB, tileCLTR, tileCTRB, tileCRBL, tileCBLT, tileEmpty;
+  bool centerVisited = false, leftVisited = false, topVisited = false, rightVisited = false, bottomVisited = false;
+
+  Ref<WallManager> currentWall;
+  int currentTorchIndex = 0;
+
+  // The floor's centre, where pawns, the ghost and markers stand.
+  glm::vec3 Center() const { return {static_cast<float>(x) - 0.5F, 0.0F, static_cast<float>(z) + 0.5F}; }
+};
+
+// The square board: [row][column], row = z, column = x. Entries turn null
+// when their tile is destroyed.
+class TileGrid {
+ public:
+  void Allocate(int size);
+  int Size() const { return size_; }
+  bool Inside(int row, int column) const { return row >= 0 && row < size_ && column >= 0 && column < size_; }
+  TileManager* At(int row, int column) const {
+    return Inside(row, column) ? cells_[static_cast<std::size_t>(row * size_ + column)].Get() : nullptr;
+  }
+  TileManager& operator()(int row, int column) const { return *At(row, column); }
+  void Set(int row, int column, TileManager* tile) { cells_[static_cast<std::size_t>(row * size_ + column)] = tile; }
+
+ private:
+  int size_ = 0;
+  std::vector<Ref<TileManager>> cells_;
+};
+
+}  // namespace cw

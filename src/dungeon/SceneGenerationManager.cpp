@@ -1,0 +1,301 @@
+#include "dungeon/SceneGenerationManager.h"
+
+#include <string>
+
+#include "core/GameController.h"
+
+namespace cw {
+
+SceneGenerationManager* SceneGenerationManager::Instance() {
+  Engine* engine = Engine::CurrentOrNull();
+  return engine != nullptr ? engine->GetInstance<SceneGenerationManager>() : nullptr;
+}
+
+void SceneGenerationManager::Awake() {
+  Engine& engine = GetEngine();
+  if (engine.GetInstance<SceneGenerationManager>() != nullptr) {
+    engine.Destroy(GetNode());
+    return;
+  }
+  engine.SetInstance(this);
+}
+
+void SceneGenerationManager::Start() { LevelStart(); }
+
+bool SceneGenerationManager::IsLowQuality() const {
+  const GameController* game = GameController::Instance();
+  return game != nullptr && game->currentQuality == Quality::low;
+}
+
+void SceneGenerationManager::LevelStart() {
+  GameController* game = GameController::Instance();
+  if (game == nullptr) {
+    GetEngine().log.Error("SceneGenerationManager: no game state; the board is not built");
+    return;
+  }
+  size = game->currentModeTileCount;
+  if (size < 1) {
+    GetEngine().log.Error("SceneGenerationManager: a board side of " + std::to_string(size) + " cannot be built");
+    size = 0;
+    tilesMatrix.Allocate(0);
+    return;
+  }
+  tilesMatrix.Allocate(size);
+  SetFog();
+  CreateWall();
+  HuntAndKill();
+  RemoveRandomWalls(game->currentModeRemoveWallsCount);
+}
+
+void SceneGenerationManager::SetFog() {
+  Node* plane = fog.Get();
+  if (plane == nullptr) return;
+  const float s = static_cast<float>(size);
+  plane->SetPosition(glm::vec3(s * 0.5F - 1.0F, 0.04F, s * 0.5F));
+  plane->SetLocalScale(glm::vec3(s / 10.0F));  // the plane is 10 units wide
+}
+
+WallManager& SceneGenerationManager::MakeWall(glm::vec3 position, float yaw) {
+  const Template& tmpl = IsLowQuality() ? wallLow : wall;
+  Node& node = GetEngine().Instantiate(tmpl, position, glm::vec3(0.0F, yaw, 0.0F), &GetNode());
+  return *node.Get<WallManager>();
+}
+
+void SceneGenerationManager::CreateWall() {
+  Engine& engine = GetEngine();
+  const std::vector<Template>& floor = IsLowQuality() ? tilesLow : tiles;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      const int k = engine.random.Range(0, 2);
+      Node& node = engine.Instantiate(floor[static_cast<std::size_t>(k)],
+                                      glm::vec3(static_cast<float>(j), 0.0F, static_cast<float>(i)),
+                                      glm::vec3(0.0F), &GetNode());
+      node.SetName("Tile" + std::to_string(i) + "_" + std::to_string(j));
+      TileManager& tile = *node.Get<TileManager>();
+      tile.z = i;
+      tile.x = j;
+      tilesMatrix.Set(i, j, &tile);
+    }
+  }
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      TileManager& tile = tilesMatrix(i, j);
+      const auto fi = static_cast<float>(i);
+      const auto fj = static_cast<float>(j);
+      if (j == 0) tile.leftWall = &MakeWall(glm::vec3(-1.0F, 0.0F, fi), 90.0F);
+      // Interior pieces start hidden: exploration reveals them.
+      WallManager& right = MakeWall(glm::vec3(fj, 0.0F, fi), 90.0F);
+      right.GetNode().SetActive(false);
+      tile.rightWall = &right;
+      if (j + 1 < size) {
+        tilesMatrix(i, j + 1).leftWall = &right;
+      } else {
+        right.GetNode().SetActive(true);
+      }
+      if (i == 0) {
+        WallManager& bottom = MakeWall(glm::vec3(fj, 0.0F, 0.0F), 0.0F);
+        bottom.ChangeMaterialToTransparent();  // the camera looks over the near edge
+        tile.botWall = &bottom;
+      }
+      WallManager& topPiece = MakeWall(glm::vec3(fj, 0.0F, fi + 1.0F), 0.0F);
+      topPiece.GetNode().SetActive(false);
+      tile.topWall = &topPiece;
+      if (i + 1 < size) {
+        tilesMatrix(i + 1, j).botWall = &topPiece;
+      } else {
+        topPiece.GetNode().SetActive(true);
+      }
+    }
+  }
+}
+
+void SceneGenerationManager::HuntAndKill() {
+  tilesMatrix(currentRow, currentColumn).visited = true;
+  while (!courseComplete) {
+    Kill();
+    Hunt();
+  }
+}
+
+void SceneGenerationManager::Kill() {
+  Random& random = GetEngine().random;
+  while (RouteStillAvailable(currentRow, currentColumn)) {
+    const int d = random.Range(1, 4);
+    TileManager& here = tilesMatrix(currentRow, currentColumn);
+    if (d == 1 && CellIsAvailable(currentRow - 1, currentColumn)) {
+      OpenBottom(here);
+      --currentRow;
+    } else if (d == 2 && CellIsAvailable(currentRow + 1, currentColumn)) {
+      OpenTop(here);
+      ++currentRow;
+    } else if (d == 3 && CellIsAvailable(currentRow, currentColumn + 1)) {
+      OpenRight(here);
+      ++currentColumn;
+    } else if (d == 4 && CellIsAvailable(currentRow, currentColumn - 1)) {
+      OpenLeft(here);
+      --currentColumn;
+    }
+    tilesMatrix(currentRow, currentColumn).visited = true;
+  }
+}
+
+void SceneGenerationManager::Hunt() {
+  courseComplete = true;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      if (!tilesMatrix(i, j).visited && CellHasAnAdjacentVisitedCell(i, j)) {
+        courseComplete = false;
+        currentRow = i;
+        currentColumn = j;
+        DestroyAdjacentWall(i, j);
+        tilesMatrix(i, j).visited = true;
+        return;
+      }
+    }
+  }
+}
+
+bool SceneGenerationManager::CellIsAvailable(int row, int column) const {
+  return tilesMatrix.Inside(row, column) && !tilesMatrix(row, column).visited;
+}
+
+bool SceneGenerationManager::RouteStillAvailable(int row, int column) const {
+  int unvisited = 0;
+  if (row >= 1 && !tilesMatrix(row - 1, column).visited) ++unvisited;
+  if (row < size - 1 && !tilesMatrix(row + 1, column).visited) ++unvisited;
+  if (column >= 1 && !tilesMatrix(row, column - 1).visited) ++unvisited;
+  if (column < size - 1 && !tilesMatrix(row, column + 1).visited) ++unvisited;
+  return unvisited > 0;
+}
+
+bool SceneGenerationManager::CellHasAnAdjacentVisitedCell(int row, int column) const {
+  // Upward and rightward neighbours count only below size - 2: the scan goes
+  // row by row, so a cell always has a qualifying visited neighbour below or left.
+  int visitedCount = 0;
+  if (row >= 1 && tilesMatrix(row - 1, column).visited) ++visitedCount;
+  if (row < size - 2 && tilesMatrix(row + 1, column).visited) ++visitedCount;
+  if (column >= 1 && tilesMatrix(row, column - 1).visited) ++visitedCount;
+  if (column < size - 2 && tilesMatrix(row, column + 1).visited) ++visitedCount;
+  return visitedCount > 0;
+}
+
+void SceneGenerationManager::DestroyAdjacentWall(int row, int column) {
+  Random& random = GetEngine().random;
+  TileManager& tile = tilesMatrix(row, column);
+  // Numbered unlike Kill: here 3 is left and 4 is right.
+  while (true) {
+    const int d = random.Range(1, 4);
+    if (d == 1 && row > 0 && tilesMatrix(row - 1, column).visited) {
+      OpenBottom(tile);
+      return;
+    }
+    if (d == 2 && row < size - 2 && tilesMatrix(row + 1, column).visited) {
+      OpenTop(tile);
+      return;
+    }
+    if (d == 3 && column >= 1 && tilesMatrix(row, column - 1).visited) {
+      OpenLeft(tile);
+      return;
+    }
+    if (d == 4 && column < size - 2 && tilesMatrix(row, column + 1).visited) {
+      OpenRight(tile);
+      return;
+    }
+  }
+}
+
+void SceneGenerationManager::OpenTop(TileManager& tile) {
+  tile.top = false;
+  tilesMatrix(tile.z + 1, tile.x).bot = false;
+  DestroyWallIfItExists(tile.topWall);
+}
+
+void SceneGenerationManager::OpenBottom(TileManager& tile) {
+  tile.bot = false;
+  tilesMatrix(tile.z - 1, tile.x).top = false;
+  DestroyWallIfItExists(tile.botWall);
+}
+
+void SceneGenerationManager::OpenRight(TileManager& tile) {
+  tile.right = false;
+  tilesMatrix(tile.z, tile.x + 1).left = false;
+  DestroyWallIfItExists(tile.rightWall);
+}
+
+void SceneGenerationManager::OpenLeft(TileManager& tile) {
+  tile.left = false;
+  tilesMatrix(tile.z, tile.x - 1).right = false;
+  DestroyWallIfItExists(tile.leftWall);
+}
+
+void SceneGenerationManager::DestroyWallIfItExists(Ref<WallManager> piece) {
+  if (WallManager* w = piece.Get()) GetEngine().Destroy(w->GetNode());
+}
+
+int SceneGenerationManager::CountInteriorWalls() const {
+  int walls = 0;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      const TileManager& t = tilesMatrix(i, j);
+      if (i + 1 < size && t.top) ++walls;
+      if (j + 1 < size && t.right) ++walls;
+    }
+  }
+  return walls;
+}
+
+int SceneGenerationManager::RemoveRandomWalls(int iteration) {
+  Random& random = GetEngine().random;
+  removedWallsCount = 0;
+  // The draw loop would never end without a removable wall, so it is bounded by those left.
+  int remaining = CountInteriorWalls();
+  const int requested = iteration > 1 ? iteration : 1;  // a count of 0 or less still removes one
+  while (true) {
+    if (remaining == 0) {
+      GetEngine().log.Warning("RemoveRandomWalls: no interior wall left to remove; " +
+                              std::to_string(removedWallsCount) + " of " + std::to_string(requested) +
+                              " walls removed");
+      return removedWallsCount;
+    }
+    const int a = random.Range(0, size - 1);
+    const int b = random.Range(0, size - 1);
+    const int d = random.Range(1, 4);
+    TileManager& tile = tilesMatrix(a, b);
+    if (d == 1 && a != 0 && tile.bot) {
+      OpenBottom(tile);
+    } else if (d == 2 && tile.top && a + 1 != size) {
+      OpenTop(tile);
+    } else if (d == 3 && tile.right && b + 1 != size) {
+      OpenRight(tile);
+    } else if (d == 4 && b != 0 && tile.left) {
+      OpenLeft(tile);
+    } else {
+      continue;  // nothing qualified: draw again, the count is unchanged
+    }
+    --remaining;
+    ++removedWallsCount;
+    --iteration;
+    if (iteration <= 0) return removedWallsCount;
+  }
+}
+
+void SceneGenerationManager::SetTile(TileManager& tile, TileManager& oldTile, std::string_view name, int z, int x,
+                                     bool isTrap, bool isBonus) {
+  Node& node = tile.GetNode();
+  node.SetName(std::string(name) + std::to_string(z) + "_" + std::to_string(x));
+  node.SetPosition(glm::vec3(static_cast<float>(x), 0.0F, static_cast<float>(z)));
+  tile.z = z;
+  tile.x = x;
+  tile.isBonus = isBonus;
+  tile.isTrap = isTrap;
+  tile.top = oldTile.top;
+  tile.topWall = oldTile.topWall;
+  tile.bot = oldTile.bot;
+  tile.botWall = oldTile.botWall;
+  tile.left = oldTile.left;
+  tile.leftWall = oldTile.leftWall;
+  tile.right = oldTile.right;
+  tile.rightWall = oldTile.rightWall;
+}
+
+}  // namespace cw

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <vector>
+
+#include "board/TileManager.h"
+#include "platform/Engine.h"
+
+namespace cw {
+
+// Builds the board of a run: a square grid of tiles bounded by shared wall
+// pieces, carved into a perfect maze by a hunt-and-kill walk and opened up by
+// knocking down extra walls at random, so that the maze has loops.
+class SceneGenerationManager final : public Behaviour {
+ public:
+  static SceneGenerationManager* Instance();
+
+  void Awake() override;
+  void Start() override;
+
+  // The level start: size from the run, fog, tiles and walls, carving, extra
+  // walls down, then the grid goes to the turn engine.
+  void LevelStart();
+
+  void SetFog();
+  void CreateWall();
+  void HuntAndKill();
+  void Kill();
+  void Hunt();
+  bool RouteStillAvailable(int row, int column) const;
+  bool CellIsAvailable(int row, int column) const;
+  bool CellHasAnAdjacentVisitedCell(int row, int column) const;
+  void DestroyAdjacentWall(int row, int column);
+  void DestroyWallIfItExists(Ref<WallManager> wall);
+  // Returns how many walls came down.
+  int RemoveRandomWalls(int iteration);
+  void SetTile(TileManager& tile, TileManager& oldTile, std::string_view name, int z, int x, bool isTrap,
+               bool isBonus);
+
+  // Interior walls still standing (closed sides between two tiles of the board).
+  int CountInteriorWalls() const;
+
+  TileGrid tilesMatrix;
+  std::vector<Template> traps, trapsLow;
+  std::vector<Template> bonuses, bonusesLow;
+  std::vector<Template> tiles, tilesLow;
+  Template wall, wallLow;
+  Ref<Node> fog;
+  int size = 8;
+  int currentRow = 0;
+  int currentColumn = 0;
+  bool courseComplete = false;
+
+  int removedWallsCount = 0;  // walls taken down by RemoveRandomWalls in this level start
+
+ private:
+  bool IsLowQuality() const;
+  WallManager& MakeWall(glm::vec3 position, float yaw);
+  // Opens the side between [row][column] and its neighbour and destroys the piece.
+  void OpenTop(TileManager& tile);
+  void OpenBottom(TileManager& tile);
+  void OpenRight(TileManager& tile);
+  void OpenLeft(TileManager& tile);
+};
+
+}  // namespace cw

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace cw {
+
+// Fixed-size objects from chunks, reused through a free list: building and
+// tearing down a board then costs almost no calls to malloc.
+template <class T>
+class Pool {
+ public:
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  struct Deleter {
+    Pool* pool = nullptr;
+    void operator()(T* object) const {
+      object->~T();
+      pool->free_.push_back(object);
+    }
+  };
+  using Ptr = std::unique_ptr<T, Deleter>;
+
+  template <class... Args>
+  Ptr Make(Args&&... args) {
+    if (free_.empty()) Grow();
+    void* memory = free_.back();
+    free_.pop_back();
+    return Ptr(new (memory) T(std::forward<Args>(args)...), Deleter{this});
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 128;
+  struct alignas(T) Cell {
+    unsigned char bytes[sizeof(T)];
+  };
+
+  void Grow() {
+    auto& chunk = chunks_.emplace_back(std::make_unique<Cell[]>(kChunk));
+    for (std::size_t i = kChunk; i > 0; --i) free_.push_back(&chunk[i - 1]);
+  }
+
+  std::vector<std::unique_ptr<Cell[]>> chunks_;
+  std::vector<void*> free_;
+};
+
+}  // namespace cw
