@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 #include "dungeon/SceneGenerationManager.h"
@@ -24,20 +26,21 @@ void BM_CarveBoard(benchmark::State& state) {
   game.SetGameLevel(1, GameMode::Medium, remove, size, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
   std::uint64_t seed = 1;
   for (auto _ : state) {
-    state.PauseTiming();
     engine.random.Seed(seed++);
     SceneGenerationManager& generator = BuildSceneGenerator(engine);
-    state.ResumeTiming();
+    // Timed by hand: pausing the benchmark's own clock costs more than a small board.
+    const auto begin = std::chrono::steady_clock::now();
     generator.LevelStart();
+    const auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(generator.tilesMatrix.At(0, 0));
-    state.PauseTiming();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    engine.Destroy(*generator.fog);
     engine.Destroy(generator.GetNode());
     engine.Tick();
-    state.ResumeTiming();
   }
   state.SetLabel(std::to_string(size) + "x" + std::to_string(size));
 }
-BENCHMARK(BM_CarveBoard)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CarveBoard)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 Routine WaitForever(int* resumed) {
   while (true) {

@@ -11,6 +11,14 @@ namespace cw {
 
 class PlayerManager;
 
+// The highlight and lit-path pictures of a tile template, shared by its tiles.
+// Lit-path pictures: C the centre, L T R B the sides; tileEmpty is fully lit.
+struct TilePictureSet {
+  Asset greenTile, redTile, greyTile, clairvoyanceTile;
+  Asset tileC, tileL, tileT, tileR, tileB, tileCL, tileCT, tileCR, tileCB, tileCLT, tileCTR, tileCRB, tileCBL,
+      tileCLR, tileCTB, tileCLTR, tileCTRB, tileCRBL, tileCBLT, tileEmpty;
+};
+
 // One cell of the dungeon: a unit square of floor at world (x, 0, z) with its
 // four wall sides (shared with the neighbours), its marks, what lies on it,
 // its tap target and the pictures of how much of it has been seen.
@@ -51,18 +59,21 @@ class TileManager final : public Behaviour {
   bool isHealPotion = false, isTorch = false, isAntidote = false, isNullMagicScroll = false, isTileWithCoins = false;
   Ref<Node> potion, torch, antidote, scroll, coins;
 
-  Asset greenTile, redTile, greyTile, clairvoyanceTile;
+  const TilePictureSet* pictures = nullptr;
+  // The tutorial's tap marker: built on the one tile that shows it.
   Ref<Node> tapImage;
-  std::vector<Ref<Node>> objectsOnTile;
+  const Template* tapImageTemplate = nullptr;
+  Node* TapImage();
+  // Decor models, hidden until the tile is first entered: kept as templates
+  // and built only for the one that is shown.
+  const std::vector<Template>* objectsOnTile = nullptr;
+  Ref<Node> shownDecor;
   Ref<Node> treasureOnTile;
 
   int currentIndex = 0;
   PlayerManager* currentPlayer = nullptr;
   glm::vec3 targetPosition{0.0F};
 
-  // Lit-path pictures: C the centre, L T R B the sides; tileEmpty is fully lit.
-  Asset tileC, tileL, tileT, tileR, tileB, tileCL, tileCT, tileCR, tileCB, tileCLT, tileCTR, tileCRB, tileCBL,
-      tileCLR, tileCTB, tileCLTR, tileCTRB, tileCRBL, tileCBLT, tileEmpty;
   bool centerVisited = false, leftVisited = false, topVisited = false, rightVisited = false, bottomVisited = false;
 
   Ref<WallManager> currentWall;
@@ -80,12 +91,15 @@ class TileGrid {
   int Size() const { return size_; }
   bool Inside(int row, int column) const { return row >= 0 && row < size_ && column >= 0 && column < size_; }
   TileManager* At(int row, int column) const {
-    return Inside(row, column) ? cells_[static_cast<std::size_t>(row * size_ + column)].Get() : nullptr;
+    return Inside(row, column) ? cells_[Index(row, column)].Get() : nullptr;
   }
-  TileManager& operator()(int row, int column) const { return *At(row, column); }
-  void Set(int row, int column, TileManager* tile) { cells_[static_cast<std::size_t>(row * size_ + column)] = tile; }
+  TileManager& operator()(int row, int column) const { return *cells_[Index(row, column)].Get(); }
+  void Set(int row, int column, TileManager* tile) { cells_[Index(row, column)] = tile; }
+  // For loops that destroy no tile (carving): skips the liveness test.
+  TileManager& Cell(int row, int column) const { return *cells_[Index(row, column)].Unchecked(); }
 
  private:
+  std::size_t Index(int row, int column) const { return static_cast<std::size_t>(row * size_ + column); }
   int size_ = 0;
   std::vector<Ref<TileManager>> cells_;
 };

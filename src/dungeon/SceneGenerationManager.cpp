@@ -1,10 +1,23 @@
 #include "dungeon/SceneGenerationManager.h"
 
+#include <charconv>
 #include <string>
 
 #include "core/GameController.h"
 
 namespace cw {
+
+namespace {
+// "Tile2_5": a prefix, the row, "_", the column.
+std::string CellName(std::string_view prefix, int row, int column) {
+  char buffer[48];
+  std::size_t n = prefix.copy(buffer, 24);
+  n = static_cast<std::size_t>(std::to_chars(buffer + n, buffer + sizeof buffer, row).ptr - buffer);
+  buffer[n++] = '_';
+  n = static_cast<std::size_t>(std::to_chars(buffer + n, buffer + sizeof buffer, column).ptr - buffer);
+  return std::string(buffer, n);
+}
+}  // namespace
 
 SceneGenerationManager* SceneGenerationManager::Instance() {
   Engine* engine = Engine::CurrentOrNull();
@@ -45,6 +58,7 @@ void SceneGenerationManager::LevelStart() {
   CreateWall();
   HuntAndKill();
   RemoveRandomWalls(game->currentModeRemoveWallsCount);
+  BuildWallPieces();
 }
 
 void SceneGenerationManager::SetFog() {
@@ -55,8 +69,7 @@ void SceneGenerationManager::SetFog() {
   plane->SetLocalScale(glm::vec3(s / 10.0F));  // the plane is 10 units wide
 }
 
-WallManager& SceneGenerationManager::MakeWall(glm::vec3 position, float yaw) {
-  const Template& tmpl = IsLowQuality() ? wallLow : wall;
+WallManager& SceneGenerationManager::MakeWall(const Template& tmpl, glm::vec3 position, float yaw) {
   Node& node = GetEngine().Instantiate(tmpl, position, glm::vec3(0.0F, yaw, 0.0F), &GetNode());
   return *node.Get<WallManager>();
 }
@@ -70,47 +83,79 @@ void SceneGenerationManager::CreateWall() {
       Node& node = engine.Instantiate(floor[static_cast<std::size_t>(k)],
                                       glm::vec3(static_cast<float>(j), 0.0F, static_cast<float>(i)),
                                       glm::vec3(0.0F), &GetNode());
-      node.SetName("Tile" + std::to_string(i) + "_" + std::to_string(j));
+      node.SetName(CellName("Tile", i, j));
       TileManager& tile = *node.Get<TileManager>();
       tile.z = i;
       tile.x = j;
       tilesMatrix.Set(i, j, &tile);
     }
   }
+  plannedWalls_.clear();
+  plannedWalls_.reserve(static_cast<std::size_t>(2 * size * (size + 1)));
+  planIndex_.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, -1);
   for (int i = 0; i < size; ++i) {
     for (int j = 0; j < size; ++j) {
-      TileManager& tile = tilesMatrix(i, j);
+      const TileManager& tile = tilesMatrix(i, j);
       const auto fi = static_cast<float>(i);
       const auto fj = static_cast<float>(j);
-      if (j == 0) tile.leftWall = &MakeWall(glm::vec3(-1.0F, 0.0F, fi), 90.0F);
-      // Interior pieces start hidden: exploration reveals them.
-      WallManager& right = MakeWall(glm::vec3(fj, 0.0F, fi), 90.0F);
-      right.GetNode().SetActive(false);
-      tile.rightWall = &right;
-      if (j + 1 < size) {
-        tilesMatrix(i, j + 1).leftWall = &right;
-      } else {
-        right.GetNode().SetActive(true);
-      }
-      if (i == 0) {
-        WallManager& bottom = MakeWall(glm::vec3(fj, 0.0F, 0.0F), 0.0F);
-        bottom.ChangeMaterialToTransparent();  // the camera looks over the near edge
-        tile.botWall = &bottom;
-      }
-      WallManager& topPiece = MakeWall(glm::vec3(fj, 0.0F, fi + 1.0F), 0.0F);
-      topPiece.GetNode().SetActive(false);
-      tile.topWall = &topPiece;
-      if (i + 1 < size) {
-        tilesMatrix(i + 1, j).botWall = &topPiece;
-      } else {
-        topPiece.GetNode().SetActive(true);
-      }
+      // Boundary pieces keep the template's visibility (shown); interior ones
+      // start hidden, for exploration to reveal; the last column and row are shown.
+      if (j == 0) PlanOf(tile, kLeft) = AddPlan(glm::vec3(-1.0F, 0.0F, fi), 90.0F, true, false);
+      const int right = AddPlan(glm::vec3(fj, 0.0F, fi), 90.0F, j + 1 == size, false);
+      PlanOf(tile, kRight) = right;
+      if (j + 1 < size) PlanOf(tilesMatrix(i, j + 1), kLeft) = right;
+      // The near edge is see-through: the camera looks over it.
+      if (i == 0) PlanOf(tile, kBot) = AddPlan(glm::vec3(fj, 0.0F, 0.0F), 0.0F, true, true);
+      const int top = AddPlan(glm::vec3(fj, 0.0F, fi + 1.0F), 0.0F, i + 1 == size, false);
+      PlanOf(tile, kTop) = top;
+      if (i + 1 < size) PlanOf(tilesMatrix(i + 1, j), kBot) = top;
     }
   }
 }
 
+int SceneGenerationManager::AddPlan(glm::vec3 position, float yaw, bool shown, bool transparent) {
+  plannedWalls_.push_back({position, yaw, shown, transparent});
+  return static_cast<int>(plannedWalls_.size()) - 1;
+}
+
+int& SceneGenerationManager::PlanOf(const TileManager& tile, Side side) {
+  return planIndex_[static_cast<std::size_t>((tile.z * size + tile.x) * 4 + side)];
+}
+
+void SceneGenerationManager::RemovePlanned(const TileManager& tile, Side side) {
+  if (planIndex_.empty()) return;
+  const int plan = PlanOf(tile, side);
+  if (plan >= 0) plannedWalls_[static_cast<std::size_t>(plan)].removed = true;
+}
+
+void SceneGenerationManager::BuildWallPieces() {
+  const Template& tmpl = IsLowQuality() ? wallLow : wall;
+  for (PlannedWall& plan : plannedWalls_) {
+    if (plan.removed) continue;
+    WallManager& piece = MakeWall(tmpl, plan.position, plan.yaw);
+    if (!plan.shown) piece.GetNode().SetActive(false);
+    if (plan.transparent) piece.ChangeMaterialToTransparent();
+    plan.piece = &piece;
+  }
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      TileManager& tile = tilesMatrix(i, j);
+      auto piece = [&](Side side) -> WallManager* {
+        const int plan = PlanOf(tile, side);
+        return plan >= 0 ? plannedWalls_[static_cast<std::size_t>(plan)].piece : nullptr;
+      };
+      tile.topWall = piece(kTop);
+      tile.botWall = piece(kBot);
+      tile.rightWall = piece(kRight);
+      tile.leftWall = piece(kLeft);
+    }
+  }
+  plannedWalls_.clear();
+  planIndex_.clear();
+}
+
 void SceneGenerationManager::HuntAndKill() {
-  tilesMatrix(currentRow, currentColumn).visited = true;
+  tilesMatrix.Cell(currentRow, currentColumn).visited = true;
   while (!courseComplete) {
     Kill();
     Hunt();
@@ -121,7 +166,7 @@ void SceneGenerationManager::Kill() {
   Random& random = GetEngine().random;
   while (RouteStillAvailable(currentRow, currentColumn)) {
     const int d = random.Range(1, 4);
-    TileManager& here = tilesMatrix(currentRow, currentColumn);
+    TileManager& here = tilesMatrix.Cell(currentRow, currentColumn);
     if (d == 1 && CellIsAvailable(currentRow - 1, currentColumn)) {
       OpenBottom(here);
       --currentRow;
@@ -135,7 +180,7 @@ void SceneGenerationManager::Kill() {
       OpenLeft(here);
       --currentColumn;
     }
-    tilesMatrix(currentRow, currentColumn).visited = true;
+    tilesMatrix.Cell(currentRow, currentColumn).visited = true;
   }
 }
 
@@ -143,12 +188,12 @@ void SceneGenerationManager::Hunt() {
   courseComplete = true;
   for (int i = 0; i < size; ++i) {
     for (int j = 0; j < size; ++j) {
-      if (!tilesMatrix(i, j).visited && CellHasAnAdjacentVisitedCell(i, j)) {
+      if (!tilesMatrix.Cell(i, j).visited && CellHasAnAdjacentVisitedCell(i, j)) {
         courseComplete = false;
         currentRow = i;
         currentColumn = j;
         DestroyAdjacentWall(i, j);
-        tilesMatrix(i, j).visited = true;
+        tilesMatrix.Cell(i, j).visited = true;
         return;
       }
     }
@@ -156,15 +201,15 @@ void SceneGenerationManager::Hunt() {
 }
 
 bool SceneGenerationManager::CellIsAvailable(int row, int column) const {
-  return tilesMatrix.Inside(row, column) && !tilesMatrix(row, column).visited;
+  return tilesMatrix.Inside(row, column) && !tilesMatrix.Cell(row, column).visited;
 }
 
 bool SceneGenerationManager::RouteStillAvailable(int row, int column) const {
   int unvisited = 0;
-  if (row >= 1 && !tilesMatrix(row - 1, column).visited) ++unvisited;
-  if (row < size - 1 && !tilesMatrix(row + 1, column).visited) ++unvisited;
-  if (column >= 1 && !tilesMatrix(row, column - 1).visited) ++unvisited;
-  if (column < size - 1 && !tilesMatrix(row, column + 1).visited) ++unvisited;
+  if (row >= 1 && !tilesMatrix.Cell(row - 1, column).visited) ++unvisited;
+  if (row < size - 1 && !tilesMatrix.Cell(row + 1, column).visited) ++unvisited;
+  if (column >= 1 && !tilesMatrix.Cell(row, column - 1).visited) ++unvisited;
+  if (column < size - 1 && !tilesMatrix.Cell(row, column + 1).visited) ++unvisited;
   return unvisited > 0;
 }
 
@@ -172,32 +217,32 @@ bool SceneGenerationManager::CellHasAnAdjacentVisitedCell(int row, int column) c
   // Upward and rightward neighbours count only below size - 2: the scan goes
   // row by row, so a cell always has a qualifying visited neighbour below or left.
   int visitedCount = 0;
-  if (row >= 1 && tilesMatrix(row - 1, column).visited) ++visitedCount;
-  if (row < size - 2 && tilesMatrix(row + 1, column).visited) ++visitedCount;
-  if (column >= 1 && tilesMatrix(row, column - 1).visited) ++visitedCount;
-  if (column < size - 2 && tilesMatrix(row, column + 1).visited) ++visitedCount;
+  if (row >= 1 && tilesMatrix.Cell(row - 1, column).visited) ++visitedCount;
+  if (row < size - 2 && tilesMatrix.Cell(row + 1, column).visited) ++visitedCount;
+  if (column >= 1 && tilesMatrix.Cell(row, column - 1).visited) ++visitedCount;
+  if (column < size - 2 && tilesMatrix.Cell(row, column + 1).visited) ++visitedCount;
   return visitedCount > 0;
 }
 
 void SceneGenerationManager::DestroyAdjacentWall(int row, int column) {
   Random& random = GetEngine().random;
-  TileManager& tile = tilesMatrix(row, column);
+  TileManager& tile = tilesMatrix.Cell(row, column);
   // Numbered unlike Kill: here 3 is left and 4 is right.
   while (true) {
     const int d = random.Range(1, 4);
-    if (d == 1 && row > 0 && tilesMatrix(row - 1, column).visited) {
+    if (d == 1 && row > 0 && tilesMatrix.Cell(row - 1, column).visited) {
       OpenBottom(tile);
       return;
     }
-    if (d == 2 && row < size - 2 && tilesMatrix(row + 1, column).visited) {
+    if (d == 2 && row < size - 2 && tilesMatrix.Cell(row + 1, column).visited) {
       OpenTop(tile);
       return;
     }
-    if (d == 3 && column >= 1 && tilesMatrix(row, column - 1).visited) {
+    if (d == 3 && column >= 1 && tilesMatrix.Cell(row, column - 1).visited) {
       OpenLeft(tile);
       return;
     }
-    if (d == 4 && column < size - 2 && tilesMatrix(row, column + 1).visited) {
+    if (d == 4 && column < size - 2 && tilesMatrix.Cell(row, column + 1).visited) {
       OpenRight(tile);
       return;
     }
@@ -206,25 +251,29 @@ void SceneGenerationManager::DestroyAdjacentWall(int row, int column) {
 
 void SceneGenerationManager::OpenTop(TileManager& tile) {
   tile.top = false;
-  tilesMatrix(tile.z + 1, tile.x).bot = false;
+  tilesMatrix.Cell(tile.z + 1, tile.x).bot = false;
+  RemovePlanned(tile, kTop);
   DestroyWallIfItExists(tile.topWall);
 }
 
 void SceneGenerationManager::OpenBottom(TileManager& tile) {
   tile.bot = false;
-  tilesMatrix(tile.z - 1, tile.x).top = false;
+  tilesMatrix.Cell(tile.z - 1, tile.x).top = false;
+  RemovePlanned(tile, kBot);
   DestroyWallIfItExists(tile.botWall);
 }
 
 void SceneGenerationManager::OpenRight(TileManager& tile) {
   tile.right = false;
-  tilesMatrix(tile.z, tile.x + 1).left = false;
+  tilesMatrix.Cell(tile.z, tile.x + 1).left = false;
+  RemovePlanned(tile, kRight);
   DestroyWallIfItExists(tile.rightWall);
 }
 
 void SceneGenerationManager::OpenLeft(TileManager& tile) {
   tile.left = false;
-  tilesMatrix(tile.z, tile.x - 1).right = false;
+  tilesMatrix.Cell(tile.z, tile.x - 1).right = false;
+  RemovePlanned(tile, kLeft);
   DestroyWallIfItExists(tile.leftWall);
 }
 
@@ -236,7 +285,7 @@ int SceneGenerationManager::CountInteriorWalls() const {
   int walls = 0;
   for (int i = 0; i < size; ++i) {
     for (int j = 0; j < size; ++j) {
-      const TileManager& t = tilesMatrix(i, j);
+      const TileManager& t = tilesMatrix.Cell(i, j);
       if (i + 1 < size && t.top) ++walls;
       if (j + 1 < size && t.right) ++walls;
     }
@@ -260,7 +309,7 @@ int SceneGenerationManager::RemoveRandomWalls(int iteration) {
     const int a = random.Range(0, size - 1);
     const int b = random.Range(0, size - 1);
     const int d = random.Range(1, 4);
-    TileManager& tile = tilesMatrix(a, b);
+    TileManager& tile = tilesMatrix.Cell(a, b);
     if (d == 1 && a != 0 && tile.bot) {
       OpenBottom(tile);
     } else if (d == 2 && tile.top && a + 1 != size) {
@@ -282,7 +331,7 @@ int SceneGenerationManager::RemoveRandomWalls(int iteration) {
 void SceneGenerationManager::SetTile(TileManager& tile, TileManager& oldTile, std::string_view name, int z, int x,
                                      bool isTrap, bool isBonus) {
   Node& node = tile.GetNode();
-  node.SetName(std::string(name) + std::to_string(z) + "_" + std::to_string(x));
+  node.SetName(CellName(name, z, x));
   node.SetPosition(glm::vec3(static_cast<float>(x), 0.0F, static_cast<float>(z)));
   tile.z = z;
   tile.x = x;

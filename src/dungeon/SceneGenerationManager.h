@@ -22,7 +22,12 @@ class SceneGenerationManager final : public Behaviour {
   void LevelStart();
 
   void SetFog();
+  // Creates the tiles and lays out every wall piece; the pieces are built by
+  // BuildWallPieces once carving is done, since carving at once destroys
+  // about half of them.
   void CreateWall();
+  // Builds the pieces still standing and hands them to their tiles.
+  void BuildWallPieces();
   void HuntAndKill();
   void Kill();
   void Hunt();
@@ -54,12 +59,27 @@ class SceneGenerationManager final : public Behaviour {
 
  private:
   bool IsLowQuality() const;
-  WallManager& MakeWall(glm::vec3 position, float yaw);
-  // Opens the side between [row][column] and its neighbour and destroys the piece.
+  WallManager& MakeWall(const Template& tmpl, glm::vec3 position, float yaw);
+  // Opens the side between the tile and its neighbour and destroys the piece.
   void OpenTop(TileManager& tile);
   void OpenBottom(TileManager& tile);
   void OpenRight(TileManager& tile);
   void OpenLeft(TileManager& tile);
+
+  enum Side { kTop, kBot, kRight, kLeft };
+  struct PlannedWall {
+    glm::vec3 position;
+    float yaw;
+    bool shown;
+    bool transparent;
+    bool removed = false;
+    WallManager* piece = nullptr;
+  };
+  int AddPlan(glm::vec3 position, float yaw, bool shown, bool transparent);
+  int& PlanOf(const TileManager& tile, Side side);
+  void RemovePlanned(const TileManager& tile, Side side);
+  std::vector<PlannedWall> plannedWalls_;
+  std::vector<int> planIndex_;  // four per tile, by Side; -1 for none
 };
 
 }  // namespace cw

@@ -9,16 +9,28 @@ namespace cw {
 
 namespace {
 thread_local Engine* current = nullptr;
+// Engines alive on this thread, newest last; destroying one that is not the
+// newest (a test replacing its engine) must not unset the current one.
+thread_local std::vector<Engine*> live;
 }  // namespace
 
-Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log), previous_(current) { current = this; }
+std::size_t detail::NextTypeSlot() {
+  static std::size_t next = 1;  // 0 marks a behaviour not added through Node::Add
+  return next++;
+}
+
+Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log) {
+  live.push_back(this);
+  current = this;
+}
 
 Engine::~Engine() {
   scheduler_.StopAll();
   scheduler_.Tick(tick_, time_, realTime_);  // retires the stopped routines before their owners go
   while (lastRoot_ != nullptr) Destroy(*lastRoot_);
   Reclaim();
-  current = previous_;
+  std::erase(live, this);
+  if (current == this) current = live.empty() ? nullptr : live.back();
 }
 
 Engine& Engine::Current() {
@@ -80,6 +92,10 @@ void* Engine::AllocateNodeMemory() {
 }
 
 Node& Engine::CreateNode(std::string_view name, Node* parent) {
+  if (parent == nullptr && buildParent_ != nullptr) {
+    parent = buildParent_;  // the template's root goes straight under its parent
+    buildParent_ = nullptr;
+  }
   NodeSlot& slot = AllocateSlot();
   Node* node = new (AllocateNodeMemory()) Node(*this, slot, name);
   slot.node = node;
@@ -92,7 +108,9 @@ Node& Engine::CreateNode(std::string_view name, Node* parent) {
 
 Node& Engine::Instantiate(const Template& tmpl, glm::vec3 position, glm::vec3 euler, Node* parent) {
   BeginBuild();
+  buildParent_ = parent;
   Node& node = tmpl.build(*this);
+  buildParent_ = nullptr;
   if (parent != nullptr) node.SetParent(parent);
   node.SetLocalPosition(position);
   node.SetLocalEuler(euler);
@@ -102,7 +120,9 @@ Node& Engine::Instantiate(const Template& tmpl, glm::vec3 position, glm::vec3 eu
 
 Node& Engine::Instantiate(const Template& tmpl, Node& parent) {
   BeginBuild();
+  buildParent_ = &parent;
   Node& node = tmpl.build(*this);
+  buildParent_ = nullptr;
   node.SetParent(&parent);
   EndBuild();
   return node;
@@ -110,7 +130,11 @@ Node& Engine::Instantiate(const Template& tmpl, Node& parent) {
 
 void Engine::RegisterBehaviour(Behaviour& behaviour) {
   if (building_ > 0) {
-    pendingAwake_.emplace_back(&behaviour);
+    if (behaviour.hasAwake_ || behaviour.hasStart_) {
+      pendingAwake_.emplace_back(&behaviour);
+    } else {
+      behaviour.awoken_ = behaviour.started_ = behaviour.GetNode().ActiveInHierarchy();
+    }
   } else {
     AwakeIfActive(behaviour);
   }
@@ -129,10 +153,18 @@ void Engine::AwakeIfActive(Behaviour& behaviour) {
   if (building_ > 0 || !behaviour.GetNode().ActiveInHierarchy()) return;
   if (!behaviour.awoken_) {
     behaviour.awoken_ = true;
-    behaviour.Awake();
-    if (!behaviour.GetNode().IsAlive()) return;
+    if (behaviour.hasAwake_) {
+      behaviour.Awake();
+      if (!behaviour.GetNode().IsAlive()) return;
+    }
   }
-  if (!behaviour.started_) QueueStart(behaviour);
+  if (!behaviour.started_) {
+    if (behaviour.hasStart_) {
+      QueueStart(behaviour);
+    } else {
+      behaviour.started_ = true;  // nothing to run: its updates may begin at once
+    }
+  }
 }
 
 void Engine::QueueStart(Behaviour& behaviour) {

@@ -122,6 +122,8 @@ class Engine {
   friend class Behaviour;
 
   void RegisterBehaviour(Behaviour& behaviour);
+  template <class T>
+  Pool<T>& PoolOf();
   void AwakeIfActive(Behaviour& behaviour);
   void QueueStart(Behaviour& behaviour);
   void RegisterUpdate(Behaviour& behaviour);
@@ -151,6 +153,7 @@ class Engine {
   std::vector<std::unique_ptr<unsigned char[]>> nodeChunks_;
   std::vector<void*> freeNodeMemory_;
   Pool<UiElement> uiPool_;
+  std::vector<std::unique_ptr<PoolBase>> behaviourPools_;  // by type slot
   std::vector<NodeSlot*> freeSlots_;
   Node* firstRoot_ = nullptr;  // root objects in creation order, linked like siblings
   Node* lastRoot_ = nullptr;
@@ -158,6 +161,7 @@ class Engine {
   std::size_t liveNodes_ = 0;
 
   int building_ = 0;
+  Node* buildParent_ = nullptr;  // where the root of the template being instantiated goes
   std::vector<Ref<Behaviour>> pendingAwake_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Behaviour>> updates_;
@@ -179,20 +183,15 @@ class Engine {
   Analytics* analytics_ = &defaultAnalytics_;
   ManualTimeSource defaultClock_;
   const TimeSource* clock_ = &defaultClock_;
-  Engine* previous_ = nullptr;
 };
 
-namespace detail {
-inline std::size_t NextTypeSlot() {
-  static std::size_t next = 0;
-  return next++;
-}
 template <class T>
-std::size_t TypeSlot() {
-  static const std::size_t slot = NextTypeSlot();
-  return slot;
+Pool<T>& Engine::PoolOf() {
+  const std::size_t slot = detail::TypeSlot<T>();
+  if (slot >= behaviourPools_.size()) behaviourPools_.resize(slot + 1);
+  if (!behaviourPools_[slot]) behaviourPools_[slot] = std::make_unique<Pool<T>>();
+  return static_cast<Pool<T>&>(*behaviourPools_[slot]);
 }
-}  // namespace detail
 
 template <class T>
 T* Engine::GetInstance() const {
@@ -211,14 +210,21 @@ void Engine::SetInstance(T* instance) {
 template <class T, class... Args>
 T& Node::Add(Args&&... args) {
   static_assert(std::is_base_of_v<Behaviour, T>, "Node::Add<T> adds behaviours");
-  auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-  T& behaviour = *owned;
+  Pool<T>& pool = engine_->PoolOf<T>();
+  T* object = pool.Make(std::forward<Args>(args)...).release();
+  BehaviourPtr owned(object, BehaviourDeleter{[](void* p, Behaviour* b) { static_cast<Pool<T>*>(p)->Release(static_cast<T*>(b)); },
+                                              &pool});
+  T& behaviour = *object;
   AttachComponent(behaviour);
   if (!behaviour_) {
     behaviour_ = std::move(owned);
   } else {
     moreBehaviours_.push_back(std::move(owned));
   }
+  behaviour.typeSlot_ = detail::TypeSlot<T>();
+  // Awake and Start are skipped for behaviours that do not declare them.
+  behaviour.hasAwake_ = !std::is_same_v<decltype(&T::Awake), void (Behaviour::*)()>;
+  behaviour.hasStart_ = !std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>;
   engine_->RegisterBehaviour(behaviour);
   return behaviour;
 }

@@ -77,7 +77,7 @@ void Node::AwakeBehaviours() {
 
 void Node::SetParent(Node* parent, bool keepWorldPosition) {
   if (parent == parent_ || parent == this) return;
-  const glm::vec3 world = Position();
+  const glm::vec3 world = keepWorldPosition ? Position() : glm::vec3(0.0F);
   engine_->DetachFromParent(*this);
   engine_->AttachTo(*this, parent);
   if (keepWorldPosition) SetPosition(world);
@@ -132,7 +132,6 @@ void Node::SetPosition(glm::vec3 world) {
 
 Renderer& Node::AddRenderer(Asset mesh, Asset material) {
   renderer_.emplace();
-  AttachComponent(*renderer_);
   renderer_->mesh = mesh;
   renderer_->material = material;
   return *renderer_;
@@ -140,20 +139,17 @@ Renderer& Node::AddRenderer(Asset mesh, Asset material) {
 
 Animator& Node::AddAnimator() {
   animator_ = std::make_unique<Animator>();
-  AttachComponent(*animator_);
   return *animator_;
 }
 
 Effect& Node::AddEffect(Asset kind) {
-  effect_.emplace();
-  AttachComponent(*effect_);
+  effect_ = std::make_unique<Effect>();
   effect_->kind = kind;
   return *effect_;
 }
 
 BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
   collider_.emplace();
-  AttachComponent(*collider_);
   collider_->center = center;
   collider_->size = size;
   return *collider_;
@@ -161,7 +157,7 @@ BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
 
 UiElement& Node::AddUi(UiKind kind) {
   ui_ = engine_->uiPool_.Make();
-  AttachComponent(*ui_);
+  ui_->owner_ = this;
   ui_->kind = kind;
   return *ui_;
 }

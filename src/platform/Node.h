@@ -28,7 +28,7 @@ struct NodeSlot {
   Node* node = nullptr;
 };
 
-// Anything that lives on a node and dies with it: behaviours and parts.
+// A behaviour's link to the node it lives on and dies with.
 class Component {
  public:
   virtual ~Component() = default;
@@ -50,6 +50,8 @@ class Ref {
   Ref(T& object) : Ref(&object) {}  // NOLINT(google-explicit-constructor)
 
   T* Get() const { return (slot_ != nullptr && slot_->generation == generation_) ? object_ : nullptr; }
+  // Without the liveness test: only for hot loops that know nothing was destroyed.
+  T* Unchecked() const { return object_; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
@@ -62,21 +64,44 @@ class Ref {
   T* object_ = nullptr;
 };
 
+// A node reference needs no object pointer: the slot names the node.
+template <>
+class Ref<Node> {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  Ref(Node* node);        // NOLINT(google-explicit-constructor)
+  Ref(Node& node) : Ref(&node) {}  // NOLINT(google-explicit-constructor)
+
+  Node* Get() const { return (slot_ != nullptr && slot_->generation == generation_) ? slot_->node : nullptr; }
+  Node* operator->() const { return Get(); }
+  Node& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+  friend bool operator==(const Ref& a, const Node* b) { return a.Get() == b; }
+
+ private:
+  NodeSlot* slot_ = nullptr;
+  std::uint32_t generation_ = 0;
+};
+
 struct Transform {
   glm::vec3 position{0.0F};
   glm::vec3 euler{0.0F};  // degrees: pitch about x, yaw about y, roll about z
   glm::vec3 scale{1.0F};
 };
 
+// Parts are plain data inside their node.
+
 // Renderable with a material swap.
-struct Renderer : Component {
+struct Renderer {
   Asset mesh;
   Asset material;
   bool enabled = true;
 };
 
 // Animation parameters: triggers fired and on/off flags, read by the renderer and tests.
-struct Animator : Component {
+struct Animator {
   bool enabled = true;
   std::vector<std::string> firedTriggers;
   std::vector<std::pair<std::string, bool>> flags;
@@ -88,7 +113,7 @@ struct Animator : Component {
 };
 
 // A particle effect emitter.
-struct Effect : Component {
+struct Effect {
   Asset kind;
   bool playing = false;
   int plays = 0;
@@ -100,7 +125,7 @@ struct Effect : Component {
 };
 
 // Box for ray casts from the camera.
-struct BoxCollider : Component {
+struct BoxCollider {
   glm::vec3 center{0.0F};
   glm::vec3 size{1.0F};
   bool enabled = true;
@@ -131,6 +156,9 @@ class Behaviour : public Component {
  private:
   friend class Node;
   friend class Engine;
+  std::size_t typeSlot_ = 0;
+  bool hasAwake_ = true;
+  bool hasStart_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
@@ -160,6 +188,14 @@ class NodeRange {
  private:
   Node* first_;
 };
+
+// Behaviours come from per-type pools of their engine.
+struct BehaviourDeleter {
+  void (*release)(void* pool, Behaviour* behaviour) = nullptr;
+  void* pool = nullptr;
+  void operator()(Behaviour* behaviour) const { release(pool, behaviour); }
+};
+using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
 
 // A node of the scene tree: a name, an active flag, a transform and optional
 // parts and behaviours. Created and destroyed through the Engine.
@@ -203,7 +239,7 @@ class Node {
   Renderer* GetRenderer() { return renderer_ ? &*renderer_ : nullptr; }
   const Renderer* GetRenderer() const { return renderer_ ? &*renderer_ : nullptr; }
   Animator* GetAnimator() const { return animator_.get(); }
-  Effect* GetEffect() { return effect_ ? &*effect_ : nullptr; }
+  Effect* GetEffect() const { return effect_.get(); }
   BoxCollider* GetCollider() { return collider_ ? &*collider_ : nullptr; }
   const BoxCollider* GetCollider() const { return collider_ ? &*collider_ : nullptr; }
   UiElement* GetUi() const { return ui_.get(); }
@@ -230,6 +266,7 @@ class Node {
   friend class NodeRange;
   template <class T>
   friend class Ref;
+  friend class Ref<Node>;
 
   Node(Engine& engine, NodeSlot& slot, std::string_view name);
   ~Node();
@@ -246,7 +283,7 @@ class Node {
   Node* lastChild_ = nullptr;
   Node* prevSibling_ = nullptr;
   Node* nextSibling_ = nullptr;
-  std::size_t childCount_ = 0;
+  std::uint32_t childCount_ = 0;
   Transform local_;
   int sceneId_ = 0;
   std::uint32_t routineCount_ = 0;
@@ -255,13 +292,13 @@ class Node {
   bool alive_ = true;
   // The small parts live inside the node; the large ones on the heap.
   std::optional<Renderer> renderer_;
-  std::optional<Effect> effect_;
   std::optional<BoxCollider> collider_;
+  std::unique_ptr<Effect> effect_;
   std::unique_ptr<Animator> animator_;
   Pool<UiElement>::Ptr ui_;
   // Most nodes carry one behaviour or none: the first needs no list.
-  std::unique_ptr<Behaviour> behaviour_;
-  std::vector<std::unique_ptr<Behaviour>> moreBehaviours_;
+  BehaviourPtr behaviour_;
+  std::vector<BehaviourPtr> moreBehaviours_;
 
   template <class F>
   void ForEachBehaviour(F&& fn) const {
@@ -279,16 +316,17 @@ inline NodeRange::Iterator& NodeRange::Iterator::operator++() {
   return *this;
 }
 
+inline Ref<Node>::Ref(Node* node) {
+  if (node == nullptr) return;
+  slot_ = node->slot_;
+  generation_ = slot_->generation;
+}
+
 template <class T>
 Ref<T>::Ref(T* object) {
+  static_assert(std::is_base_of_v<Component, T>, "Ref<T> needs a Node or a Behaviour");
   if (object == nullptr) return;
-  Node* node = nullptr;
-  if constexpr (std::is_base_of_v<Node, T>) {
-    node = object;
-  } else {
-    static_assert(std::is_base_of_v<Component, T>, "Ref<T> needs a Node or a Component");
-    node = &object->GetNode();
-  }
+  Node* node = &object->GetNode();
   slot_ = node->slot_;
   generation_ = slot_->generation;
   object_ = object;
@@ -300,8 +338,19 @@ void Node::ForEachInSubtree(F&& fn) {
   for (Node* child : Children()) child->ForEachInSubtree(fn);
 }
 
+namespace detail {
+std::size_t NextTypeSlot();
+template <class T>
+std::size_t TypeSlot() {
+  static const std::size_t slot = NextTypeSlot();
+  return slot;
+}
+}  // namespace detail
+
 template <class T>
 T* Node::Get() const {
+  // The exact type is the common case and needs no dynamic_cast.
+  if (behaviour_ && behaviour_->typeSlot_ == detail::TypeSlot<T>()) return static_cast<T*>(behaviour_.get());
   if (auto* t = dynamic_cast<T*>(behaviour_.get())) return t;
   for (const auto& b : moreBehaviours_) {
     if (auto* t = dynamic_cast<T*>(b.get())) return t;

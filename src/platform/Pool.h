@@ -10,8 +10,13 @@ namespace cw {
 
 // Fixed-size objects from chunks, reused through a free list: building and
 // tearing down a board then costs almost no calls to malloc.
+class PoolBase {
+ public:
+  virtual ~PoolBase() = default;
+};
+
 template <class T>
-class Pool {
+class Pool final : public PoolBase {
  public:
   Pool() = default;
   Pool(const Pool&) = delete;
@@ -26,12 +31,20 @@ class Pool {
   };
   using Ptr = std::unique_ptr<T, Deleter>;
 
+  void Release(T* object) { Deleter{this}(object); }
+
   template <class... Args>
   Ptr Make(Args&&... args) {
     if (free_.empty()) Grow();
     void* memory = free_.back();
     free_.pop_back();
-    return Ptr(new (memory) T(std::forward<Args>(args)...), Deleter{this});
+    // Default-initialised, not value-initialised: our types initialise every
+    // member themselves, and zeroing the whole object first doubles the cost.
+    if constexpr (sizeof...(Args) == 0) {
+      return Ptr(new (memory) T, Deleter{this});
+    } else {
+      return Ptr(new (memory) T(std::forward<Args>(args)...), Deleter{this});
+    }
   }
 
  private:

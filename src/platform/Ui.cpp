@@ -21,7 +21,7 @@ void UiElement::SetValue(float v) {
 
 void UiElement::SetOn(bool on) {
   isOn = on;
-  if (onToggle) onToggle(on);
+  if (onValueChanged) onValueChanged(on ? 1.0F : 0.0F);
 }
 
 }  // namespace cw

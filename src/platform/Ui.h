@@ -21,7 +21,9 @@ struct Color {
   friend bool operator==(Color, Color) = default;
 };
 
-struct UiElement : Component {
+struct UiElement {
+  Node& GetNode() const { return *owner_; }
+
   UiKind kind = UiKind::Panel;
   bool worldSpace = false;
   glm::vec2 anchor{0.5F, 0.5F};
@@ -42,13 +44,16 @@ struct UiElement : Component {
   float value = 0.0F;  // slider 0..1; scroll list vertical position, 1 is the top
   bool isOn = false;
   std::function<void()> onClick;
-  std::function<void(float)> onValueChanged;
-  std::function<void(bool)> onToggle;
+  std::function<void(float)> onValueChanged;  // sliders; toggles get 1 for on and 0 for off
 
   // A press as the player makes it: ignored when hidden or not interactable.
   bool Press();
   void SetValue(float v);
   void SetOn(bool on);
+
+ private:
+  friend class Node;
+  Node* owner_ = nullptr;
 };
 
 }  // namespace cw

@@ -8,41 +8,36 @@ namespace cw {
 
 namespace {
 
-// The tile's pictures are layout data: interned once, copied into every tile.
+// The tile's pictures are layout data: named once, shared by every tile.
 struct TilePictures {
-  Asset green{"tile_highlight_green"}, red{"tile_highlight_red"}, grey{"tile_highlight_grey"},
-      clairvoyance{"tile_highlight_clairvoyance"}, tap{"tap_hint"};
-  Asset c{"lit_C"}, l{"lit_L"}, t{"lit_T"}, r{"lit_R"}, b{"lit_B"}, cl{"lit_CL"}, ct{"lit_CT"}, cr{"lit_CR"},
-      cb{"lit_CB"}, clt{"lit_CLT"}, ctr{"lit_CTR"}, crb{"lit_CRB"}, cbl{"lit_CBL"}, clr{"lit_CLR"}, ctb{"lit_CTB"},
-      cltr{"lit_CLTR"}, ctrb{"lit_CTRB"}, crbl{"lit_CRBL"}, cblt{"lit_CBLT"}, full{"lit_full"};
-  Asset floorMesh{"floor_tile"}, decorMaterial{"decor"};
-  Asset decor[2] = {Asset("decor_0"), Asset("decor_1")};
+  TilePictureSet set{
+      Asset("tile_highlight_green"), Asset("tile_highlight_red"), Asset("tile_highlight_grey"),
+      Asset("tile_highlight_clairvoyance"), Asset("lit_C"), Asset("lit_L"), Asset("lit_T"), Asset("lit_R"),
+      Asset("lit_B"), Asset("lit_CL"), Asset("lit_CT"), Asset("lit_CR"), Asset("lit_CB"), Asset("lit_CLT"),
+      Asset("lit_CTR"), Asset("lit_CRB"), Asset("lit_CBL"), Asset("lit_CLR"), Asset("lit_CTB"), Asset("lit_CLTR"),
+      Asset("lit_CTRB"), Asset("lit_CRBL"), Asset("lit_CBLT"), Asset("lit_full")};
+  Asset floorMesh{"floor_tile"};
+  Template tapImage{"TapImage", [](Engine& e) -> Node& {
+                      Node& node = e.CreateNode("TapImage");
+                      UiElement& ui = node.AddUi(UiKind::Picture);
+                      ui.worldSpace = true;
+                      ui.sprite = Asset("tap_hint");
+                      ui.size = glm::vec2(1.0F);
+                      node.SetActive(false);
+                      return node;
+                    }};
+  // Two decor models on the normal set, a single cheaper one on the low-quality set.
+  std::vector<Template> decor{Decor("decor_0"), Decor("decor_1")};
+  std::vector<Template> decorLow{Decor("decor_0_low")};
 
-  void ApplyTo(TileManager& tile) const {
-    tile.greenTile = green;
-    tile.redTile = red;
-    tile.greyTile = grey;
-    tile.clairvoyanceTile = clairvoyance;
-    tile.tileC = c;
-    tile.tileL = l;
-    tile.tileT = t;
-    tile.tileR = r;
-    tile.tileB = b;
-    tile.tileCL = cl;
-    tile.tileCT = ct;
-    tile.tileCR = cr;
-    tile.tileCB = cb;
-    tile.tileCLT = clt;
-    tile.tileCTR = ctr;
-    tile.tileCRB = crb;
-    tile.tileCBL = cbl;
-    tile.tileCLR = clr;
-    tile.tileCTB = ctb;
-    tile.tileCLTR = cltr;
-    tile.tileCTRB = ctrb;
-    tile.tileCRBL = crbl;
-    tile.tileCBLT = cblt;
-    tile.tileEmpty = full;
+  static Template Decor(const char* mesh) {
+    const Asset model(mesh);
+    return {"Decor", [model](Engine& e) -> Node& {
+              Node& node = e.CreateNode("Decor");
+              node.AddRenderer(model, Asset("decor"));
+              node.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
+              return node;
+            }};
   }
 };
 
@@ -92,7 +87,7 @@ Template MakeFloorTileTemplate(int variant, bool lowQuality) {
             Node& root = e.CreateNode("Tile");
             root.AddRenderer(pictures.floorMesh, floorMaterial);
             TileManager& tile = root.Add<TileManager>();
-            pictures.ApplyTo(tile);
+            tile.pictures = &pictures.set;
 
             // The interface layer floats just above the floor, centred on the tile.
             Node& canvas = e.CreateNode("Canvas", &root);
@@ -100,22 +95,12 @@ Template MakeFloorTileTemplate(int variant, bool lowQuality) {
             canvas.SetLocalEuler(glm::vec3(90.0F, 0.0F, 0.0F));
             tile.canvas = canvas;
             tile.lightTile = Picture(e, canvas, "LightTile", Asset(), true);
-            Node& button = Picture(e, canvas, "Button", tile.greenTile, true);
+            Node& button = Picture(e, canvas, "Button", pictures.set.greenTile, true);
             button.GetUi()->kind = UiKind::Button;
             button.AddCollider(glm::vec3(0.0F), glm::vec3(1.0F, 0.02F, 1.0F));
             tile.button = button;
-            tile.tapImage = Picture(e, canvas, "TapImage", pictures.tap, false);
-
-            // Decor shows on about half of the tiles when first entered; the
-            // low-quality set has a single, cheaper model.
-            const int decorCount = lowQuality ? 1 : 2;
-            for (int i = 0; i < decorCount; ++i) {
-              Node& decor = e.CreateNode(i == 0 ? "Decor0" : "Decor1", &root);
-              decor.AddRenderer(pictures.decor[i], pictures.decorMaterial);
-              decor.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
-              decor.SetActive(false);
-              tile.objectsOnTile.emplace_back(decor);
-            }
+            tile.tapImageTemplate = &pictures.tapImage;
+            tile.objectsOnTile = lowQuality ? &pictures.decorLow : &pictures.decor;
             return root;
           }};
 }

@@ -38,6 +38,7 @@ class MazeTest : public ::testing::Test {
     generator->tilesMatrix.Allocate(size);
     generator->CreateWall();
     generator->HuntAndKill();
+    generator->BuildWallPieces();
     return *generator;
   }
 

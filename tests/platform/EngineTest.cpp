@@ -155,6 +155,14 @@ TEST(EngineTest, InstancesBelongToTheirEngine) {
   }
   EXPECT_EQ(&Engine::Current(), &outer);
   EXPECT_NE(outer.GetInstance<Singleton>(), nullptr);
+
+  // Replacing an engine with a newer one keeps the newer one current.
+  auto older = std::make_unique<Engine>();
+  auto newer = std::make_unique<Engine>();
+  older.reset();
+  EXPECT_EQ(&Engine::Current(), newer.get());
+  newer.reset();
+  EXPECT_EQ(&Engine::Current(), &outer);
 }
 
 TEST(EngineTest, EventsRaiseInSubscriptionOrderAndSurviveUnsubscribingMidRaise) {
