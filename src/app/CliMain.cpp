@@ -15,6 +15,7 @@
 
 #include "core/GameConfig.h"
 #include "dungeon/SceneGenerationManager.h"
+#include "platform/store/SqlitePreferences.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
 
@@ -22,13 +23,16 @@ namespace cw {
 namespace {
 
 constexpr int kExitUsage = 2;
+constexpr int kExitProfileInUse = 3;
 
 const char* const kUsage =
     "usage: cryptwake-cli <command> [options]\n"
     "\n"
     "commands:\n"
     "  maze --size N --remove R --seed S [--json] [--data DIR]\n"
-    "      carve a board of side N, knock down R extra walls, print it\n";
+    "      carve a board of side N, knock down R extra walls, print it\n"
+    "  profile [--profile PATH] [--data DIR]\n"
+    "      open the saved profile, compact it as a start-up does, print its counters\n";
 
 // --name value pairs and --flags, in any order.
 class Args {
@@ -168,6 +172,42 @@ int RunMaze(Args& args) {
   return 0;
 }
 
+int RunProfile(Args& args) {
+  const std::string path = args.Text("profile").value_or(SqlitePreferences::DefaultPath());
+  auto config = LoadConfigOrReport(args);
+  if (!args.Check() || !config) return kExitUsage;
+
+  Engine engine;
+  engine.log.SetStderrLevel(LogLevel::Warning);
+  auto opened = SqlitePreferences::Open(path, engine.log);
+  if (opened.status == SqlitePreferences::OpenStatus::Locked) {
+    std::cerr << "cryptwake-cli: " << opened.message << "\n";
+    return kExitProfileInUse;
+  }
+  MemoryPreferences fallback;
+  if (opened.store) {
+    engine.SetPrefs(opened.store.get());
+  } else {
+    // The game goes on with a fresh profile that is not saved; the log line says why.
+    engine.log.Warning("Profile " + path + " could not be opened (" + opened.message + "); nothing will be saved");
+    engine.SetPrefs(&fallback);
+  }
+  GameController& game = BuildGameState(engine, *config);
+  engine.Tick();  // the first frame compacts the counters
+  const nlohmann::json out = {{"path", path},
+                              {"coins", game.CoinsCount()},
+                              {"energy", game.EnergyCharge()},
+                              {"maxEnergy", game.MaxEnergyCharge()},
+                              {"potions", game.Bonus1Count()},
+                              {"antidotes", game.Bonus2Count()},
+                              {"scrolls", game.Bonus3Count()},
+                              {"torches", game.Bonus4Count()},
+                              {"experience", game.ExperienceAmount()},
+                              {"level", game.CurrentLevel()}};
+  std::cout << out.dump() << "\n";
+  return 0;
+}
+
 }  // namespace
 }  // namespace cw
 
@@ -179,6 +219,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   cw::Args args(argc, argv, 2);
   if (command == "maze") return cw::RunMaze(args);
+  if (command == "profile") return cw::RunProfile(args);
   std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::kUsage;
   return cw::kExitUsage;
 }

@@ -26,7 +26,7 @@ Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log) {
 
 Engine::~Engine() {
   scheduler_.StopAll();
-  scheduler_.Tick(tick_, time_, realTime_);  // retires the stopped routines before their owners go
+  scheduler_.Tick();  // retires the stopped routines before their owners go
   while (lastRoot_ != nullptr) Destroy(*lastRoot_);
   Reclaim();
   std::erase(live, this);
@@ -47,11 +47,12 @@ void Engine::Tick() {
   deltaTime_ = kTickSeconds * static_cast<double>(timeScale_);
   time_ += deltaTime_;
   realTime_ += kTickSeconds;
+  scheduler_.SetNow(tick_, time_, realTime_);
   ApplySceneLoad();
   RunStarts();
   ApplyInput();
   RunUpdates();
-  scheduler_.Tick(tick_, time_, realTime_);
+  scheduler_.Tick();
   Reclaim();
   current = outer;
 }

@@ -113,10 +113,13 @@ void Scheduler::Cancel(std::uint32_t slot) {
   }
 }
 
-void Scheduler::Tick(std::uint64_t tick, double time, double realTime) {
+void Scheduler::SetNow(std::uint64_t tick, double time, double realTime) {
   tick_ = tick;
   time_ = time;
   realTime_ = realTime;
+}
+
+void Scheduler::Tick() {
   inTick_ = true;
   // Routines started during this pass are appended and are not due yet.
   for (std::size_t i = 0; i < order_.size(); ++i) {

@@ -91,8 +91,10 @@ class Scheduler {
   // its life: it is stopped when the owner is hidden or destroyed.
   RoutineHandle Start(Node& owner, Routine routine);
 
+  // The clock of the tick now running: waits begun from here on count from it.
+  void SetNow(std::uint64_t tick, double time, double realTime);
   // Resumes every routine whose wait is over, then frees the ended ones.
-  void Tick(std::uint64_t tick, double time, double realTime);
+  void Tick();
   void StopOwnedBy(const Node& owner);
   void StopAll();
 

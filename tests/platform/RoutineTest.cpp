@@ -116,6 +116,24 @@ TEST(RoutineTest, ATickRunsInputThenUpdatesThenRoutinesInStartOrder) {
   EXPECT_EQ(t.events, (std::vector<std::string>{"input@1", "update@1", "b:end@1", "a:end@1"}));
 }
 
+class StartsOnFirstFrame : public Behaviour {
+ public:
+  explicit StartsOnFirstFrame(Timeline& t) : timeline_(t) {}
+  void Start() override { StartRoutine(WaitThenMark(GetEngine(), timeline_, 0.1, "fromStart")); }
+
+ private:
+  Timeline& timeline_;
+};
+
+TEST(RoutineTest, AWaitBegunDuringATickCountsFromThatTick) {
+  Engine engine;
+  Timeline t;
+  engine.RunTicks(10);
+  engine.CreateNode("late").Add<StartsOnFirstFrame>(t);
+  engine.RunTicks(10);
+  EXPECT_EQ(t.events, (std::vector<std::string>{"fromStart:start@11", "fromStart:end@17"}));
+}
+
 TEST(RoutineTest, RoutinesEndWithTheirOwner) {
   Engine engine;
   Timeline t;
