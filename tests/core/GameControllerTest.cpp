@@ -60,14 +60,19 @@ TEST_F(GameControllerTest, ModeTogglesUseTheModeDefaultsAndOnlyEasyAddsFixedKind
   EXPECT_EQ(game->currentModeGhostSpeed, 1);
   EXPECT_EQ(game->currentCoinsCount, 0);
 
-  for (auto set : {&GameController::SetGameModeToHard, &GameController::SetGameModeToMedium}) {
-    (game->*set)();
-    EXPECT_EQ(game->currentModeLevelID, 0);
+  auto expectNoFixedKinds = [&](const char* mode) {
+    EXPECT_EQ(game->currentModeLevelID, 0) << mode;
     EXPECT_EQ(game->currentModePortalCount + game->currentModePoisonCount + game->currentModeWebCount +
                   game->currentModePikeCount + game->currentModeAntidoteCount + game->currentModePotionCount +
                   game->currentModeTorchCount + game->currentModeScrollCount,
-              0);
-  }
+              0)
+        << mode;
+  };
+  game->SetGameModeToHard();
+  expectNoFixedKinds("Hard");
+  EXPECT_EQ(game->currentModeTileCount, config.Mode(GameMode::Hard).tileCount);
+  game->SetGameModeToMedium();
+  expectNoFixedKinds("Medium");
   EXPECT_EQ(game->currentModeTileCount, config.Mode(GameMode::Medium).tileCount);
 }
 

@@ -31,8 +31,8 @@ class Probe : public Behaviour {
 };
 
 TEST(EngineTest, LifecycleAwakeAtOnceStartOnTheNextTickUpdateWhileActiveAndEnabled) {
-  Engine engine;
   Calls calls;
+  Engine engine;
   Node& node = engine.CreateNode("n");
   Probe& probe = node.Add<Probe>(calls, "p");
   engine.Tick();
@@ -50,8 +50,8 @@ TEST(EngineTest, LifecycleAwakeAtOnceStartOnTheNextTickUpdateWhileActiveAndEnabl
 }
 
 TEST(EngineTest, AHiddenObjectAwakesWhenFirstShown) {
+  Calls calls;  // outlives the engine, which destroys its objects last
   Engine engine;
-  Calls calls;
   Node& parent = engine.CreateNode("panel");
   parent.SetActive(false);
   Node& child = engine.CreateNode("child", &parent);
@@ -80,8 +80,8 @@ TEST(EngineTest, ReferencesTurnNullWhenTheObjectOrAnAncestorIsDestroyed) {
 }
 
 TEST(EngineTest, TemplatesAwakeOnlyOnceFullyBuilt) {
-  Engine engine;
   Calls calls;
+  Engine engine;
   Template tmpl{"tile", [&](Engine& e) -> Node& {
                   Node& root = e.CreateNode("tile");
                   root.Add<Probe>(calls, "tile");
