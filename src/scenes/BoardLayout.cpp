@@ -89,12 +89,17 @@ Template MakeFloorTileTemplate(int variant, bool lowQuality) {
             TileManager& tile = root.Add<TileManager>();
             tile.pictures = &pictures.set;
 
-            // The interface layer floats just above the floor, centred on the tile.
+            // The interface layer floats just above the floor, centred on the
+            // tile; its own picture is the lit path (empty until something is
+            // lit), the tap target is drawn over it.
             Node& canvas = e.CreateNode("Canvas", &root);
             canvas.SetLocalPosition(glm::vec3(-0.5F, 0.037F, 0.5F));
             canvas.SetLocalEuler(glm::vec3(90.0F, 0.0F, 0.0F));
+            UiElement& litPath = canvas.AddUi(UiKind::Picture);
+            litPath.worldSpace = true;
+            litPath.size = glm::vec2(1.0F);
             tile.canvas = canvas;
-            tile.lightTile = Picture(e, canvas, "LightTile", Asset(), true);
+            tile.lightTile = canvas;
             Node& button = Picture(e, canvas, "Button", pictures.set.greenTile, true);
             button.GetUi()->kind = UiKind::Button;
             button.AddCollider(glm::vec3(0.0F), glm::vec3(1.0F, 0.02F, 1.0F));
