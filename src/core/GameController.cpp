@@ -12,18 +12,11 @@ constexpr std::string_view kZeroPair = "0,0";
 constexpr std::string_view kFreshEnergy = "10,10";  // a fresh profile starts with 20 energy
 }  // namespace
 
-GameController* GameController::Instance() {
-  Engine* engine = Engine::CurrentOrNull();
-  return engine != nullptr ? engine->GetInstance<GameController>() : nullptr;
-}
+GameController* GameController::Instance() { return Engine::CurrentInstance<GameController>(); }
 
 void GameController::Awake() {
   Engine& engine = GetEngine();
-  if (engine.GetInstance<GameController>() != nullptr) {
-    engine.Destroy(GetNode());  // the first copy lives on
-    return;
-  }
-  engine.SetInstance(this);
+  if (!engine.ClaimInstanceOrDestroy(*this)) return;  // the first copy lives on
   if (deletePrefs) engine.Prefs().DeleteAll();
   engine.DontDestroyOnLoad(GetNode());
   BuildRoster();

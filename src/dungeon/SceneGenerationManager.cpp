@@ -20,18 +20,10 @@ std::string CellName(std::string_view prefix, int row, int column) {
 }  // namespace
 
 SceneGenerationManager* SceneGenerationManager::Instance() {
-  Engine* engine = Engine::CurrentOrNull();
-  return engine != nullptr ? engine->GetInstance<SceneGenerationManager>() : nullptr;
+  return Engine::CurrentInstance<SceneGenerationManager>();
 }
 
-void SceneGenerationManager::Awake() {
-  Engine& engine = GetEngine();
-  if (engine.GetInstance<SceneGenerationManager>() != nullptr) {
-    engine.Destroy(GetNode());
-    return;
-  }
-  engine.SetInstance(this);
-}
+void SceneGenerationManager::Awake() { GetEngine().ClaimInstanceOrDestroy(*this); }
 
 void SceneGenerationManager::Start() { LevelStart(); }
 

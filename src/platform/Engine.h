@@ -94,6 +94,12 @@ class Engine {
   T* GetInstance() const;
   template <class T>
   void SetInstance(T* instance);
+  // The Instance of T in the engine now running, or null.
+  template <class T>
+  static T* CurrentInstance();
+  // The first copy becomes the Instance; a later one destroys its own object.
+  template <class T>
+  bool ClaimInstanceOrDestroy(T& self);
 
   // Input: queued, applied at the start of the next tick by the handler.
   void QueueInput(InputEvent event) { input_.push_back(std::move(event)); }
@@ -191,6 +197,22 @@ Pool<T>& Engine::PoolOf() {
   if (slot >= behaviourPools_.size()) behaviourPools_.resize(slot + 1);
   if (!behaviourPools_[slot]) behaviourPools_[slot] = std::make_unique<Pool<T>>();
   return static_cast<Pool<T>&>(*behaviourPools_[slot]);
+}
+
+template <class T>
+T* Engine::CurrentInstance() {
+  Engine* engine = CurrentOrNull();
+  return engine != nullptr ? engine->GetInstance<T>() : nullptr;
+}
+
+template <class T>
+bool Engine::ClaimInstanceOrDestroy(T& self) {
+  if (GetInstance<T>() != nullptr) {
+    Destroy(self.GetNode());
+    return false;
+  }
+  SetInstance(&self);
+  return true;
 }
 
 template <class T>
