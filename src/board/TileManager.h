@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -70,7 +71,7 @@ class TileManager final : public Behaviour {
   Ref<Node> shownDecor;
   Ref<Node> treasureOnTile;
 
-  int currentIndex = 0;
+  int currentIndex = 0;  // the active hero's index, cached at a tap
   PlayerManager* currentPlayer = nullptr;
   glm::vec3 targetPosition{0.0F};
 
@@ -81,27 +82,84 @@ class TileManager final : public Behaviour {
 
   // The floor's centre, where pawns, the ghost and markers stand.
   glm::vec3 Center() const { return {static_cast<float>(x) - 0.5F, 0.0F, static_cast<float>(z) + 0.5F}; }
+
+  void Start() override;
+
+  // --- Taps and movement ---
+  void OnClick();
+  bool CheckWall(TileManager& tile);
+  Routine MovePlayer(bool skipWalk);
+  Routine HitTheWall();
+  Routine MovePlayerToTile(glm::vec3 toPosition, float speed);
+  glm::vec3 GetHalfWayPosition();
+  void StopWalkAnimation();
+  void ActivateGhostIfNeeded();
+  void ActivateObjectOnTile();
+  void TeleportPlayer(bool skipWalk);
+  void SetBonusActive(bool value);
+
+  // --- What lies on the tile ---
+  Routine MoveToTileWithGhost(bool skipWalk);
+  Routine MoveToTileWithPikeTrap(bool skipWalk);
+  Routine MoveToTileWithPortalTrap(bool skipWalk);
+  Routine MoveToTileWithWebTrap(bool skipWalk);
+  Routine MoveToTileWithTreasure(bool skipWalk);
+  Routine MoveToTileWithPoisonTrap(bool skipWalk);
+  Routine MoveToTileWithBonus(bool skipWalk);
+  void StepIntoGhostTile();
+  void StepIntoPikeTrap();
+  Routine TakeDamageFromPikes();
+  void StepInTheWeb();
+  void StuckInTheWeb();
+  Routine FireUpWeb();
+  void ShowPoisonTrap();
+  void GetPoisoned();
+  void StepIntoPortal();
+  Routine ClosePortal();
+
+  // --- Pickups, items and abilities ---
+  void AddBonusToUI(const Ref<Node>& bonusImage, const Ref<Node>& bonusText);
+  void UseTorch(bool skipWalk);
+  void UseAntidote();
+  void RemovePoison();
+  void UseClairvoyance();
+  void UseKnightAbility();
+  void UseThiefAbility();
+  void UseCommonAbility();
+
+  // --- Lighting ---
+  void LightupAdjancedTiles(TileManager& tile, bool value);
+  void LightupThisTile(bool value);
+  void ChangeLightning();
+
+ private:
+  bool HeroAt(glm::vec3 point) const;
+  // Ends a trap's step: the treasure on the tile, or the state check.
+  void Finish();
+ public:
+  class SceneController* sceneController = nullptr;  // cached at the first frame
 };
 
 // The square board: [row][column], row = z, column = x. Entries turn null
-// when their tile is destroyed.
+// when their tile is destroyed. Copies share their cells, as the generator and
+// the turn engine hold the same board.
 class TileGrid {
  public:
   void Allocate(int size);
   int Size() const { return size_; }
   bool Inside(int row, int column) const { return row >= 0 && row < size_ && column >= 0 && column < size_; }
   TileManager* At(int row, int column) const {
-    return Inside(row, column) ? cells_[Index(row, column)].Get() : nullptr;
+    return Inside(row, column) ? (*cells_)[Index(row, column)].Get() : nullptr;
   }
-  TileManager& operator()(int row, int column) const { return *cells_[Index(row, column)].Get(); }
-  void Set(int row, int column, TileManager* tile) { cells_[Index(row, column)] = tile; }
+  TileManager& operator()(int row, int column) const { return *(*cells_)[Index(row, column)].Get(); }
+  void Set(int row, int column, TileManager* tile) { (*cells_)[Index(row, column)] = tile; }
   // For loops that destroy no tile (carving): skips the liveness test.
-  TileManager& Cell(int row, int column) const { return *cells_[Index(row, column)].Unchecked(); }
+  TileManager& Cell(int row, int column) const { return *(*cells_)[Index(row, column)].Unchecked(); }
 
  private:
   std::size_t Index(int row, int column) const { return static_cast<std::size_t>(row * size_ + column); }
   int size_ = 0;
-  std::vector<Ref<TileManager>> cells_;
+  std::shared_ptr<std::vector<Ref<TileManager>>> cells_ = std::make_shared<std::vector<Ref<TileManager>>>();
 };
 
 }  // namespace cw

@@ -1,9 +1,17 @@
 #include "dungeon/SceneGenerationManager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "core/GameController.h"
+#include "board/PlayerManager.h"
+#include "platform/Ui.h"
+#include "presentation/Translation.h"
+#include "turns/GameplayHelpFunctions.h"
+#include "turns/GhostManager.h"
+#include "turns/SceneController.h"
 
 namespace cw {
 
@@ -51,6 +59,8 @@ void SceneGenerationManager::LevelStart() {
   HuntAndKill();
   RemoveRandomWalls(game->currentModeRemoveWallsCount);
   BuildWallPieces();
+  if (SceneController* scene = SceneController::Instance()) scene->tilesMatrix = tilesMatrix;
+  if (game->currentModeLevelID == 0) ApplyTutorialLayout();
 }
 
 void SceneGenerationManager::SetFog() {
@@ -337,6 +347,206 @@ void SceneGenerationManager::SetTile(TileManager& tile, TileManager& oldTile, st
   tile.leftWall = oldTile.leftWall;
   tile.right = oldTile.right;
   tile.rightWall = oldTile.rightWall;
+}
+
+}  // namespace cw
+
+// --- Furnishing ---
+
+namespace cw {
+
+namespace {
+// Draw loops give up after this many tries per placement, so an overfull level
+// cannot hang the game; a scan for any tile that still fits follows.
+constexpr int kDrawsPerPlacement = 4096;
+
+bool IsFree(const TileManager& t) {
+  return !t.isTrap && !t.isBonus && t.isStartPlayerTile < 0 && !t.isStartGhostTile;
+}
+}  // namespace
+
+bool SceneGenerationManager::CheckGhostLocation(const TileManager& tileToCheck) const {
+  const SceneController* scene = SceneController::Instance();
+  const GameController* game = GameController::Instance();
+  if (scene == nullptr || game == nullptr) return true;
+  for (const PlayerManager* hero : scene->playerManager) {
+    const TileManager* at = hero->CurrentTile();
+    if (at == nullptr) continue;
+    const int d = std::abs(at->x - tileToCheck.x) + std::abs(at->z - tileToCheck.z);
+    if (d < game->currentModeTileCount - 2) return false;
+  }
+  return true;
+}
+
+void SceneGenerationManager::CreateGhostSpot(bool enableGhost) {
+  SceneController* scene = SceneController::Instance();
+  const GameController* game = GameController::Instance();
+  if (scene == nullptr || game == nullptr || size < 1) return;
+  Random& random = GetEngine().random;
+  auto fits = [&](const TileManager& t) {
+    return CheckGhostLocation(t) && !t.isTrap && !t.isBonus && t.isStartPlayerTile < 0;
+  };
+  TileManager* spot = nullptr;
+  for (int attempt = 0; attempt < kDrawsPerPlacement && spot == nullptr; ++attempt) {
+    int r = random.Range(0, size - 1);
+    int c = random.Range(0, size - 1);
+    if (game->currentModeLevelID == 0) r = c = size - 1;  // the tutorial's corner
+    if (fits(tilesMatrix(r, c))) spot = &tilesMatrix(r, c);
+  }
+  if (spot == nullptr) {
+    // No tile is far enough from the heroes: the farthest free tile will do.
+    int best = -1;
+    for (int i = 0; i < size; ++i) {
+      for (int j = 0; j < size; ++j) {
+        TileManager& t = tilesMatrix(i, j);
+        if (t.isTrap || t.isBonus || t.isStartPlayerTile >= 0) continue;
+        int nearest = 1 << 30;
+        for (const PlayerManager* hero : scene->playerManager) {
+          if (const TileManager* at = hero->CurrentTile()) nearest = std::min(nearest, std::abs(at->x - j) + std::abs(at->z - i));
+        }
+        if (nearest > best) {
+          best = nearest;
+          spot = &t;
+        }
+      }
+    }
+    GetEngine().log.Warning("CreateGhostSpot: no tile lies far enough from the heroes; the treasure goes " +
+                            std::to_string(best) + " steps away");
+  }
+  if (spot == nullptr) {
+    GetEngine().log.Error("CreateGhostSpot: no free tile for the treasure; the run has none");
+    return;
+  }
+  const auto fr = static_cast<float>(spot->z);
+  const auto fc = static_cast<float>(spot->x);
+  if (Node* t = scene->treasure.Get()) t->SetPosition(glm::vec3(fc, 0.0F, fr));
+  spot->isCurrentTreasureTile = true;
+  GhostManager* ghost = scene->ghostManager;
+  if (enableGhost && ghost != nullptr) {
+    ghost->CurrentTile(spot);
+    ghost->GetNode().SetPosition(glm::vec3(fc - 0.5F, 0.0F, fr + 0.5F));
+    spot->isStartGhostTile = true;
+    spot->isCurrentGhostTile = true;
+  }
+  if (game->currentMode == GameMode::Easy) {
+    SetShown(scene->treasure, true);
+    SetShown(spot->treasureOnTile, true);
+    if (enableGhost && ghost != nullptr) ghost->MakeGhostVisible();
+  }
+}
+
+TileManager* SceneGenerationManager::DrawFreeTile(std::size_t kinds, int& kind) {
+  Random& random = GetEngine().random;
+  for (int attempt = 0; attempt < kDrawsPerPlacement; ++attempt) {
+    // The kind is drawn on every attempt, also when a fixed one is asked for.
+    kind = random.Range(0, static_cast<int>(kinds) - 1);
+    const int r = random.Range(0, size - 1);
+    const int c = random.Range(0, size - 1);
+    if (IsFree(tilesMatrix(r, c))) return &tilesMatrix(r, c);
+  }
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      if (IsFree(tilesMatrix(i, j))) return &tilesMatrix(i, j);
+    }
+  }
+  return nullptr;
+}
+
+void SceneGenerationManager::Place(const std::vector<Template>& list, std::size_t listSize, int iteration, int index,
+                                   bool isTrap) {
+  SceneController* scene = SceneController::Instance();
+  Engine& engine = GetEngine();
+  do {
+    int kind = 0;
+    TileManager* old = listSize > 0 ? DrawFreeTile(listSize, kind) : nullptr;
+    const std::size_t chosen = static_cast<std::size_t>(index == -1 ? kind : index);
+    if (old == nullptr || chosen >= list.size()) {
+      engine.log.Warning(std::string(isTrap ? "AddTraps" : "AddBonuses") + ": no free tile (or template) left; " +
+                         std::to_string(iteration) + " not placed");
+      return;
+    }
+    const int r = old->z;
+    const int c = old->x;
+    Node& node = engine.Instantiate(list[chosen], glm::vec3(static_cast<float>(c), 0.0F, static_cast<float>(r)),
+                                    glm::vec3(0.0F), &GetNode());
+    TileManager& tile = *node.Get<TileManager>();
+    tilesMatrix.Set(r, c, &tile);
+    SetTile(tile, *old, isTrap ? "Trap" : "Bonus", r, c, isTrap, !isTrap);
+    if (scene != nullptr) (isTrap ? scene->currentTrapsCount : scene->currentBonusCount) += 1;
+    engine.Destroy(old->GetNode());
+    --iteration;
+  } while (iteration > 0);
+}
+
+void SceneGenerationManager::AddTraps(int iteration, int trapIndex) {
+  Place(IsLowQuality() ? trapsLow : traps, traps.size(), iteration, trapIndex, true);
+}
+
+void SceneGenerationManager::AddBonuses(int iteration, int bonusIndex) {
+  Place(IsLowQuality() ? bonusesLow : bonuses, bonuses.size(), iteration, bonusIndex, false);
+}
+
+void SceneGenerationManager::ApplyTutorialLayout() {
+  SceneController* scene = SceneController::Instance();
+  if (scene == nullptr || size < 4) return;
+  const Preferences& prefs = GetEngine().Prefs();
+  const bool stage2 = prefs.HasKey("FirstTutorialComplete") && !prefs.HasKey("SecondTutorialComplete") &&
+                      !prefs.HasKey("CompleteTutorial");
+  TileManager& start = tilesMatrix(1, 1);
+  if (!stage2) {
+    if (Node* marker = start.TapImage()) marker->SetActive(true);
+    return;
+  }
+  // The second stage starts from a fixed position: the hero boxed in on [1][1]
+  // with one step left, the awake ghost two tiles to the right on the treasure.
+  WallManager& bottom = MakeWall(wall, glm::vec3(1.0F, 0.0F, 1.0F), 0.0F);
+  WallManager& topPiece = MakeWall(wall, glm::vec3(1.0F, 0.0F, 2.0F), 0.0F);
+  WallManager& leftPiece = MakeWall(wall, glm::vec3(0.0F, 0.0F, 1.0F), 90.0F);
+  start.botWall = &bottom;
+  start.topWall = &topPiece;
+  start.leftWall = &leftPiece;
+  start.bot = start.top = start.left = true;
+  if (Node* marker = tilesMatrix(1, 2).TapImage()) marker->SetActive(true);
+  scene->currentState = GameState::PlayersTurn;
+  TileManager& lair = tilesMatrix(1, 3);
+  if (Node* t = scene->treasure.Get()) t->SetPosition(glm::vec3(3.0F, 0.0F, 1.0F));
+  lair.isCurrentTreasureTile = true;
+  SetShown(scene->treasure, true);
+  SetShown(lair.treasureOnTile, true);
+  if (GhostManager* ghost = scene->ghostManager) {
+    ghost->CurrentTile(&lair);
+    ghost->isGhostActive = true;
+    ghost->GetNode().SetPosition(glm::vec3(2.5F, 0.0F, 1.5F));
+    lair.isStartGhostTile = true;
+    lair.isCurrentGhostTile = true;
+    ghost->MakeGhostVisible();
+  }
+  if (scene->playerManager.empty()) return;
+  PlayerManager& hero = *scene->playerManager[0];
+  hero.CurrentStep(hero.MovementRate() - 1);
+  hero.playerIndex = 0;
+  start.centerVisited = true;
+  start.ChangeLightning();
+  hero.SetHome(start);
+  hero.BackHome();
+  if (!scene->playersSpot.empty()) SetShown(scene->playersSpot[0], true);
+  if (!scene->playersSpot.empty() && scene->playersSpot[0]) {
+    scene->playersSpot[0]->SetPosition(glm::vec3(0.5F, -1.5F, 1.5F));
+  }
+  GameplayHelpFunctions::ShowTutorial(scene->comeCloserInfoPanel, "comeCloserInfoPanelShown", false, true);
+  SetShown(hero.backgroundIcon, false);
+  scene->currentActivePlayerIndex = 0;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      TileManager& t = tilesMatrix(i, j);
+      SetShown(t.button, false);
+      if (Node* b = t.button.Get(); b != nullptr && b->GetUi() != nullptr && t.pictures != nullptr) {
+        b->GetUi()->sprite = t.pictures->greenTile;
+      }
+    }
+  }
+  start.LightupAdjancedTiles(start, true);
+  scene->SetStateText("mess_task_panel_player_turn");
 }
 
 }  // namespace cw

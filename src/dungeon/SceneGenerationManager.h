@@ -41,6 +41,13 @@ class SceneGenerationManager final : public Behaviour {
   void SetTile(TileManager& tile, TileManager& oldTile, std::string_view name, int z, int x, bool isTrap,
                bool isBonus);
 
+  // --- Furnishing ---
+  void CreateGhostSpot(bool enableGhost);
+  bool CheckGhostLocation(const TileManager& tileToCheck) const;
+  void AddTraps(int iteration, int trapIndex);
+  void AddBonuses(int iteration, int bonusIndex);
+  void ApplyTutorialLayout();
+
   // Interior walls still standing (closed sides between two tiles of the board).
   int CountInteriorWalls() const;
 
@@ -59,6 +66,9 @@ class SceneGenerationManager final : public Behaviour {
 
  private:
   bool IsLowQuality() const;
+  // Draws a free tile for a trap or pickup as the rules do; bounded, null when none is left.
+  TileManager* DrawFreeTile(std::size_t kinds, int& kind);
+  void Place(const std::vector<Template>& list, std::size_t listSize, int iteration, int index, bool isTrap);
   WallManager& MakeWall(const Template& tmpl, glm::vec3 position, float yaw);
   // Opens the side between the tile and its neighbour and destroys the piece.
   void OpenTop(TileManager& tile);

@@ -343,3 +343,16 @@ RoutineHandle Invoke(Node& owner, double seconds, std::function<void()> fn) {
 }
 
 }  // namespace cw
+
+namespace cw {
+
+void SpawnEffect(Engine& engine, const Template* effect, glm::vec3 position, double lifetime) {
+  if (effect == nullptr) return;
+  Node& node = engine.Instantiate(*effect, position);
+  if (Effect* e = node.GetEffect()) e->Play();
+  Invoke(node, lifetime, [&engine, ref = Ref<Node>(node)] {
+    if (Node* n = ref.Get()) engine.Destroy(*n);
+  });
+}
+
+}  // namespace cw

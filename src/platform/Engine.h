@@ -122,6 +122,7 @@ class Engine {
   void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
   ManualTimeSource& DefaultClock() { return defaultClock_; }
   bool isDevelopmentBuild = false;
+  bool internetReachable = true;  // the reachability service; headless runs are online
 
  private:
   friend class Node;
@@ -253,5 +254,9 @@ T& Node::Add(Args&&... args) {
 
 // Runs `fn` after `seconds` of scaled time, as a routine owned by `owner`.
 RoutineHandle Invoke(Node& owner, double seconds, std::function<void()> fn);
+
+// Creates a one-shot effect at `position`; it removes itself after `lifetime`
+// seconds. A null template (an effect the layout leaves out) does nothing.
+void SpawnEffect(Engine& engine, const Template* effect, glm::vec3 position, double lifetime = 2.0);
 
 }  // namespace cw

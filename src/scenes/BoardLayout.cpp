@@ -80,32 +80,121 @@ Node& Picture(Engine& e, Node& parent, const char* name, Asset sprite, bool show
 
 }  // namespace
 
+static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
+  const TilePictures& pictures = Pictures();
+  Node& root = e.CreateNode("Tile");
+  root.AddRenderer(pictures.floorMesh, floorMaterial);
+  TileManager& tile = root.Add<TileManager>();
+  tile.pictures = &pictures.set;
+
+  // The interface layer floats just above the floor, centred on the tile; its
+  // own picture is the lit path (empty until something is lit), the tap
+  // target is drawn over it.
+  Node& canvas = e.CreateNode("Canvas", &root);
+  canvas.SetLocalPosition(glm::vec3(-0.5F, 0.037F, 0.5F));
+  canvas.SetLocalEuler(glm::vec3(90.0F, 0.0F, 0.0F));
+  UiElement& litPath = canvas.AddUi(UiKind::Picture);
+  litPath.worldSpace = true;
+  litPath.size = glm::vec2(1.0F);
+  tile.canvas = canvas;
+  tile.lightTile = canvas;
+  Node& button = Picture(e, canvas, "Button", pictures.set.greenTile, true);
+  button.GetUi()->kind = UiKind::Button;
+  button.AddCollider(glm::vec3(0.0F), glm::vec3(1.0F, 0.02F, 1.0F));
+  tile.button = button;
+  tile.tapImageTemplate = &pictures.tapImage;
+  tile.objectsOnTile = lowQuality ? &pictures.decorLow : &pictures.decor;
+  return tile;
+}
+
 Template MakeFloorTileTemplate(int variant, bool lowQuality) {
   const Asset floorMaterial("floor_" + std::to_string(variant) + (lowQuality ? "_low" : ""));
   return {"Tile", [floorMaterial, lowQuality](Engine& e) -> Node& {
-            const TilePictures& pictures = Pictures();
-            Node& root = e.CreateNode("Tile");
-            root.AddRenderer(pictures.floorMesh, floorMaterial);
-            TileManager& tile = root.Add<TileManager>();
-            tile.pictures = &pictures.set;
+            return BuildTile(e, floorMaterial, lowQuality).GetNode();
+          }};
+}
 
-            // The interface layer floats just above the floor, centred on the
-            // tile; its own picture is the lit path (empty until something is
-            // lit), the tap target is drawn over it.
-            Node& canvas = e.CreateNode("Canvas", &root);
-            canvas.SetLocalPosition(glm::vec3(-0.5F, 0.037F, 0.5F));
-            canvas.SetLocalEuler(glm::vec3(90.0F, 0.0F, 0.0F));
-            UiElement& litPath = canvas.AddUi(UiKind::Picture);
-            litPath.worldSpace = true;
-            litPath.size = glm::vec2(1.0F);
-            tile.canvas = canvas;
-            tile.lightTile = canvas;
-            Node& button = Picture(e, canvas, "Button", pictures.set.greenTile, true);
-            button.GetUi()->kind = UiKind::Button;
-            button.AddCollider(glm::vec3(0.0F), glm::vec3(1.0F, 0.02F, 1.0F));
-            tile.button = button;
-            tile.tapImageTemplate = &pictures.tapImage;
-            tile.objectsOnTile = lowQuality ? &pictures.decorLow : &pictures.decor;
+namespace {
+// A model on a tile, hidden until the tile's content is revealed.
+Node& Model(Engine& e, Node& parent, const char* name, const std::string& mesh) {
+  Node& node = e.CreateNode(name, &parent);
+  node.AddRenderer(Asset(mesh), Asset(mesh));
+  node.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
+  node.SetActive(false);
+  return node;
+}
+}  // namespace
+
+Template MakeTrapTemplate(int kind, bool lowQuality) {
+  const std::string quality = lowQuality ? "_low" : "";
+  const Asset floorMaterial("floor_trap" + quality);
+  return {"Trap", [kind, quality, floorMaterial, lowQuality](Engine& e) -> Node& {
+            TileManager& tile = BuildTile(e, floorMaterial, lowQuality);
+            Node& root = tile.GetNode();
+            switch (kind) {
+              case 0: {
+                tile.isPikeTrap = true;
+                Node& pikes = Model(e, root, "Pikes", "trap_pikes" + quality);
+                e.CreateNode("PikeBlades", &pikes).AddAnimator().enabled = false;
+                tile.pikes = pikes;
+                break;
+              }
+              case 1: {
+                tile.isWebTrap = true;
+                // The burning takes the web apart strand by strand: 16 strands under the model.
+                Node& web = Model(e, root, "Web", "trap_web" + quality);
+                for (int i = 1; i <= 16; ++i) e.CreateNode("Strand" + std::to_string(i), &web);
+                tile.web = web;
+                Node& fire = Model(e, root, "WebFire", "web_fire");
+                fire.AddEffect(Asset("web_fire"));
+                tile.fireParticles = fire;
+                break;
+              }
+              case 2: {
+                tile.isPoisonDartsTrap = true;
+                Node& poison = Model(e, root, "PoisonDarts", "trap_poison" + quality);
+                e.CreateNode("Darts", &poison).AddEffect(Asset("poison_darts"));
+                tile.poison = poison;
+                break;
+              }
+              default: {
+                tile.isPortalTrap = true;
+                tile.portal = Model(e, root, "Portal", "trap_portal" + quality);
+                break;
+              }
+            }
+            return root;
+          }};
+}
+
+Template MakeBonusTemplate(int kind, bool lowQuality) {
+  const std::string quality = lowQuality ? "_low" : "";
+  const Asset floorMaterial("floor_0" + quality);
+  return {"Bonus", [kind, quality, floorMaterial, lowQuality](Engine& e) -> Node& {
+            TileManager& tile = BuildTile(e, floorMaterial, lowQuality);
+            Node& root = tile.GetNode();
+            switch (kind) {
+              case 0:
+                tile.isHealPotion = true;
+                tile.potion = Model(e, root, "Potion", "pickup_potion" + quality);
+                break;
+              case 1:
+                tile.isTorch = true;
+                tile.torch = Model(e, root, "Torch", "pickup_torch" + quality);
+                break;
+              case 2:
+                tile.isAntidote = true;
+                tile.antidote = Model(e, root, "Antidote", "pickup_antidote" + quality);
+                break;
+              case 3:
+                tile.isNullMagicScroll = true;
+                tile.scroll = Model(e, root, "Scroll", "pickup_scroll" + quality);
+                break;
+              default:
+                tile.isTileWithCoins = true;
+                tile.coins = Model(e, root, "Coins", "pickup_coins" + quality);
+                break;
+            }
             return root;
           }};
 }
@@ -139,6 +228,14 @@ SceneGenerationManager& BuildSceneGenerator(Engine& engine) {
   }
   generator.wall = MakeWallTemplate(false);
   generator.wallLow = MakeWallTemplate(true);
+  for (int k = 0; k < 4; ++k) {
+    generator.traps.push_back(MakeTrapTemplate(k, false));
+    generator.trapsLow.push_back(MakeTrapTemplate(k, true));
+  }
+  for (int k = 0; k < 5; ++k) {
+    generator.bonuses.push_back(MakeBonusTemplate(k, false));
+    generator.bonusesLow.push_back(MakeBonusTemplate(k, true));
+  }
   Node& fog = engine.CreateNode("Fog");
   fog.AddRenderer(Asset("fog_plane"), Asset("fog"));
   generator.fog = fog;

@@ -4,6 +4,8 @@
 
 #include "menus/LoaderManager.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/LevelLayout.h"
+#include "presentation/AudioManager.h"
 
 namespace cw {
 
@@ -17,6 +19,7 @@ void RegisterScenes(Engine& engine, const GameConfig& config) {
   auto shared = std::make_shared<const GameConfig>(config);
   auto loader = [shared](Engine& e) {
     BuildGameState(e, *shared);
+    e.CreateNode("AudioManager").Add<AudioManager>();
     Node& screen = e.CreateNode("LoaderManager");
     screen.Add<LoaderManager>();
   };
@@ -24,10 +27,7 @@ void RegisterScenes(Engine& engine, const GameConfig& config) {
   engine.RegisterScene("PresceneLoader", loader);
   engine.RegisterScene("MenuLoader", loader);
   engine.RegisterScene("MainMenu", [shared](Engine& e) { BuildGameState(e, *shared); });
-  engine.RegisterScene("FirstScene", [shared](Engine& e) {
-    BuildGameState(e, *shared);
-    BuildSceneGenerator(e);
-  });
+  engine.RegisterScene("FirstScene", [shared](Engine& e) { BuildLevelScene(e, *shared); });
 }
 
 }  // namespace cw

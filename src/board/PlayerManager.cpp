@@ -1,0 +1,324 @@
+#include "board/PlayerManager.h"
+
+#include <algorithm>
+
+#include "board/CameraZoomAndScroll.h"
+#include "core/GameController.h"
+#include "menus/EndScreenManager.h"
+#include "platform/Ui.h"
+#include "presentation/AudioManager.h"
+#include "presentation/Translation.h"
+#include "turns/GameplayHelpFunctions.h"
+#include "turns/GhostManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+namespace {
+constexpr float kStepBarPixels = 17.0F;   // one point of movement rate
+constexpr float kInventoryPixels = 60.0F;  // one entry of the inventory strip
+}  // namespace
+
+void SetText(const Ref<Node>& textNode, std::string_view text) {
+  if (Node* n = textNode.Get()) {
+    if (UiElement* ui = n->GetUi()) ui->text = text;
+  }
+}
+
+void SetWidth(const Ref<Node>& node, float width) {
+  if (Node* n = node.Get()) {
+    if (UiElement* ui = n->GetUi()) ui->size.x = width;
+  }
+}
+
+void PlayerManager::Awake() {
+  GameController* game = GameController::Instance();
+  if (game == nullptr) {
+    GetEngine().log.Error("PlayerManager: no game state; the hero keeps its layout figures");
+    return;
+  }
+  playerClass_ = game->currentPlayerClass;
+  const Character& record = game->GetCharacterByPlayerClass(playerClass_);
+  startMovementRate = record.MovementRate();
+  MovementRate(startMovementRate);
+  movementRateAtTheStartOfTurn = startMovementRate;
+  const auto classIndex = static_cast<std::size_t>(record.ClassIndex());
+  if (classIndex < heroModel.size()) {
+    currentHeroModel = heroModel[classIndex];
+    SetShown(currentHeroModel, true);
+  }
+  if (Node* model = currentHeroModel.Get()) {
+    auto find = [&](const char* name, Ref<Node>& field, bool hide) {
+      field = model->FindInSubtree(name);
+      if (hide) SetShown(field, false);
+    };
+    find("torchL", leftHandTorch, true);
+    find("torchR", rightHandTorch, true);
+    find("weaponL", leftHandWeapon, false);
+    find("weaponR", rightHandWeapon, false);
+  }
+  if (playerClass_ == PlayerClass::Knight) SetShown(blockImage, true);
+  if (playerClass_ == PlayerClass::Mage) {
+    SetText(clairvoyanceAbilityCounterText, std::to_string(game->mage.SpecialAbilityParameter()));
+    SetShown(clairvoyanceImage, true);
+  }
+  if (playerClass_ == PlayerClass::Barbarian) SetShown(regenerationImage, true);
+  if (classIndex < heroIcon.size()) {
+    if (Node* icon = playerIcon.Get(); icon != nullptr && icon->GetUi() != nullptr) {
+      icon->GetUi()->sprite = heroIcon[classIndex];
+    }
+  }
+  SetSliderSize();
+  currentStep = 0;
+  ChangeStep(movementRateAtTheStartOfTurn);
+  damageRatio = record.DamageRatio();
+}
+
+void PlayerManager::Start() {
+  GameController* game = GameController::Instance();
+  if (game == nullptr) return;
+  auto take = [&](bool& flag, int& count, const Ref<Node>& image, const Ref<Node>& text) {
+    if (!flag) return;
+    count = 1;
+    flag = false;
+    SetShown(image, true);
+    SetText(text, "1");
+  };
+  take(game->startWithBonus1, potionCount, healBonusImage, healBonusText);
+  take(game->startWithBonus2, antidoteCount, antidoteBonusImage, antidoteBonusText);
+  take(game->startWithBonus3, nullMagicCount, scrollBonusImage, scrollBonusText);
+  take(game->startWithBonus4, torchCount, torchBonusImage, torchBonusText);
+  ChangeInventorySize();
+}
+
+void PlayerManager::MovementRate(int value) {
+  GameController* game = GameController::Instance();
+  if (value < movementRate && playerClass_ == PlayerClass::Barbarian && game != nullptr) {
+    barbarianAbilityCD = game->barbarian.SpecialAbilityParameter();  // any loss restarts the cooldown
+  }
+  movementRate = value;
+  if (value >= 4) {
+    SetWidth(missingHPFill, kStepBarPixels * static_cast<float>(startMovementRate - value));
+    return;
+  }
+  // Down: counted whether or not a potion saves the hero.
+  SceneController* scene = SceneController::Instance();
+  if (scene != nullptr) {
+    scene->deathCounter += 1;
+    GetTranslatedText(scene->stepText.Get(), "game_objective_death_plural", std::to_string(scene->deathCounter));
+  }
+  if (potionCount <= 0) {
+    PlayerDie();
+    return;
+  }
+  if (scene != nullptr) {
+    scene->SetStateText("mess_task_panel_heal_use");
+    GameplayHelpFunctions::ShowTutorial(scene->pikeWithBonusInfoPanel, "pikeWithBonusInfoPanel", false, false);
+  }
+  GetEngine().GetAnalytics().LogEvent("UsePotion");
+  movementRate = 4;
+  currentStep = 0;  // the step budget of the turn stays as it was
+  ChangeStep(movementRateAtTheStartOfTurn);
+  potionCount -= 1;
+  GameplayHelpFunctions::RemovePoison();
+  SpawnEffect(buffParticle);
+  if (potionCount == 0) SetShown(healBonusImage, false);
+  SetText(healBonusText, std::to_string(potionCount));
+  ChangeStep(movementRate);
+}
+
+void PlayerManager::CurrentStep(int value) {
+  currentStep = value;
+  ChangeStep(movementRateAtTheStartOfTurn - value);
+}
+
+void PlayerManager::CurrentTile(TileManager* tile) {
+  currentTile = tile;
+  if (tile == nullptr) return;
+  const int there = tile->isCurrentPlayerTile;
+  SceneController* scene = SceneController::Instance();
+  if (there >= 0 && there != playerIndex && scene != nullptr &&
+      static_cast<std::size_t>(there) < scene->playerManager.size()) {
+    PlayerManager* other = scene->playerManager[static_cast<std::size_t>(there)];
+    if (other != nullptr && (haveTreasure || other->haveTreasure)) {
+      Fight(*this, *other);
+      return;
+    }
+  }
+  tile->isCurrentPlayerTile = playerIndex;
+}
+
+void PlayerManager::ChangeStep(int step) {
+  if (Node* slider = stepSlider.Get(); slider != nullptr && slider->GetUi() != nullptr) {
+    slider->GetUi()->value =
+        startMovementRate > 0 ? static_cast<float>(step) / static_cast<float>(startMovementRate) : 0.0F;
+  }
+  SetWidth(missingHPFill, kStepBarPixels * static_cast<float>(startMovementRate - movementRate));
+}
+
+void PlayerManager::SetSliderSize() {
+  const float s = kStepBarPixels * static_cast<float>(startMovementRate);
+  SetWidth(stepSlider, s);
+  SetWidth(sliderBG, s + 63.0F);
+  SetWidth(sliderBG2, s);
+  SetWidth(sliderLine, s);
+}
+
+void PlayerManager::ChangeInventorySize() {
+  const GameController* game = GameController::Instance();
+  const int mageUses = game != nullptr ? game->mage.SpecialAbilityParameter() : 0;
+  const int n = (isPoisoned ? 1 : 0) + (haveTreasure ? 1 : 0) + (playerClass_ == PlayerClass::Barbarian ? 1 : 0) +
+                (playerClass_ == PlayerClass::Knight && knightAbilityCD == 0 ? 1 : 0) +
+                (playerClass_ == PlayerClass::Mage && mageAbilityCounter != mageUses ? 1 : 0) +
+                (antidoteCount != 0 ? 1 : 0) + (torchCount != 0 ? 1 : 0) + (nullMagicCount != 0 ? 1 : 0) +
+                (potionCount != 0 ? 1 : 0);
+  if (n == 0) {
+    SetShown(inventoryPanel, false);
+    return;
+  }
+  SetShown(inventoryPanel, true);
+  SetWidth(inventoryPanel, kInventoryPixels * static_cast<float>(n) + 20.0F);
+}
+
+void PlayerManager::PlayerDie() {
+  AudioManager::PlayPlayerLose();
+  currentStep = movementRateAtTheStartOfTurn;
+  ChangeStep(0);
+  isDead = true;
+  GameplayHelpFunctions::RemovePoison();
+  SetWidth(missingHPFill, kStepBarPixels * static_cast<float>(startMovementRate - movementRate));
+  ChangeInventorySize();
+  GetNode().SetActive(false);
+}
+
+void PlayerManager::Fight(PlayerManager& player1, PlayerManager& player2) {
+  AudioManager::PlayPlayersFight();
+  Random& random = GetEngine().random;
+  const int a = random.Range(1, 10);
+  const int b = random.Range(1, 10);
+  if (a >= b) {
+    if (player2.haveTreasure) {
+      player2.DropTreasure();
+      player1.PickUpTreasure();
+    }
+    player1.CurrentStep(player1.MovementRate());
+    if (TileManager* t = player1.CurrentTile()) t->isCurrentPlayerTile = player1.playerIndex;
+    player2.BackHome();
+  } else {
+    if (player1.haveTreasure) {
+      player1.DropTreasure();
+      player2.PickUpTreasure();
+    }
+    player1.BackHome();
+  }
+}
+
+void PlayerManager::CheckForEndGame() {
+  const TileManager* tile = CurrentTile();
+  if (haveTreasure && tile != nullptr && tile->isStartPlayerTile == playerIndex) GameEnd();
+}
+
+void PlayerManager::GameEnd() {
+  AudioManager::PlayPlayerWin();
+  SceneController* scene = SceneController::Instance();
+  if (scene == nullptr) return;
+  scene->showAnotherScreen = true;  // a win never offers a second life
+  scene->currentState = GameState::End;
+  if (Node* panel = scene->EndScreenPanel.Get()) {
+    if (auto* end = panel->Get<EndScreenManager>()) end->playerWin = true;
+  }
+  scene->CheckState();
+}
+
+void PlayerManager::DropTreasure() {
+  AudioManager::PlayPickUpTreasure();
+  haveTreasure = false;
+  didPickUpTreasureInPortal = false;  // nothing is carried any more
+  ChangeInventorySize();
+  SetShown(treasureIcon, false);
+  TileManager* drop = CurrentTile();
+  // A pike tile keeps nothing: the treasure falls back where the hero came from.
+  if (drop != nullptr && drop->pikes && previousTile) drop = previousTile.Get();
+  SceneController* scene = SceneController::Instance();
+  if (drop == nullptr || scene == nullptr) return;
+  if (Node* t = scene->treasure.Get()) {
+    t->SetPosition(glm::vec3(static_cast<float>(drop->x), 0.0F, static_cast<float>(drop->z)));
+  }
+  drop->isCurrentTreasureTile = true;
+}
+
+void PlayerManager::PickUpTreasure() {
+  SceneController* scene = SceneController::Instance();
+  if (scene != nullptr) {
+    scene->SetStateText("mess_task_panel_tresure_pickup");
+    SetShown(scene->treasure, true);
+  }
+  StartRoutine(PickTreasureCoroutine());
+}
+
+Routine PlayerManager::PickTreasureCoroutine() {
+  SceneController* scene = SceneController::Instance();
+  if (scene == nullptr) co_return;
+  scene->currentState = GameState::Wait;
+  co_await Wait(1.0);
+  SpawnEffect(treasureParticle);
+  scene->stepWhenPickUpTreasure = scene->StepCountForLeaderboard();
+  haveTreasure = true;
+  ChangeInventorySize();
+  scene->totalScore += 10;
+  SetShown(treasureIcon, true);
+  if (TileManager* tile = CurrentTile()) tile->isCurrentTreasureTile = false;
+  MovementRate(4);  // carrying the treasure leaves the hero at the lowest living rate
+  SetShown(backgroundIcon, false);
+  currentStep = movementRateAtTheStartOfTurn;
+  ChangeStep(0);
+}
+
+void PlayerManager::BackHome() {
+  SetShown(backgroundIcon, false);
+  if (haveTreasure) DropTreasure();
+  TileManager* homeTile = home.Get();
+  if (homeTile == nullptr) {
+    GetEngine().log.Error("PlayerManager: the hero has no home tile to go back to");
+    return;
+  }
+  CurrentTile(homeTile);
+  SceneController* scene = SceneController::Instance();
+  if (homeTile->isStartPlayerTile == playerIndex) {
+    const int power = scene != nullptr && scene->ghostManager != nullptr ? scene->ghostManager->ghostPower : 0;
+    if (scene != nullptr) scene->totalScore -= power * 10 + 10;
+    MovementRate(movementRate - damageRatio - power);
+    if (scene != nullptr && scene->InSecondTutorialStage()) {
+      GameplayHelpFunctions::ShowTutorial(scene->damageInfoPanel, "damageInfoPanelShown", false, true);
+    }
+    if (!isDead && scene != nullptr) scene->CheckState();
+  } else {
+    homeTile->isStartPlayerTile = playerIndex;  // the first time: this is the start tile
+  }
+  homeTile->isCurrentPlayerTile = playerIndex;
+  GetNode().SetPosition(homeTile->Center());
+}
+
+void PlayerManager::PortalHome(TileManager& tile) {
+  SetShown(backgroundIcon, false);
+  GetNode().SetPosition(tile.Center());
+  if (CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance()) camera->CenterOnTarget(0.1, nullptr);
+}
+
+void PlayerManager::SpawnEffect(const Template* effect) { cw::SpawnEffect(GetEngine(), effect, GetNode().Position()); }
+
+void PlayerManager::SetTrigger(const std::string& name) {
+  if (name.empty()) return;
+  if (Node* model = currentHeroModel.Get()) {
+    if (Animator* animator = model->GetAnimator()) animator->SetTrigger(name);
+  }
+}
+
+void PlayerManager::SetFlag(const std::string& name, bool value) {
+  if (name.empty()) return;
+  if (Node* model = currentHeroModel.Get()) {
+    if (Animator* animator = model->GetAnimator()) animator->SetFlag(name, value);
+  }
+}
+
+}  // namespace cw

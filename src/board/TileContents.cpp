@@ -1,0 +1,587 @@
+// What lies on a tile: the ghost, the traps, the treasure and the pickups, and
+// the items and abilities that act on them.
+#include "board/PlayerManager.h"
+#include "board/TileManager.h"
+#include "core/GameController.h"
+#include "platform/Ui.h"
+#include "presentation/AudioManager.h"
+#include "turns/GameplayHelpFunctions.h"
+#include "turns/GhostManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+namespace GH = GameplayHelpFunctions;
+
+namespace {
+constexpr float kWalkSpeed = 2.0F;
+constexpr float kWebSpeed = 1.0F;
+
+GameController* Game() { return GameController::Instance(); }
+
+bool IsClass(PlayerClass c) {
+  const GameController* game = Game();
+  return game != nullptr && game->currentPlayerClass == c;
+}
+
+bool IsMode(GameMode m) {
+  const GameController* game = Game();
+  return game != nullptr && game->currentMode == m;
+}
+
+void Event(std::string_view name) { Engine::Current().GetAnalytics().LogEvent(name); }
+
+void TrapEvent(const char* type) {
+  Engine::Current().GetAnalytics().LogEvent("GetIntoTrap", {{"TrapType", std::string(type)}});
+}
+
+void SetCount(const Ref<Node>& image, const Ref<Node>& text, int count) {
+  SetText(text, std::to_string(count));
+  if (count == 0) SetShown(image, false);
+}
+}  // namespace
+
+#define CW_WAIT_FOR_HERO_AT(point)                 \
+  do {                                             \
+    while (!HeroAt(point)) co_await NextFrame();   \
+  } while (false)
+
+// --- The ghost ---
+
+Routine TileManager::MoveToTileWithGhost(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  if (!skipWalk) {
+    const glm::vec3 half = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(half);
+    StopWalkAnimation();
+  }
+  StepIntoGhostTile();
+  co_await Wait(0.2);
+  hero->SpawnEffect(hero->bloodParticle);
+  co_await Wait(0.2);
+  hero->SpawnEffect(hero->bloodParticle);
+  co_await Wait(0.9);
+  if (IsMode(GameMode::Medium)) {
+    GH::ShowTutorial(scene->takeDamageFromGhostInfoPanel, "takeDamageFromGhostInfoPanelShown", false, false);
+  }
+  isCurrentPlayerTile = -1;
+  hero->BackHome();
+  const int next = GH::GetNextActivePlayer();
+  if (next == -1) {
+    scene->currentState = GameState::GhostTurn;
+  } else {
+    scene->currentActivePlayerIndex = next;
+  }
+  scene->CheckState();
+}
+
+void TileManager::StepIntoGhostTile() {
+  SceneController* scene = SceneController::Instance();
+  scene->SetStateText("mess_task_panel_ghost_damage");
+  GetEngine().GetAnalytics().LogEvent("CatchedByGhost", {{"level", static_cast<long long>(scene->currentLevelID)}});
+  GhostManager* ghost = scene->ghostManager;
+  if (ghost != nullptr) {
+    ghost->MakeGhostVisible();
+    const float heroYaw = currentPlayer->GetNode().LocalEuler().y;
+    ghost->GetNode().SetLocalEuler(glm::vec3(0.0F, heroYaw + 180.0F, 0.0F));
+  }
+  AudioManager::PlayGhostAtack();
+  currentPlayer->SetTrigger(currentPlayer->takeDamageFromGhoustAnimationTrigger);
+  if (ghost != nullptr && !ghost->atackAnimationTrigger.empty() && ghost->ghostModel) {
+    if (Animator* a = ghost->ghostModel->GetAnimator()) a->SetTrigger(ghost->atackAnimationTrigger);
+  }
+}
+
+// --- Pikes ---
+
+Routine TileManager::MoveToTileWithPikeTrap(bool skipWalk) {
+  PlayerManager* hero = currentPlayer;
+  if (hero == nullptr) co_return;
+  if (!skipWalk) {
+    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await Wait(0.1);
+    StopWalkAnimation();
+  }
+  ChangeLightning();
+  StepIntoPikeTrap();
+  if (IsClass(PlayerClass::Knight) && hero->knightAbilityCD == 0) {
+    UseKnightAbility();
+  } else {
+    StartRoutine(TakeDamageFromPikes());
+  }
+  co_await Wait(0.5);
+  if (!hero->isDead) {
+    LightupAdjancedTiles(*this, true);
+    if (isCurrentTreasureTile) {
+      StartRoutine(MoveToTileWithTreasure(true));
+      co_return;
+    }
+  }
+  Finish();
+}
+
+void TileManager::StepIntoPikeTrap() {
+  TrapEvent("Pike");
+  GH::MakeAllTrapsVisible(*this, true);
+  if (Node* model = pikes.Get()) {
+    model->ForEachInSubtree([](Node& n) {
+      if (Animator* a = n.GetAnimator()) a->enabled = true;  // the pikes spring
+    });
+  }
+  AudioManager::PlayPikeTrap();
+}
+
+Routine TileManager::TakeDamageFromPikes() {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  scene->SetStateText("mess_task_panel_sawtrap_damage", std::to_string(hero->damageRatio));
+  hero->SpawnEffect(hero->bloodParticle);
+  co_await Wait(0.2);
+  hero->SpawnEffect(hero->bloodParticle);
+  co_await Wait(0.2);
+  hero->SpawnEffect(hero->bloodParticle);
+  scene->totalScore -= 20;
+  hero->MovementRate(hero->MovementRate() - hero->damageRatio);
+  GH::ShowTutorial(scene->damageInfoPanel, "damageInfoPanelShown", false, false);
+  GH::ShowTutorial(scene->pikeInfoPanel, "pikeInfoPanelShown", false, false);
+}
+
+// --- Web ---
+
+Routine TileManager::MoveToTileWithWebTrap(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  if (!skipWalk) {
+    const glm::vec3 half = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(half);
+    co_await Wait(0.1);
+  }
+  GH::MakeAllTrapsVisible(*this, true);
+  ChangeLightning();
+  if (hero->torchCount > 0) {
+    if (!skipWalk) StopWalkAnimation();
+    GH::HideWeaponAndUseTorch(true, false);
+    hero->SetTrigger(hero->useTorchAnimationTrigger);
+    co_await Wait(0.25);
+    StartRoutine(FireUpWeb());
+    co_await Wait(1.5);
+    GH::HideWeaponAndUseTorch(false, false);
+    UseTorch(skipWalk);
+    if (!skipWalk) {
+      CW_WAIT_FOR_HERO_AT(targetPosition);
+      co_await Wait(0.1);
+      StopWalkAnimation();
+    }
+    GH::ShowTutorial(scene->webWithBonusInfoPanel, "webWithBonusInfoPanelShown", false, false);
+    if (!isCurrentGhostTile) LightupAdjancedTiles(*this, true);
+    Finish();
+    co_return;
+  }
+  if (!skipWalk) {
+    StepInTheWeb();
+    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await Wait(0.1);
+    StopWalkAnimation();
+  }
+  StuckInTheWeb();
+  Finish();
+}
+
+void TileManager::StepInTheWeb() {
+  SceneController* scene = SceneController::Instance();
+  AudioManager::SetPlayerMovePitch(0.5F);
+  StartRoutine(MovePlayerToTile(targetPosition, kWebSpeed));
+  scene->SetStateText("mess_task_panel_webtrap");
+  TrapEvent("Web");
+  currentPlayer->SetTrigger(currentPlayer->stuckInWebAnimationTrigger);
+}
+
+void TileManager::StuckInTheWeb() {
+  SceneController* scene = SceneController::Instance();
+  AudioManager::SetPlayerMovePitch(1.0F);
+  scene->totalScore -= 10;
+  currentPlayer->CurrentStep(currentPlayer->movementRateAtTheStartOfTurn);  // the hero's turn is over
+  GH::ShowTutorial(scene->webInfoPanel, "webInfoPanelShown", false, false);
+}
+
+Routine TileManager::FireUpWeb() {
+  AudioManager::PlayWebTrap();
+  SetShown(fireParticles, true);
+  std::vector<Node*> nodes;
+  if (Node* model = web.Get()) model->ForEachInSubtree([&](Node& n) { nodes.push_back(&n); });
+  auto hide = [&](std::size_t i) {
+    if (i < nodes.size()) nodes[i]->SetActive(false);  // a smaller model just burns sooner
+  };
+  hide(3);
+  hide(9);
+  const std::size_t pairs[7][2] = {{1, 10}, {2, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15}, {8, 16}};
+  for (const auto& pair : pairs) {
+    co_await Wait(0.1);
+    hide(pair[0]);
+    hide(pair[1]);
+  }
+  co_await Wait(0.1);
+}
+
+// --- Poison darts ---
+
+Routine TileManager::MoveToTileWithPoisonTrap(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  if (!skipWalk) {
+    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+    CW_WAIT_FOR_HERO_AT(targetPosition);
+    StopWalkAnimation();
+    co_await Wait(0.1);
+  }
+  ShowPoisonTrap();
+  ChangeLightning();
+  co_await Wait(0.25);
+  if (hero->antidoteCount <= 0) {
+    GetPoisoned();
+  } else {
+    GH::ShowTutorial(scene->poisonWithBonusInfoPanel, "poisonWithBonusInfoPanelShown", false, false);
+    UseAntidote();
+  }
+}
+
+void TileManager::ShowPoisonTrap() {
+  GH::MakeAllTrapsVisible(*this, true);
+  if (Node* model = poison.Get()) {
+    model->ForEachInSubtree([](Node& n) {
+      if (Effect* e = n.GetEffect()) e->Play();
+    });
+  }
+  AudioManager::PlayPoisonTrap();
+}
+
+void TileManager::GetPoisoned() {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  hero->SetTrigger(hero->getPoisonedAnimationTrigger);
+  hero->SpawnEffect(hero->poisonParticle);
+  TrapEvent("Poison");
+  GH::ShowTutorial(scene->poisonInfoPanel, "poisonInfoPanelShown", false, false);
+  hero->isPoisoned = true;
+  hero->ChangeInventorySize();
+  const int turns = GetEngine().random.Range(1, 3);
+  scene->totalScore -= 10 * turns;
+  hero->poisonStatus += turns;  // added to any poisoning still running
+  scene->SetStateText("mess_task_panel_poisoned", std::to_string(turns));
+  SetShown(hero->poisonImage, true);
+  SetText(hero->poisonStatusText, std::to_string(hero->poisonStatus));
+  isTrap = false;  // the darts are spent; their model stays
+  isPoisonDartsTrap = false;
+}
+
+// --- Portal ---
+
+Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  if (skipWalk) {
+    scene->SetStateText("mess_task_panel_portal_to_portal");
+  } else {
+    const glm::vec3 half = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(half);
+    co_await Wait(0.1);
+  }
+  GH::MakeAllTrapsVisible(*this, true);
+  if (hero->nullMagicCount > 0) {
+    StopWalkAnimation();
+    StartRoutine(ClosePortal());
+    co_await Wait(1.25);
+    CW_WAIT_FOR_HERO_AT(targetPosition);
+    StopWalkAnimation();
+    co_await Wait(0.1);
+    ChangeLightning();
+    LightupAdjancedTiles(*this, true);
+    if (isCurrentTreasureTile) StartRoutine(MoveToTileWithTreasure(true));
+    co_return;  // the turn goes on through the closing's state check
+  }
+  if (!skipWalk) {
+    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+    CW_WAIT_FOR_HERO_AT(targetPosition);
+    StopWalkAnimation();
+    co_await Wait(0.1);
+  } else {
+    co_await Wait(0.5);
+  }
+  ChangeLightning();
+  if (isCurrentTreasureTile) {
+    hero->didPickUpTreasureInPortal = true;
+    StartRoutine(MoveToTileWithTreasure(true));
+    co_await Wait(1.36);
+  }
+  StepIntoPortal();
+}
+
+void TileManager::StepIntoPortal() {
+  SceneController* scene = SceneController::Instance();
+  scene->SetStateText("mess_task_panel_portal");
+  TrapEvent("Portal");
+  TileManager* landing = GH::GetRandomTileForTeleport(*this, false);
+  if (landing == nullptr) return;  // a board of one tile has nowhere to throw to
+  AudioManager::PlayTeleportTrap();
+  scene->totalScore -= 10;
+  currentPlayer->PortalHome(*landing);
+  landing->currentPlayer = currentPlayer;
+  landing->StartRoutine(landing->MovePlayer(true));
+  GH::ShowTutorial(scene->portalInfoPanel, "portalInfoPanelShown", false, false);
+}
+
+Routine TileManager::ClosePortal() {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  hero->SetTrigger(hero->useScrollAnimationTrigger);
+  GH::HideWeapon(true);
+  AudioManager::PlayUseScroll();
+  co_await Wait(1.4);
+  GH::HideWeapon(false);
+  SetShown(portal, false);
+  scene->SetStateText("mess_task_panel_scroll_use");
+  Event("UseScroll");
+  hero->nullMagicCount -= 1;
+  scene->totalScore += 10;
+  hero->ChangeInventorySize();
+  SetCount(hero->scrollBonusImage, hero->scrollBonusText, hero->nullMagicCount);
+  isTrap = false;
+  isPortalTrap = false;
+  StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+  AudioManager::PlayPlayerMove(true);
+  hero->SetFlag(hero->walkAnimationTrigger, true);
+  GH::ShowTutorial(scene->portalWithBonusInfoPanel, "portalWithBonusInfoPanelShown", true, false);
+}
+
+// --- Treasure and pickups ---
+
+Routine TileManager::MoveToTileWithTreasure(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  if (!skipWalk) {
+    const glm::vec3 half = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(half);
+    co_await Wait(0.1);
+  }
+  hero->PickUpTreasure();
+  if (isStartGhostTile && treasureOnTile) SetShown(treasureOnTile, true);
+  if (!skipWalk) {
+    const glm::vec3 threeQuarters = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(threeQuarters);
+    co_await Wait(0.1);
+    StopWalkAnimation();
+  }
+  ChangeLightning();
+  GH::HideWeapon(true);
+  hero->SetTrigger(hero->pickUpTreasureAnimationTrigger);
+  co_await Wait(1.0);
+  GH::HideWeapon(false);
+  AudioManager::PlayPickUpTreasure();
+  if (isStartGhostTile && treasureOnTile) SetShown(treasureOnTile, false);
+  if (Node* model = scene->treasure.Get()) model->SetPosition(glm::vec3(100.0F));  // carried: out of sight
+  co_await Wait(0.25);
+  if (skipWalk) {
+    co_await Wait(0.1);
+  } else {
+    AudioManager::PlayPlayerMove(true);
+    hero->SetFlag(hero->walkAnimationTrigger, true);
+    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+    CW_WAIT_FOR_HERO_AT(targetPosition);
+    StopWalkAnimation();
+    co_await Wait(0.1);
+  }
+  if (!hero->didPickUpTreasureInPortal) {
+    scene->currentState = GameState::GhostTurn;  // the treasure always ends the heroes' part of the cycle
+    GH::ShowTutorial(scene->treasureInfoPanel, "treasureInfoPanelShown", true, true);
+  }
+}
+
+Routine TileManager::MoveToTileWithBonus(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (scene == nullptr || hero == nullptr) co_return;
+  if (!skipWalk) {
+    const glm::vec3 half = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(half);
+    co_await Wait(0.1);
+  }
+  GH::MakeAllTrapsVisible(*this, true);
+  if (!skipWalk) {
+    const glm::vec3 threeQuarters = GetHalfWayPosition();
+    CW_WAIT_FOR_HERO_AT(threeQuarters);
+    co_await Wait(0.1);
+    StopWalkAnimation();
+  }
+  ChangeLightning();
+  AudioManager::PlayPickUpTreasure();
+  GH::HideWeapon(true);
+  hero->SetTrigger(hero->pickUpBonusAnimationTrigger);
+  co_await Wait(1.2);
+  GH::HideWeapon(false);
+  if (!skipWalk) {
+    hero->SetFlag(hero->walkAnimationTrigger, true);
+    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+    AudioManager::PlayPlayerMove(true);
+  }
+  GH::MakeAllTrapsVisible(*this, false);
+  if (isAntidote) {
+    const bool wasPoisoned = hero->isPoisoned;
+    AddBonusToUI(hero->antidoteBonusImage, hero->antidoteBonusText);
+    hero->SpawnEffect(hero->antidoteBonusParticle);
+    GH::ShowTutorial(scene->antidoteBonusInfoPanel, "antidoteBonusInfoPanelShown", false, false);
+    if (wasPoisoned) {
+      UseAntidote();  // the new antidote is spent at once and cures the poison
+      RemovePoison();
+      if (!skipWalk) CW_WAIT_FOR_HERO_AT(targetPosition);
+      scene->CheckState();
+    }
+  } else if (isTorch) {
+    hero->SpawnEffect(hero->torchBonusParticle);
+    AddBonusToUI(hero->torchBonusImage, hero->torchBonusText);
+    GH::ShowTutorial(scene->torchBonusInfoPanel, "torchBonusInfoPanelShown", false, false);
+  } else if (isHealPotion) {
+    hero->SpawnEffect(hero->healBonusParticle);
+    AddBonusToUI(hero->healBonusImage, hero->healBonusText);
+    GH::ShowTutorial(scene->healPotionBonusInfoPanel, "healPotionBonusInfoPanelShown", false, false);
+  } else if (isNullMagicScroll) {
+    hero->SpawnEffect(hero->scrollBonusParticle);
+    AddBonusToUI(hero->scrollBonusImage, hero->scrollBonusText);
+    GH::ShowTutorial(scene->scrollBonusInfoPanel, "scrollBonusInfoPanelShown", false, false);
+  } else if (isTileWithCoins) {
+    hero->SpawnEffect(hero->coinsBonusParticle);
+    if (GameController* game = Game()) game->CoinsCount(5);
+    scene->foundCoinsCount += 1;
+    isBonus = false;
+    GH::ShowTutorial(scene->coinsInfoPanel, "coinsInfoPanelShown", false, false);
+  }
+}
+
+void TileManager::AddBonusToUI(const Ref<Node>& bonusImage, const Ref<Node>& bonusText) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  SetShown(bonusImage, true);
+  int* count = nullptr;
+  if (isAntidote) {
+    scene->SetStateText("mess_task_panel_antidote_pickup");
+    Event("PickAntidote");
+    isAntidote = false;
+    count = &hero->antidoteCount;
+  } else if (isTorch) {
+    scene->SetStateText("mess_task_panel_torch_pickup");
+    Event("PickTorch");
+    isTorch = false;
+    count = &hero->torchCount;
+  } else if (isHealPotion) {
+    scene->SetStateText("mess_task_panel_heal_pickup");
+    Event("PickPotion");
+    isHealPotion = false;
+    count = &hero->potionCount;
+  } else if (isNullMagicScroll) {
+    scene->SetStateText("mess_task_panel_scroll_pickup");
+    Event("PickScroll");
+    isNullMagicScroll = false;
+    count = &hero->nullMagicCount;
+  }
+  if (count != nullptr) {
+    *count += 1;
+    SetText(bonusText, std::to_string(*count));
+  }
+  hero->ChangeInventorySize();
+  isBonus = false;
+}
+
+void TileManager::UseTorch(bool skipWalk) {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  if (!skipWalk) {
+    AudioManager::PlayPlayerMove(true);
+    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+    hero->SetFlag(hero->walkAnimationTrigger, true);
+  }
+  scene->SetStateText("mess_task_panel_torch_use");
+  Event("UseTorch");
+  hero->torchCount -= 1;
+  scene->totalScore += 10;
+  hero->ChangeInventorySize();
+  SetCount(hero->torchBonusImage, hero->torchBonusText, hero->torchCount);
+  isTrap = false;
+  isWebTrap = false;
+}
+
+void TileManager::UseAntidote() {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  scene->SetStateText("mess_task_panel_antidote_use");
+  Event("UseAntidote");
+  hero->SpawnEffect(hero->buffParticle);
+  hero->antidoteCount -= 1;
+  scene->totalScore += 10;
+  hero->ChangeInventorySize();
+  SetCount(hero->antidoteBonusImage, hero->antidoteBonusText, hero->antidoteCount);
+  AudioManager::PlayUsePotionBonus();
+  isTrap = false;
+  isPoisonDartsTrap = false;
+}
+
+void TileManager::RemovePoison() {
+  GH::RemovePoison();
+  isAntidote = false;
+  isBonus = false;
+}
+
+void TileManager::UseClairvoyance() {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = scene->ActivePlayer();
+  scene->SetStateText("mess_task_panel_player_turn");
+  GH::MakeAllVisible(*this);
+  AudioManager::PlayMageAbility();
+  if (hero != nullptr) SpawnEffect(GetEngine(), hero->mageAbilityParticle, Center());
+  ActivateObjectOnTile();
+  isClairvoyanceUsed = true;
+  isExplored = true;
+  centerVisited = leftVisited = topVisited = rightVisited = bottomVisited = true;
+  ChangeLightning();
+  scene->currentState = GameState::StartPlayersTurn;
+}
+
+void TileManager::UseKnightAbility() {
+  SceneController* scene = SceneController::Instance();
+  PlayerManager* hero = currentPlayer;
+  scene->SetStateText("mess_task_panel_sawtrap_blocked");
+  AudioManager::PlayKnightAbility();
+  hero->SetTrigger(hero->knightBlockPikesAnimationTrigger);
+  hero->SpawnEffect(hero->knightAbilityParticle);
+  if (GameController* game = Game()) hero->knightAbilityCD += game->knight.SpecialAbilityParameter();
+  hero->ChangeInventorySize();
+  SetShown(hero->blockImage, false);
+  GH::ShowTutorial(scene->knightAbilityInfoPanel, "knightAbilityInfoPanelShown", true, false);
+}
+
+void TileManager::UseThiefAbility() {
+  SceneController* scene = SceneController::Instance();
+  AudioManager::PlayThiefAbility();
+  GH::ShowTutorial(scene->thiefAbilityInfoPanel, "thiefAbilityInfoPanelShown", false, false);
+  if (currentPlayer != nullptr) currentPlayer->SpawnEffect(currentPlayer->thiefAbilityParticle);
+  scene->SetStateText("mess_task_panel_thief_ability");
+}
+
+void TileManager::UseCommonAbility() {
+  SceneController* scene = SceneController::Instance();
+  AudioManager::PlayThiefAbility();
+  GH::ShowTutorial(scene->commonAbilityInfoPanel, "commonAbilityInfoPanelShown", false, false);
+  if (currentPlayer != nullptr) currentPlayer->SpawnEffect(currentPlayer->commonAbilityParticle);
+  scene->SetStateText("mess_task_panel_common_ability");
+}
+
+#undef CW_WAIT_FOR_HERO_AT
+
+}  // namespace cw

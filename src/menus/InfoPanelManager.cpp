@@ -1,0 +1,44 @@
+#include "menus/InfoPanelManager.h"
+
+#include "menus/EndScreenManager.h"
+#include "presentation/AudioManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+void InfoPanelManager::Awake() {
+  if (!panel && GetNode().Parent() != nullptr) panel = GetNode().Parent();
+}
+
+void InfoPanelManager::CloseInfoPanel() {
+  AudioManager::PlayButtonClick();
+  if (Node* p = panel.Get()) p->SetActive(false);
+  SceneController* scene = SceneController::Instance();
+  Node* backdrop = scene != nullptr ? scene->backgroundInfoPanel.Get() : nullptr;
+  if (backdrop == nullptr) return;
+  for (Node* child : backdrop->Children()) {
+    if (child->ActiveSelf()) return;  // another hint is still up
+  }
+  backdrop->SetActive(false);
+}
+
+void InfoPanelManager::CloseGhostInfoPanel() {
+  CloseInfoPanel();
+  if (SceneController* scene = SceneController::Instance()) {
+    scene->currentState = GameState::GhostTurn;
+    scene->CheckState();
+  }
+}
+
+void InfoPanelManager::CloseInfoPanelAndShowWinScreen() {
+  CloseInfoPanel();
+  SceneController* scene = SceneController::Instance();
+  if (scene == nullptr) return;
+  scene->currentState = GameState::End;
+  if (Node* end = scene->EndScreenPanel.Get()) {
+    if (auto* manager = end->Get<EndScreenManager>()) manager->playerWin = true;
+  }
+  scene->CheckState();
+}
+
+}  // namespace cw

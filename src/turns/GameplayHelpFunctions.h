@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string_view>
+
+#include "board/TileManager.h"
+#include "platform/Engine.h"
+
+namespace cw {
+
+class WallManager;
+
+// Stateless operations shared by the rules of a run; they read the running
+// turn engine and its grid, and act on the active hero.
+namespace GameplayHelpFunctions {
+
+bool CheckAdjancedTiles(const TileManager& tile);
+bool CheckAdjancedTilesForTraps(const TileManager& tile);
+bool CheckMinDistanceToGhost();
+bool CheckForMinDistance(glm::vec3 fromPosition, glm::vec3 toPosition);
+int GetAlivePlayer();
+int GetNextActivePlayer();
+bool IsAllPlayersAtSpot();
+void ChoseNextPlayer();
+TileManager* GetRandomTileForTeleport(TileManager& currentTile, bool shouldBeSawTrap);
+
+void MakeWallVisible(WallManager* wall);
+void MakeAllTrapsVisible(TileManager& tile, bool value);
+void MakeAllVisible(TileManager& tile);
+void LightupAllTiles(bool value);
+
+void HideWeapon(bool hide);
+void HideWeaponAndUseTorch(bool hide, bool torch);
+void RemovePoison();
+void ResurrectPlayer();
+void SetCameraZoomAndScroll(bool value);
+
+void ShowDialog(std::string_view text, std::string_view buttonText);
+void ShowTutorial(const Ref<Node>& infoPanel, std::string_view key, bool checkState, bool alwaysShowInTutorial);
+
+}  // namespace GameplayHelpFunctions
+
+}  // namespace cw

@@ -1,0 +1,556 @@
+#include "turns/SceneController.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "board/CameraZoomAndScroll.h"
+#include "board/PlayerManager.h"
+#include "core/GameController.h"
+#include "dungeon/SceneGenerationManager.h"
+#include "menus/EndScreenManager.h"
+#include "online/ADsManager.h"
+#include "platform/Ui.h"
+#include "presentation/AudioManager.h"
+#include "presentation/Translation.h"
+#include "turns/GameplayHelpFunctions.h"
+#include "turns/GhostManager.h"
+
+namespace cw {
+
+namespace GH = GameplayHelpFunctions;
+
+const char* GameStateName(GameState state) {
+  switch (state) {
+    case GameState::SetPlayersStartPoint: return "SetPlayersStartPoint";
+    case GameState::StartPlayersTurn: return "StartPlayersTurn";
+    case GameState::PlayersTurn: return "PlayersTurn";
+    case GameState::GhostTurn: return "GhostTurn";
+    case GameState::Wait: return "Wait";
+    case GameState::UseAbility: return "UseAbility";
+    case GameState::End: return "End";
+  }
+  return "?";
+}
+
+namespace {
+constexpr float kGhostSpeed = 1.5F;  // units per second of scaled time
+
+void CenterCamera(double time, Node* target) {
+  if (CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance()) camera->CenterOnTarget(time, target);
+}
+
+// Moves the object towards `to` by at most `step`, without overshooting.
+bool MoveTowards(Node& node, glm::vec3 to, float step) {
+  const glm::vec3 from = node.Position();
+  const glm::vec3 d = to - from;
+  const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (distance < 0.01F) {
+    node.SetPosition(to);
+    return true;
+  }
+  node.SetPosition(distance <= step ? to : from + d * (step / distance));
+  return false;
+}
+}  // namespace
+
+SceneController* SceneController::Instance() { return Engine::CurrentInstance<SceneController>(); }
+
+void SceneController::Awake() {
+  if (!GetEngine().ClaimInstanceOrDestroy(*this)) return;
+  if (const GameController* game = GameController::Instance()) {
+    size = game->currentModeTileCount;
+    currentLevelID = game->currentModeLevelID;
+  }
+  tilesMatrix.Allocate(size);  // the generator hands over the real board
+}
+
+PlayerClass SceneController::HeroClass() const {
+  const GameController* game = GameController::Instance();
+  return game != nullptr ? game->currentPlayerClass : PlayerClass::Warrior;
+}
+
+bool SceneController::InSecondTutorialStage() const {
+  const Preferences& prefs = GetEngine().Prefs();
+  return prefs.HasKey("FirstTutorialComplete") && !prefs.HasKey("SecondTutorialComplete");
+}
+
+void SceneController::Start() {
+  startTime = GetEngine().Clock().Now();
+  AudioManager::SwitchToGameBackgroundMusic();
+  playerManager.clear();
+  for (int i = 0; i < playersCount && i < static_cast<int>(players.size()); ++i) {
+    Node* pawn = players[static_cast<std::size_t>(i)].Get();
+    PlayerManager* manager = pawn != nullptr ? pawn->Get<PlayerManager>() : nullptr;
+    if (manager == nullptr) {
+      GetEngine().log.Error("SceneController: hero " + std::to_string(i) + " has no pawn; the run has fewer heroes");
+      break;
+    }
+    playerManager.push_back(manager);
+    if (static_cast<std::size_t>(i) < playersIcons.size()) SetShown(playersIcons[static_cast<std::size_t>(i)], true);
+  }
+  playersCount = static_cast<int>(playerManager.size());
+  ghostManager = ghost ? ghost->Get<GhostManager>() : nullptr;
+  GetTranslatedText(stepText.Get(), "game_objective_death_plural", "0");
+  if (!InSecondTutorialStage()) {
+    currentState = GameState::SetPlayersStartPoint;
+    SetStateText("choose_start_tile");
+    GH::ShowTutorial(tapTileInfoPanel, "tapTileInfoPanelShown", false, false);
+  }
+  const GameController* game = GameController::Instance();
+  if (game != nullptr && game->currentMode == GameMode::Medium) {
+    GH::ShowTutorial(mediumLevelInfoPanel, "mediumLevelInfoPanel", false, false);
+  }
+}
+
+PlayerManager* SceneController::ActivePlayer() const {
+  if (currentActivePlayerIndex < 0 || currentActivePlayerIndex >= static_cast<int>(playerManager.size())) {
+    return nullptr;
+  }
+  return playerManager[static_cast<std::size_t>(currentActivePlayerIndex)];
+}
+
+const TileManager* SceneController::CentringTile() const {
+  if (currentState == GameState::StartPlayersTurn || currentState == GameState::PlayersTurn) {
+    const PlayerManager* hero = ActivePlayer();
+    return hero != nullptr ? hero->CurrentTile() : nullptr;
+  }
+  if (currentState == GameState::GhostTurn && ghostManager != nullptr && ghostManager->isGhostVisible) {
+    return ghostManager->CurrentTile();
+  }
+  return nullptr;
+}
+
+void SceneController::SetStateText(std::string_view key, std::string_view argument) {
+  GetTranslatedText(stateText.Get(), key, argument);
+}
+
+void SceneController::ShowEndScreen() {
+  if (showEndScreen) return;
+  if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
+  showEndScreen = true;
+  SetShown(EndScreenPanel, true);
+}
+
+void SceneController::CheckState() {
+  // A "re-evaluate" in the rules is another pass of this loop.
+  while (true) {
+    switch (currentState) {
+      case GameState::End: {
+        PlayerManager* first = playerManager.empty() ? nullptr : playerManager[0];
+        const TileManager* at = first != nullptr ? first->CurrentTile() : nullptr;
+        const bool heroHome = first != nullptr && first->haveTreasure && at != nullptr && at->isStartPlayerTile == 0;
+        if (currentLevelID == 0 && !heroHome && !InSecondTutorialStage()) {
+          GH::ShowTutorial(tryAgainInfoPanel, "tryAgainInfoPanelShown", false, true);
+          StartRoutine(TutorialRevive());
+          return;
+        }
+        if (showAnotherScreen || currentLevelID == 0) {
+          ShowEndScreen();
+          return;
+        }
+        if (ADsManager::RewardedVideoLoaded(ADsManager::RewardType::resurrect) || !GetEngine().internetReachable) {
+          if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
+          showAnotherScreen = true;
+          GH::ShowTutorial(deathInfoPanel, "deathInfoPanelShown", false, false);
+          SetShown(AnotherLifePanel, true);
+          return;
+        }
+        ShowEndScreen();
+        return;
+      }
+
+      case GameState::SetPlayersStartPoint: {
+        const GameController* game = GameController::Instance();
+        SceneGenerationManager* generator = SceneGenerationManager::Instance();
+        if (game == nullptr || generator == nullptr) return;
+        auto bonuses = [&](int count, int index) {
+          if (count != 0) generator->AddBonuses(count, index);
+        };
+        auto traps = [&](int count, int index) {
+          if (count != 0) generator->AddTraps(count, index);
+        };
+        bonuses(game->currentModePotionCount, 0);
+        bonuses(game->currentModeTorchCount, 1);
+        bonuses(game->currentModeAntidoteCount, 2);
+        bonuses(game->currentModeScrollCount, 3);
+        bonuses(game->currentCoinsCount, 4);
+        traps(game->currentModePikeCount, 0);
+        traps(game->currentModeWebCount, 1);
+        traps(game->currentModePoisonCount, 2);
+        traps(game->currentModePortalCount, 3);
+        traps(game->currentModeTrapsCount, -1);
+        bonuses(game->currentModeBonusesCount, -1);
+        totalScore = (currentTrapsCount + game->currentModeGhostSpeed + game->currentModeGhostDamage) * 10 + 100;
+        return;
+      }
+
+      case GameState::PlayersTurn:
+      case GameState::UseAbility: {
+        PlayerManager* hero = ActivePlayer();
+        if (hero == nullptr || hero->CurrentStep() < hero->movementRateAtTheStartOfTurn) return;  // steps remain
+        SetShown(hero->backgroundIcon, false);
+        if (TileManager* t = hero->CurrentTile()) t->LightupAdjancedTiles(*t, false);
+        const int next = GH::GetNextActivePlayer();
+        if (next != -1) {
+          currentActivePlayerIndex = next;
+          SetStateText("mess_task_panel_player_turn");
+          PlayerManager* nextHero = ActivePlayer();
+          SetShown(nextHero->backgroundIcon, true);
+          if (TileManager* t = nextHero->CurrentTile()) t->LightupAdjancedTiles(*t, true);
+          return;
+        }
+        const Preferences& prefs = GetEngine().Prefs();
+        if (InSecondTutorialStage() && !prefs.HasKey("CompleteTutorial")) {
+          currentState = GameState::Wait;
+          StartRoutine(GhostInSecondTutorial());
+        } else {
+          currentState = GH::GetAlivePlayer() != -1 ? GameState::GhostTurn : GameState::StartPlayersTurn;
+        }
+        continue;
+      }
+
+      case GameState::GhostTurn: {
+        if (HeroClass() == PlayerClass::Mage && abilityWasUsed) abilityWasUsed = false;
+        if (ghostManager != nullptr && ghostManager->isGhostActive && GH::GetAlivePlayer() != -1) {
+          if (ghostManager->isGhostVisible) CenterCamera(0.0, ghost.Get());
+          SetShown(ghostManager->backgroundIcon, true);
+          SetStateText("mess_task_panel_ghost_turn");
+          TileManager* target = GH::IsAllPlayersAtSpot() ? ghostManager->CurrentTile() : FindClosestPlayer();
+          StartRoutine(MoveGhost(target));
+          return;
+        }
+        currentState = GameState::StartPlayersTurn;
+        continue;
+      }
+
+      case GameState::StartPlayersTurn: {
+        // A turn start already waiting for its delay is not started twice.
+        if (turnStart_.IsRunning()) return;
+        GH::ShowTutorial(zoomInfoPanel, "zoomInfoPanelShown", false, false);
+        currentActivePlayerIndex = GH::GetAlivePlayer();
+        if (currentActivePlayerIndex == -1) {
+          AudioManager::PlayAllLose();
+          const bool offered = showAnotherScreen;
+          currentState = GameState::End;
+          if (!offered) {
+            if (Node* panel = EndScreenPanel.Get()) {
+              if (auto* end = panel->Get<EndScreenManager>()) end->playerLose = true;
+            }
+          }
+          continue;
+        }
+        PlayerManager& hero = *ActivePlayer();
+        CenterCamera(0.0, nullptr);
+        const GameController* game = GameController::Instance();
+        const PlayerClass heroClass = HeroClass();
+        if (heroClass == PlayerClass::Mage && !abilityWasUsed && game != nullptr &&
+            hero.mageAbilityCounter < game->mage.SpecialAbilityParameter()) {
+          abilityWasUsed = true;
+          hero.isMoving = true;  // keeps the skip button away while the spell is chosen
+          hero.mageAbilityCounter += 1;
+          hero.ChangeInventorySize();
+          SetStateText("mess_task_panel_wizard_ability");
+          currentState = GameState::UseAbility;
+          StartRoutine([]() -> Routine {
+            co_await NextFrame();
+            GH::LightupAllTiles(true);
+          }());
+          GH::ShowTutorial(mageAbilityInfoPanel, "mageAbilityInfoPanelShown", false, false);
+          return;
+        }
+        if (heroClass == PlayerClass::Knight && hero.knightAbilityCD != 0) {
+          hero.knightAbilityCD -= 1;
+          hero.ChangeInventorySize();
+          if (hero.knightAbilityCD == 0) {
+            SetStateText("mess_task_panel_block_active");
+            SetShown(hero.blockImage, true);
+          }
+        }
+        if (heroClass == PlayerClass::Barbarian && game != nullptr &&
+            hero.MovementRate() < game->barbarian.MovementRate()) {
+          if (hero.barbarianAbilityCD != 0) {
+            hero.barbarianAbilityCD -= 1;
+          } else if (!hero.haveTreasure) {
+            AudioManager::PlayBarbarianAbility();
+            SetStateText("mess_task_panel_regeneration");
+            hero.SetFlag(hero.barbarianRegenerationAnimationTrigger, true);
+            hero.SpawnEffect(hero.buffParticle);
+            hero.MovementRate(hero.MovementRate() + 1);
+            GH::ShowTutorial(barbarianAbilityInfoPanel, "barbarianAbilityInfoPanelShown", false, false);
+            hero.barbarianAbilityCD = game->barbarian.SpecialAbilityParameter();
+          }
+        }
+        if (hero.isPoisoned) {
+          SetStateText("mess_task_panel_poisontrap_damage");
+          AudioManager::PlayPoisonDamage();
+          hero.SpawnEffect(hero.poisonParticle);
+          hero.MovementRate(hero.MovementRate() - 1);
+          GH::ShowTutorial(damageInfoPanel, "damageInfoPanelShown", false, false);
+          // A potion used on the way has already cured the poison.
+          if (hero.isPoisoned) {
+            hero.poisonStatus -= 1;
+            SetText(hero.poisonStatusText, std::to_string(hero.poisonStatus));
+            if (hero.poisonStatus <= 0) GH::RemovePoison();
+          }
+          if (hero.isDead) continue;
+        }
+        double delay = 0.0;
+        if (TileManager* at = hero.CurrentTile(); at != nullptr && GH::CheckAdjancedTilesForTraps(*at)) {
+          if (heroClass == PlayerClass::Thief) {
+            UseThiefAbility();
+          } else {
+            UseCommonAbility();
+          }
+          delay = 1.0;
+        }
+        turnStart_ = StartRoutine(StartPlayersTurn(delay));
+        return;
+      }
+
+      case GameState::Wait: return;
+    }
+    return;
+  }
+}
+
+Routine SceneController::StartPlayersTurn(double time) {
+  co_await Wait(time);
+  PlayerManager* hero = ActivePlayer();
+  if (hero == nullptr) co_return;
+  SetShown(hero->backgroundIcon, true);
+  hero->movementRateAtTheStartOfTurn = hero->MovementRate();
+  hero->CurrentStep(0);
+  if (TileManager* t = hero->CurrentTile()) t->LightupAdjancedTiles(*t, true);
+  currentState = GameState::PlayersTurn;
+}
+
+void SceneController::UseThiefAbility() {
+  PlayerManager* hero = ActivePlayer();
+  AudioManager::PlayThiefAbility();
+  GH::ShowTutorial(thiefAbilityInfoPanel, "thiefAbilityInfoPanelShown", false, false);
+  if (hero != nullptr) {
+    hero->SpawnEffect(hero->thiefAbilityParticle);
+    hero->SetFlag(hero->thiefAbilityAnimationTrigger, true);
+  }
+  SetStateText("mess_task_panel_thief_ability");
+}
+
+void SceneController::UseCommonAbility() {
+  PlayerManager* hero = ActivePlayer();
+  AudioManager::PlayThiefAbility();
+  GH::ShowTutorial(commonAbilityInfoPanel, "commonAbilityInfoPanelShown", false, false);
+  if (hero != nullptr) hero->SpawnEffect(hero->commonAbilityParticle);
+  SetStateText("mess_task_panel_common_ability");
+}
+
+void SceneController::EndTurnButton() {
+  AudioManager::PlayButtonClick();
+  PlayerManager* hero = ActivePlayer();
+  if (currentState != GameState::PlayersTurn || hero == nullptr || hero->isMoving || !isSkipButtonInteractable) {
+    return;
+  }
+  isSkipButtonInteractable = false;
+  Invoke(GetNode(), 1.0, [this] { isSkipButtonInteractable = true; });
+  const GameController* game = GameController::Instance();
+  GetEngine().GetAnalytics().LogEvent(
+      "SkipButtonPressed",
+      {{std::string(analytics::kParamLevel), static_cast<long long>(game != nullptr ? game->currentModeLevelID : 0)}});
+  hero->CurrentStep(hero->movementRateAtTheStartOfTurn);
+  CheckState();
+}
+
+void SceneController::SpeedUpButoon(bool value) {
+  isSpeedUp = value;
+  GetEngine().SetTimeScale(value ? 2.0F : 1.0F);
+  SetShown(speedDownButton, value);
+  SetShown(speedUpButton, !value);
+}
+
+void SceneController::ShowDialogPanel(std::string_view dialogText, std::string_view buttonText) {
+  Node* panel = dialogPanel.Get();
+  if (panel == nullptr) return;
+  panel->SetActive(true);
+  GetTranslatedText(panel->FindChild("DialogText"), dialogText);
+  GetTranslatedText(panel->FindChild("ButtonText"), buttonText);
+}
+
+void SceneController::ShowHeroInfoPanel() { SetShown(heroInfoPanel, true); }
+
+Routine SceneController::TutorialRevive() {
+  co_await NextFrame();
+  if (playerManager.empty()) co_return;
+  PlayerManager& hero = *playerManager[0];
+  hero.isDead = false;
+  hero.MovementRate(4);
+  hero.CurrentStep(0);
+  hero.GetNode().SetActive(true);
+  currentState = GameState::StartPlayersTurn;
+  CheckState();
+}
+
+Routine SceneController::GhostInSecondTutorial() {
+  if (ghostManager == nullptr) co_return;
+  GhostManager& g = *ghostManager;
+  AudioManager::PlayGhostWokeUp();
+  if (Node* icon = g.ghostIcon.Get(); icon != nullptr && icon->Parent() != nullptr) icon->Parent()->SetActive(true);
+  g.isGhostActive = true;
+  SetShown(skipButton, true);
+  if (Node* model = g.ghostModel.Get(); model != nullptr && !g.awakeAnimationTrigger.empty()) {
+    if (Animator* a = model->GetAnimator()) a->SetTrigger(g.awakeAnimationTrigger);
+  }
+  SpawnEffect(GetEngine(), g.awakeParticle, g.GetNode().Position());
+  CenterCamera(0.1, ghost.Get());
+  co_await Wait(1.5);
+  // The state stays Wait until the player closes this hint (it hands the turn to the ghost).
+  GH::ShowTutorial(weaponIsUselessInfoPanel, "weaponIsUselessInfoPanelShown", false, true);
+}
+
+TileManager* SceneController::FindClosestPlayer() {
+  for (PlayerManager* hero : playerManager) {
+    if (hero->haveTreasure) return hero->CurrentTile();
+  }
+  const TileManager* at = ghostManager != nullptr ? ghostManager->CurrentTile() : nullptr;
+  int best = 100;
+  std::size_t closest = 0;
+  for (std::size_t i = 0; i < playerManager.size(); ++i) {
+    const PlayerManager* hero = playerManager[i];
+    const TileManager* t = hero->CurrentTile();
+    if (hero->isDead || t == nullptr || at == nullptr) continue;
+    const int d = std::abs(t->x - at->x) + std::abs(t->z - at->z);
+    if (d < best) {
+      best = d;
+      closest = i;
+    }
+  }
+  return playerManager.empty() ? nullptr : playerManager[closest]->CurrentTile();
+}
+
+glm::vec3 SceneController::SetTargetDirection(float angle, int rowShift, int columnShift) {
+  Node& ghostNode = ghostManager->GetNode();
+  ghostNode.SetLocalEuler(glm::vec3(0.0F, angle, 0.0F));
+  const TileManager* from = ghostManager->CurrentTile();
+  ghostManager->CurrentTile(tilesMatrix.At(from->z + rowShift, from->x + columnShift));
+  const glm::vec3 p = ghostNode.Position();
+  return {p.x + static_cast<float>(columnShift), 0.0F, p.z + static_cast<float>(rowShift)};
+}
+
+Routine SceneController::MoveGhost(TileManager* target) {
+  if (ghostManager == nullptr || target == nullptr || ghostManager->CurrentTile() == nullptr) co_return;
+  GhostManager& g = *ghostManager;
+  Node& ghostNode = g.GetNode();
+  Animator* animator = g.ghostModel ? g.ghostModel->GetAnimator() : nullptr;
+  auto flag = [&](bool on) {
+    if (animator != nullptr && !g.flyAnimationTrigger.empty()) animator->SetFlag(g.flyAnimationTrigger, on);
+  };
+  if (g.currentStep == 0) StartRoutine(SwapIcons(true));
+
+  if (g.CurrentTile() == target) {
+    g.currentStep = g.ghostSpeed;  // it stays: the turn is over
+    co_await Wait(1.0);
+  } else {
+    currentGhostStep += 1;
+    g.currentStep += 1;
+    TileManager* from = g.CurrentTile();
+    from->isCurrentGhostTile = false;
+    const int dx = target->x - from->x;
+    const int dz = target->z - from->z;
+    float angle = 0.0F;
+    int rowShift = 0;
+    int columnShift = 0;
+    if (dz == 0) {
+      angle = dx > 0 ? 90.0F : 270.0F;
+      columnShift = dx > 0 ? 1 : -1;
+    } else if (dx == 0) {
+      angle = dz > 0 ? 0.0F : 180.0F;
+      rowShift = dz > 0 ? 1 : -1;
+    } else {
+      rowShift = dz > 0 ? 1 : -1;
+      columnShift = dx > 0 ? 1 : -1;
+      angle = dx > 0 ? (dz > 0 ? 45.0F : 135.0F) : (dz < 0 ? 225.0F : 315.0F);
+    }
+    const glm::vec3 targetPoint = SetTargetDirection(angle, rowShift, columnShift);
+    currentState = GameState::Wait;
+    AudioManager::PlayGhostMove(true);
+    flag(true);
+    TileManager* to = g.CurrentTile();
+    to->isCurrentGhostTile = true;
+
+    if (to->isCurrentPlayerTile < 0) {
+      while (!MoveTowards(ghostNode, targetPoint, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
+        co_await NextFrame();
+      }
+    } else {
+      // The strike: three quarters of the way, then the hero is sent home.
+      const glm::vec3 start = ghostNode.Position();
+      const glm::vec3 partWay = start + 0.75F * (targetPoint - start);
+      while (!MoveTowards(ghostNode, partWay, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
+        co_await NextFrame();
+      }
+      flag(false);
+      AudioManager::PlayGhostMove(false);
+      co_await Wait(0.1);
+      ghostNode.SetPosition(partWay);
+      const auto struckIndex = static_cast<std::size_t>(to->isCurrentPlayerTile);
+      PlayerManager* struck = struckIndex < playerManager.size() ? playerManager[struckIndex] : nullptr;
+      g.MakeGhostVisible();
+      AudioManager::PlayGhostAtack();
+      if (animator != nullptr && !g.atackAnimationTrigger.empty()) animator->SetTrigger(g.atackAnimationTrigger);
+      to->isCurrentPlayerTile = -1;
+      if (struck != nullptr) {
+        if (TileManager* t = struck->CurrentTile()) t->LightupAdjancedTiles(*t, false);
+        struck->SetTrigger(struck->takeDamageFromGhoustAnimationTrigger);
+        struck->SpawnEffect(struck->bloodParticle);
+        co_await Wait(0.2);
+        struck->SpawnEffect(struck->bloodParticle);
+        co_await Wait(0.2);
+        struck->SpawnEffect(struck->bloodParticle);
+        co_await Wait(0.9);
+        const GameController* game = GameController::Instance();
+        if (game != nullptr && game->currentMode == GameMode::Medium) {
+          GH::ShowTutorial(takeDamageFromGhostInfoPanel, "takeDamageFromGhostInfoPanelShown", false, false);
+        }
+        if (Node* model = struck->currentHeroModel.Get()) {
+          model->SetLocalEuler(glm::vec3(0.0F));
+          model->SetLocalPosition(glm::vec3(0.0F));
+        }
+        struck->BackHome();
+      }
+      flag(true);
+      while (!MoveTowards(ghostNode, targetPoint, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
+        co_await NextFrame();
+      }
+    }
+    flag(false);
+    if (currentGhostStep == 2) GH::ShowTutorial(skipButtonInfoPanel, "skipButtonInfoPanelShown", false, true);
+  }
+
+  if (g.currentStep < g.ghostSpeed) {
+    currentState = GameState::GhostTurn;  // another step, with a fresh target
+  } else {
+    if (currentActivePlayerIndex != -1) SetStateText("mess_task_panel_player_turn");
+    g.currentStep = 0;
+    SetShown(g.backgroundIcon, false);
+    currentState = GameState::StartPlayersTurn;
+    StartRoutine(SwapIcons(false));
+  }
+  CheckState();
+}
+
+Routine SceneController::SwapIcons(bool isGhostTurn) {
+  const float change = isGhostTurn ? 0.005F : -0.005F;
+  for (int frame = 0; frame < 25; ++frame) {
+    if (ghostManager != nullptr) {
+      if (Node* icon = ghostManager->ghostIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
+        icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() + glm::vec3(change));
+      }
+    }
+    if (!playerManager.empty()) {
+      if (Node* icon = playerManager[0]->playerIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
+        icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() - glm::vec3(change));
+      }
+    }
+    if (frame < 24) co_await NextFrame();
+  }
+}
+
+}  // namespace cw

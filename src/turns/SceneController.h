@@ -1,0 +1,109 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "board/TileManager.h"
+#include "core/GameTypes.h"
+#include "platform/Engine.h"
+#include "platform/TimeSource.h"
+#include "turns/GameState.h"
+
+namespace cw {
+
+class GhostManager;
+class PlayerManager;
+
+// The turn engine of one run: heroes choose start tiles, then hero turns and
+// ghost turns alternate until a hero brings the treasure home (win) or no hero
+// is left (loss). CheckState is the one place that moves the state on.
+class SceneController final : public Behaviour {
+ public:
+  static SceneController* Instance();
+
+  void Awake() override;
+  void Start() override;
+
+  void CheckState();
+  Routine StartPlayersTurn(double time);
+  void UseThiefAbility();
+  void UseCommonAbility();
+  void EndTurnButton();
+  void SpeedUpButoon(bool value);  // the name is spelled so
+  void ShowDialogPanel(std::string_view dialogText, std::string_view buttonText);
+  void ShowHeroInfoPanel();
+  Routine TutorialRevive();
+  Routine GhostInSecondTutorial();
+  int StepCountForLeaderboard() const { return static_cast<int>(stepCounter.size()); }
+
+  // The ghost's movement, run from the ghost's turn.
+  TileManager* FindClosestPlayer();
+  Routine MoveGhost(TileManager* target);
+  glm::vec3 SetTargetDirection(float angle, int rowShift, int columnShift);
+  Routine SwapIcons(bool isGhostTurn);
+
+  PlayerManager* ActivePlayer() const;
+  // The tile a camera centring with no target looks at, or null.
+  const TileManager* CentringTile() const;
+  void SetStateText(std::string_view key, std::string_view argument = "");
+  bool InSecondTutorialStage() const;  // "FirstTutorialComplete" present, "SecondTutorialComplete" absent
+
+  TileGrid tilesMatrix;
+  std::vector<Ref<Node>> players;
+  std::vector<Ref<Node>> playersIcons;
+  Ref<Node> ghost;
+  Ref<Node> treasure;
+  std::vector<Ref<Node>> playersSpot;
+  Ref<Node> EndScreenPanel;
+  Ref<Node> AnotherLifePanel;
+  Ref<Node> skipButton, speedUpButton, speedDownButton;
+  Ref<Node> dialogPanel, heroInfoPanel;
+  Ref<Node> stateText, stepText;
+
+  // One-time hint panels.
+  Ref<Node> backgroundInfoPanel;
+  Ref<Node> tapTileInfoPanel, mediumLevelInfoPanel, challengeInfoPanel, comeCloserInfoPanel, zoomInfoPanel,
+      scrollInfoPanel, stepInfoPanel, exitDungeonInfoPanel, wallInfoPanel, rangerAbilityInfoPanel, ghostInfoPanel,
+      ghostWokeUpMediumLevelInfoPanel, takeDamageFromGhostInfoPanel, skipButtonInfoPanel, damageInfoPanel,
+      pikeInfoPanel, webInfoPanel, poisonInfoPanel, portalInfoPanel, pikeWithBonusInfoPanel, webWithBonusInfoPanel,
+      poisonWithBonusInfoPanel, portalWithBonusInfoPanel, healPotionBonusInfoPanel, antidoteBonusInfoPanel,
+      scrollBonusInfoPanel, torchBonusInfoPanel, coinsInfoPanel, treasureInfoPanel, mageAbilityInfoPanel,
+      barbarianAbilityInfoPanel, knightAbilityInfoPanel, thiefAbilityInfoPanel, commonAbilityInfoPanel,
+      deathInfoPanel, tryAgainInfoPanel, weaponIsUselessInfoPanel, winInfoPanel, loseInfoPanel;
+
+  int currentLevelID = 1;
+  int size = 8;
+  int playersCount = 1;
+  int currentActivePlayerIndex = 0;
+  int totalScore = 0;
+  std::string stepCounter;
+  int deathCounter = 0;
+  int stepWhenPickUpTreasure = 0;
+  GameState currentState = GameState::SetPlayersStartPoint;
+  bool showEndScreen = false;
+  bool isSkipButtonInteractable = true;
+  bool abilityWasUsed = false;
+  Ref<WallManager> currentHiddenWall, currentHiddenLeftWall, currentHiddenRightWall;
+  int currentGhostStep = 0;
+  std::vector<PlayerManager*> playerManager;
+  std::vector<Ref<TileManager>> tilesWithTrapsForThiefAbility;
+  GhostManager* ghostManager = nullptr;
+  bool showAnotherScreen = false;
+  bool isSpeedUp = false;
+  int foundCoinsCount = 0;
+  int currentBonusCount = 0;
+  int currentTrapsCount = 0;
+  TimeSource::TimePoint startTime{};
+
+  // Hint panels in the order they were shown, for the close button of the topmost.
+  std::vector<Ref<Node>> shownInfoPanels;
+
+ private:
+  void ShowEndScreen();
+  PlayerClass HeroClass() const;
+  RoutineHandle turnStart_;  // a turn start waiting for its delay
+};
+
+}  // namespace cw
