@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,7 +17,10 @@
 
 #include "core/GameConfig.h"
 #include "dungeon/SceneGenerationManager.h"
+#include "core/RunRecord.h"
 #include "platform/store/SqlitePreferences.h"
+#include "sim/RunSession.h"
+#include "sim/Simulator.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
 
@@ -24,6 +29,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitProfileInUse = 3;
+constexpr int kExitReplayMismatch = 4;
 
 const char* const kUsage =
     "usage: cryptwake-cli <command> [options]\n"
@@ -32,7 +38,14 @@ const char* const kUsage =
     "  maze --size N --remove R --seed S [--json] [--data DIR]\n"
     "      carve a board of side N, knock down R extra walls, print it\n"
     "  profile [--profile PATH] [--data DIR]\n"
-    "      open the saved profile, compact it as a start-up does, print its counters\n";
+    "      open the saved profile, compact it as a start-up does, print its counters\n"
+    "  play --level FILE --hero CLASS --seed S [--items potion,antidote,scroll,torch] --inputs FILE\n"
+    "       [--record OUT] [--data DIR]\n"
+    "      play a scripted run headless and print its result\n"
+    "  replay FILE [--data DIR]\n"
+    "      play a recorded run again and print its result\n"
+    "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--record DIR] [--data DIR]\n"
+    "      let the bot play N runs and print statistics\n";
 
 // --name value pairs and --flags, in any order.
 class Args {
@@ -172,6 +185,145 @@ int RunMaze(Args& args) {
   return 0;
 }
 
+std::optional<std::string> ReadText(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "cryptwake-cli: " << what << " " << path << " cannot be read\n";
+    return std::nullopt;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string HexHash(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+nlohmann::json ResultJson(const RunResult& r) {
+  return {{"outcome", r.outcome}, {"score", r.score},         {"steps", r.steps}, {"deaths", r.deaths},
+          {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick}, {"state", r.state}};
+}
+
+// The header of a run from --level, --hero, --seed and --items.
+std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
+  const auto levelPath = args.Text("level");
+  const auto heroName = args.Text("hero");
+  const auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max());
+  const auto items = args.Text("items");
+  if (!levelPath || !heroName || !seed) {
+    std::cerr << "cryptwake-cli: --level, --hero and --seed are needed\n";
+    return std::nullopt;
+  }
+  const auto text = ReadText(*levelPath, "level file");
+  if (!text) return std::nullopt;
+  auto level = ParseLevel(*text);
+  if (!level.value) {
+    std::cerr << "cryptwake-cli: " << *levelPath << ": " << level.error << "\n";
+    return std::nullopt;
+  }
+  const auto hero = PlayerClassFromName(*heroName);
+  if (!hero) {
+    std::cerr << "cryptwake-cli: unknown hero \"" << *heroName << "\"\n";
+    return std::nullopt;
+  }
+  ReplayHeader header;
+  header.seed = static_cast<std::uint64_t>(*seed);
+  header.level = *level.value;
+  header.hero = *hero;
+  header.keys = FinishedTutorialKeys();
+  header.version = CW_VERSION;
+  header.dataHash = config.runDataHash;
+  if (items) {
+    std::stringstream list(*items);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+      if (!IsItemName(item)) {
+        std::cerr << "cryptwake-cli: unknown item \"" << item << "\" (potion, antidote, scroll, torch)\n";
+        return std::nullopt;
+      }
+      if (std::find(header.items.begin(), header.items.end(), item) == header.items.end()) header.items.push_back(item);
+    }
+  }
+  return header;
+}
+
+int RunPlay(Args& args) {
+  auto config = LoadConfigOrReport(args);
+  const auto inputsPath = args.Text("inputs");
+  const auto record = args.Text("record");
+  if (!config) return kExitUsage;
+  auto header = HeaderFrom(args, *config);
+  if (!args.Check() || !header) return kExitUsage;
+  Replay replay{*header, {}};
+  if (inputsPath) {
+    const auto text = ReadText(*inputsPath, "input file");
+    if (!text) return kExitUsage;
+    auto inputs = ParseInputs(*text, header->level.tileCount);
+    if (!inputs.value) {
+      std::cerr << "cryptwake-cli: " << *inputsPath << ": " << inputs.error << "\n";
+      return kExitUsage;
+    }
+    replay.inputs = *inputs.value;
+  }
+  std::vector<ScriptedInput> applied;
+  const RunResult result = PlayScripted(*config, replay, kMaxRunTicks, &applied);
+  if (record) {
+    std::ofstream out(*record, std::ios::binary);
+    out << WriteReplay({*header, applied});
+    if (!out) {
+      std::cerr << "cryptwake-cli: the replay cannot be written to " << *record << "\n";
+      return kExitUsage;
+    }
+  }
+  std::cout << ResultJson(result).dump() << "\n";
+  return 0;
+}
+
+int RunReplay(const std::string& path, Args& args) {
+  auto config = LoadConfigOrReport(args);
+  if (!args.Check() || !config) return kExitUsage;
+  const auto text = ReadText(path, "replay");
+  if (!text) return kExitUsage;
+  auto replay = ParseReplay(*text);
+  if (!replay.value) {
+    std::cerr << "cryptwake-cli: " << path << ": " << replay.error << "\n";
+    return kExitUsage;
+  }
+  const ReplayHeader& h = replay.value->header;
+  // Another version or other data would play another game: say so instead of diverging.
+  if (h.version != CW_VERSION || h.dataHash != config->runDataHash) {
+    std::cerr << "cryptwake-cli: " << path << " was recorded with version " << h.version << " and data "
+              << HexHash(h.dataHash) << "; this is version " << CW_VERSION << " with data "
+              << HexHash(config->runDataHash) << ", so it would not play the same run\n";
+    return kExitReplayMismatch;
+  }
+  std::cout << ResultJson(PlayScripted(*config, *replay.value, kMaxRunTicks)).dump() << "\n";
+  return 0;
+}
+
+int RunSimulate(Args& args) {
+  auto config = LoadConfigOrReport(args);
+  const auto runs = args.Integer("runs", 1, 1000000);
+  const auto record = args.Text("record");
+  if (!config) return kExitUsage;
+  auto header = HeaderFrom(args, *config);
+  if (!args.Check() || !header || !runs) return kExitUsage;
+  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""));
+  const nlohmann::json out = {{"runs", s.runs},
+                              {"wins", s.wins},
+                              {"winRate", s.winRate},
+                              {"medianScore", s.medianScore},
+                              {"stars", {{"1", s.stars[0]}, {"2", s.stars[1]}, {"3", s.stars[2]}}},
+                              {"medianSteps", s.medianSteps},
+                              {"medianDeaths", s.medianDeaths},
+                              {"runsPerSecond", s.runsPerSecond}};
+  std::cout << out.dump() << "\n";
+  return 0;
+}
+
 int RunProfile(Args& args) {
   const std::string path = args.Text("profile").value_or(SqlitePreferences::DefaultPath());
   auto config = LoadConfigOrReport(args);
@@ -220,6 +372,16 @@ int main(int argc, char** argv) {
   cw::Args args(argc, argv, 2);
   if (command == "maze") return cw::RunMaze(args);
   if (command == "profile") return cw::RunProfile(args);
+  if (command == "play") return cw::RunPlay(args);
+  if (command == "simulate") return cw::RunSimulate(args);
+  if (command == "replay") {
+    if (argc < 3 || std::string(argv[2]).rfind("--", 0) == 0) {
+      std::cerr << "cryptwake-cli: replay needs a file\n";
+      return cw::kExitUsage;
+    }
+    cw::Args rest(argc, argv, 3);
+    return cw::RunReplay(argv[2], rest);
+  }
   std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::kUsage;
   return cw::kExitUsage;
 }

@@ -1,0 +1,133 @@
+#include "sim/Bot.h"
+
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "board/PlayerManager.h"
+#include "turns/GhostManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+namespace {
+
+bool Offered(const TileManager& t) {
+  const Node* b = t.button.Get();
+  return b != nullptr && b->ActiveInHierarchy();
+}
+
+bool KnownWall(bool closed, const Ref<WallManager>& piece) {
+  return closed && piece && piece->GetNode().ActiveSelf();
+}
+
+// Dangers a player can see on a tile.
+bool Dangerous(const TileManager& t, bool ghostVisible) {
+  return (t.isTrap && t.visibleTrap) || (t.isCurrentGhostTile && ghostVisible);
+}
+
+}  // namespace
+
+std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
+  if (IsShown(scene.weaponIsUselessInfoPanel)) return PressButton{"closeInfoPanel"};
+  const TileGrid& grid = scene.tilesMatrix;
+  const int n = grid.Size();
+  if (n == 0) return std::nullopt;
+
+  if (scene.currentState == GameState::SetPlayersStartPoint) {
+    const int z = random_.Range(0, n - 1);
+    const int x = random_.Range(0, n - 1);
+    return TapCell{z, x};
+  }
+
+  PlayerManager* hero = scene.ActivePlayer();
+  if (hero == nullptr || hero->isDead || hero->CurrentTile() == nullptr) return std::nullopt;
+  const TileManager& here = *hero->CurrentTile();
+
+  if (scene.currentState == GameState::UseAbility) {
+    // Look far away, where the treasure is likely to be.
+    const TileManager* best = nullptr;
+    int bestDistance = -1;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const TileManager* t = grid.At(i, j);
+        if (t == nullptr || !Offered(*t) || t->isExplored) continue;
+        const int d = std::abs(t->z - here.z) + std::abs(t->x - here.x);
+        if (d > bestDistance) {
+          bestDistance = d;
+          best = t;
+        }
+      }
+    }
+    if (best != nullptr) return TapCell{best->z, best->x};
+    return std::nullopt;
+  }
+
+  if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
+
+  const GhostManager* ghost = scene.ghostManager;
+  const bool ghostVisible = ghost != nullptr && ghost->isGhostVisible;
+  const bool treasureSeen = IsShown(scene.treasure) && !hero->haveTreasure;
+
+  // Breadth-first over what is known to be passable; seen dangers cost more.
+  std::vector<int> cost(static_cast<std::size_t>(n * n), -1);
+  std::vector<int> first(static_cast<std::size_t>(n * n), -1);
+  auto index = [n](int z, int x) { return z * n + x; };
+  std::deque<int> frontier;
+  cost[static_cast<std::size_t>(index(here.z, here.x))] = 0;
+  frontier.push_back(index(here.z, here.x));
+  int goal = -1;
+  while (!frontier.empty()) {
+    const int at = frontier.front();
+    frontier.pop_front();
+    const TileManager& t = grid(at / n, at % n);
+    const bool isGoal = hero->haveTreasure ? t.isStartPlayerTile == hero->playerIndex
+                                           : (treasureSeen ? t.isCurrentTreasureTile && !t.isCurrentGhostTile
+                                                           : !t.centerVisited && !t.isExplored);
+    if (at != index(here.z, here.x) && isGoal) {
+      goal = at;
+      break;
+    }
+    const struct {
+      int z, x;
+      bool blocked;
+    } next[] = {{t.z + 1, t.x, KnownWall(t.top, t.topWall)},
+                {t.z - 1, t.x, KnownWall(t.bot, t.botWall)},
+                {t.z, t.x + 1, KnownWall(t.right, t.rightWall)},
+                {t.z, t.x - 1, KnownWall(t.left, t.leftWall)}};
+    for (const auto& s : next) {
+      if (s.blocked || !grid.Inside(s.z, s.x)) continue;
+      const int to = index(s.z, s.x);
+      if (cost[static_cast<std::size_t>(to)] >= 0) continue;
+      const TileManager& neighbour = grid(s.z, s.x);
+      if (Dangerous(neighbour, ghostVisible)) continue;  // not through a danger it can see
+      cost[static_cast<std::size_t>(to)] = cost[static_cast<std::size_t>(at)] + 1;
+      first[static_cast<std::size_t>(to)] = at == index(here.z, here.x) ? to : first[static_cast<std::size_t>(at)];
+      frontier.push_back(to);
+    }
+  }
+  if (goal >= 0) {
+    const int step = first[static_cast<std::size_t>(goal)];
+    const TileManager* t = grid.At(step / n, step % n);
+    if (t != nullptr && Offered(*t)) return TapCell{t->z, t->x};
+  }
+  // Nothing to aim for: any offered step that is not a seen danger, else any at all.
+  std::vector<const TileManager*> safe;
+  std::vector<const TileManager*> any;
+  const int around[4][2] = {{here.z + 1, here.x}, {here.z - 1, here.x}, {here.z, here.x + 1}, {here.z, here.x - 1}};
+  for (const auto& [z, x] : around) {
+    const TileManager* t = grid.At(z, x);
+    if (t == nullptr || !Offered(*t)) continue;
+    any.push_back(t);
+    if (!Dangerous(*t, ghostVisible)) safe.push_back(t);
+  }
+  const auto& pool = safe.empty() ? any : safe;
+  if (!pool.empty()) {
+    const TileManager* t = pool[static_cast<std::size_t>(random_.Range(0, static_cast<int>(pool.size()) - 1))];
+    return TapCell{t->z, t->x};
+  }
+  if (IsShown(scene.skipButton)) return PressButton{"skip"};
+  return std::nullopt;
+}
+
+}  // namespace cw

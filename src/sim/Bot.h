@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/Input.h"
+#include "platform/Random.h"
+
+namespace cw {
+
+class SceneController;
+
+// A reasonable player for the simulator: it explores towards tiles it has not
+// seen, takes the treasure home, and steps around the traps and the ghost it
+// can see. It knows only what the screen shows: drawn walls, shown traps, the
+// ghost once visible, the treasure once visible.
+class Bot {
+ public:
+  explicit Bot(std::uint64_t seed) : random_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+
+  // The input to give on the coming tick, if any.
+  std::optional<InputEvent> Decide(const SceneController& scene);
+
+ private:
+  Random random_;  // its own: the game's draws must not depend on the bot thinking
+};
+
+}  // namespace cw

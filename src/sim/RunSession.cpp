@@ -1,0 +1,114 @@
+#include "sim/RunSession.h"
+
+#include <algorithm>
+
+#include "core/GameController.h"
+#include "board/PlayerManager.h"
+#include "menus/EndScreenManager.h"
+#include "scenes/LevelLayout.h"
+#include "scenes/Scenes.h"
+#include "turns/GhostManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+RunSession::RunSession(const GameConfig& config, const ReplayHeader& header)
+    : engine_(std::make_unique<Engine>(header.seed)) {
+  Engine& e = *engine_;
+  e.log.SetStderrLevel(LogLevel::Error);
+  e.log.SetCapture(false);
+  for (const auto& [key, value] : header.keys) {
+    if (const auto* s = std::get_if<std::string>(&value)) e.Prefs().SetString(key, *s);
+    if (const auto* i = std::get_if<int>(&value)) e.Prefs().SetInt(key, *i);
+    if (const auto* f = std::get_if<float>(&value)) e.Prefs().SetFloat(key, *f);
+  }
+  RegisterScenes(e, config);
+  GameController& game = BuildGameState(e, config);
+  const LevelParameters& l = header.level;
+  game.SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount,
+                    l.poisonCount, l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount,
+                    l.scrollCount, l.coinsCount, l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward,
+                    l.energyCost, l.experienceOnLoss, l.experienceOnWin);
+  game.currentPlayerClass = header.hero;
+  for (const std::string& item : header.items) {
+    if (item == "potion") game.startWithBonus1 = true;
+    if (item == "antidote") game.startWithBonus2 = true;
+    if (item == "scroll") game.startWithBonus3 = true;
+    if (item == "torch") game.startWithBonus4 = true;
+  }
+  e.SetInputObserver([this](std::uint64_t tick, const InputEvent& event) { applied_.push_back({tick, event}); });
+  e.LoadSceneNow("FirstScene");
+}
+
+RunSession::~RunSession() = default;
+
+SceneController* RunSession::Scene() const { return engine_->GetInstance<SceneController>(); }
+
+void RunSession::Schedule(const ScriptedInput& input) {
+  auto at = std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(next_), pending_.end(), input.tick,
+                             [](std::uint64_t t, const ScriptedInput& s) { return t < s.tick; });
+  pending_.insert(at, input);
+}
+
+void RunSession::ApplyDue() {
+  // Queued before tick N runs, an input is applied at its start: it belongs to tick N.
+  const std::uint64_t coming = engine_->TickCount() + 1;
+  while (next_ < pending_.size() && pending_[next_].tick <= coming) {
+    engine_->QueueInput(pending_[next_].event);
+    ++next_;
+  }
+}
+
+void RunSession::Tick() {
+  ApplyDue();
+  engine_->Tick();
+}
+
+bool RunSession::IsOver() const {
+  const SceneController* scene = Scene();
+  return scene == nullptr || scene->showEndScreen || IsShown(scene->AnotherLifePanel);
+}
+
+void RunSession::RunToEnd(std::uint64_t maxTicks) {
+  for (std::uint64_t i = 0; i < maxTicks && !IsOver(); ++i) Tick();
+}
+
+RunResult RunSession::Result() const {
+  RunResult r;
+  r.tick = engine_->TickCount();
+  const SceneController* scene = Scene();
+  if (scene == nullptr) {
+    r.outcome = "running";
+    r.state = "none";
+    return r;
+  }
+  const EndScreenManager* end = scene->EndScreenPanel ? scene->EndScreenPanel->Get<EndScreenManager>() : nullptr;
+  if (end != nullptr && end->playerWin) {
+    r.outcome = "win";
+  } else if ((end != nullptr && end->playerLose) || IsShown(scene->AnotherLifePanel)) {
+    r.outcome = "loss";
+  } else {
+    r.outcome = "running";
+  }
+  r.score = scene->totalScore;
+  r.steps = scene->StepCountForLeaderboard();
+  r.deaths = scene->deathCounter;
+  r.ghostSteps = scene->currentGhostStep;
+  r.coinsFound = scene->foundCoinsCount;
+  r.state = GameStateName(scene->currentState);
+  return r;
+}
+
+RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint64_t maxTicks,
+                       std::vector<ScriptedInput>* applied) {
+  RunSession session(config, replay.header);
+  for (const ScriptedInput& input : replay.inputs) session.Schedule(input);
+  std::uint64_t lastInput = replay.inputs.empty() ? 0 : replay.inputs.back().tick;
+  // Every input gets its tick, then the run goes on until it ends by itself.
+  while (session.GetEngine().TickCount() < lastInput) session.Tick();
+  session.RunToEnd(maxTicks);
+  if (applied != nullptr) *applied = session.Applied();
+  return session.Result();
+}
+
+}  // namespace cw

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/GameConfig.h"
+#include "core/RunRecord.h"
+#include "sim/RunSession.h"
+
+namespace cw {
+
+// Game time a headless run may take before it counts as still running: an hour.
+inline constexpr std::uint64_t kMaxRunTicks = 60ULL * 60ULL * 60ULL;
+
+// One run played by the bot; `replay` (if given) receives what it did.
+RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr);
+
+struct SimulationStats {
+  int runs = 0;
+  int wins = 0;
+  double winRate = 0.0;
+  double medianScore = 0.0;
+  int stars[3] = {0, 0, 0};  // wins earning 1, 2 and 3 stars
+  double medianSteps = 0.0;
+  double medianDeaths = 0.0;
+  double runsPerSecond = 0.0;
+};
+
+// `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...;
+// with `recordDir` each run's replay is written there as run-<n>.jsonl.
+SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
+                         const std::string& recordDir = "");
+
+}  // namespace cw
