@@ -1,5 +1,6 @@
 #include "sim/Bot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -65,49 +66,54 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
 
   if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
 
+  if (visits_.size() != static_cast<std::size_t>(n * n)) visits_.assign(static_cast<std::size_t>(n * n), 0);
+  visits_[static_cast<std::size_t>(here.z * n + here.x)] += 1;
   const GhostManager* ghost = scene.ghostManager;
   const bool ghostVisible = ghost != nullptr && ghost->isGhostVisible;
   const bool treasureSeen = IsShown(scene.treasure) && !hero->haveTreasure;
 
-  // Breadth-first over what is known to be passable; seen dangers cost more.
-  std::vector<int> cost(static_cast<std::size_t>(n * n), -1);
-  std::vector<int> first(static_cast<std::size_t>(n * n), -1);
+  // Breadth-first over what is known to be passable: first around every danger
+  // it can see, then, if that finds nothing, through seen traps (never the ghost).
   auto index = [n](int z, int x) { return z * n + x; };
-  std::deque<int> frontier;
-  cost[static_cast<std::size_t>(index(here.z, here.x))] = 0;
-  frontier.push_back(index(here.z, here.x));
-  int goal = -1;
-  while (!frontier.empty()) {
-    const int at = frontier.front();
-    frontier.pop_front();
-    const TileManager& t = grid(at / n, at % n);
-    const bool isGoal = hero->haveTreasure ? t.isStartPlayerTile == hero->playerIndex
-                                           : (treasureSeen ? t.isCurrentTreasureTile && !t.isCurrentGhostTile
-                                                           : !t.centerVisited && !t.isExplored);
-    if (at != index(here.z, here.x) && isGoal) {
-      goal = at;
-      break;
+  auto search = [&](bool throughTraps) -> int {
+    std::vector<int> seen(static_cast<std::size_t>(n * n), 0);
+    std::vector<int> first(static_cast<std::size_t>(n * n), -1);
+    std::deque<int> frontier;
+    const int start = index(here.z, here.x);
+    seen[static_cast<std::size_t>(start)] = 1;
+    frontier.push_back(start);
+    while (!frontier.empty()) {
+      const int at = frontier.front();
+      frontier.pop_front();
+      const TileManager& t = grid(at / n, at % n);
+      const bool isGoal = hero->haveTreasure ? t.isStartPlayerTile == hero->playerIndex
+                                             : (treasureSeen ? t.isCurrentTreasureTile && !t.isCurrentGhostTile
+                                                             : !t.centerVisited && !t.isExplored);
+      if (at != start && isGoal) return first[static_cast<std::size_t>(at)];
+      const struct {
+        int z, x;
+        bool blocked;
+      } next[] = {{t.z + 1, t.x, KnownWall(t.top, t.topWall)},
+                  {t.z - 1, t.x, KnownWall(t.bot, t.botWall)},
+                  {t.z, t.x + 1, KnownWall(t.right, t.rightWall)},
+                  {t.z, t.x - 1, KnownWall(t.left, t.leftWall)}};
+      for (const auto& s : next) {
+        if (s.blocked || !grid.Inside(s.z, s.x)) continue;
+        const int to = index(s.z, s.x);
+        if (seen[static_cast<std::size_t>(to)] != 0) continue;
+        const TileManager& neighbour = grid(s.z, s.x);
+        const bool ghostThere = neighbour.isCurrentGhostTile && ghostVisible;
+        if (ghostThere || (!throughTraps && Dangerous(neighbour, ghostVisible))) continue;
+        seen[static_cast<std::size_t>(to)] = 1;
+        first[static_cast<std::size_t>(to)] = at == start ? to : first[static_cast<std::size_t>(at)];
+        frontier.push_back(to);
+      }
     }
-    const struct {
-      int z, x;
-      bool blocked;
-    } next[] = {{t.z + 1, t.x, KnownWall(t.top, t.topWall)},
-                {t.z - 1, t.x, KnownWall(t.bot, t.botWall)},
-                {t.z, t.x + 1, KnownWall(t.right, t.rightWall)},
-                {t.z, t.x - 1, KnownWall(t.left, t.leftWall)}};
-    for (const auto& s : next) {
-      if (s.blocked || !grid.Inside(s.z, s.x)) continue;
-      const int to = index(s.z, s.x);
-      if (cost[static_cast<std::size_t>(to)] >= 0) continue;
-      const TileManager& neighbour = grid(s.z, s.x);
-      if (Dangerous(neighbour, ghostVisible)) continue;  // not through a danger it can see
-      cost[static_cast<std::size_t>(to)] = cost[static_cast<std::size_t>(at)] + 1;
-      first[static_cast<std::size_t>(to)] = at == index(here.z, here.x) ? to : first[static_cast<std::size_t>(at)];
-      frontier.push_back(to);
-    }
-  }
-  if (goal >= 0) {
-    const int step = first[static_cast<std::size_t>(goal)];
+    return -1;
+  };
+  int step = search(false);
+  if (step < 0) step = search(true);
+  if (step >= 0) {
     const TileManager* t = grid.At(step / n, step % n);
     if (t != nullptr && Offered(*t)) return TapCell{t->z, t->x};
   }
@@ -121,8 +127,12 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     any.push_back(t);
     if (!Dangerous(*t, ghostVisible)) safe.push_back(t);
   }
-  const auto& pool = safe.empty() ? any : safe;
+  auto& pool = safe.empty() ? any : safe;
   if (!pool.empty()) {
+    // Wander where it has been least, so that it cannot pace between two tiles for ever.
+    int fewest = 1 << 30;
+    for (const TileManager* t : pool) fewest = std::min(fewest, visits_[static_cast<std::size_t>(t->z * n + t->x)]);
+    std::erase_if(pool, [&](const TileManager* t) { return visits_[static_cast<std::size_t>(t->z * n + t->x)] > fewest; });
     const TileManager* t = pool[static_cast<std::size_t>(random_.Range(0, static_cast<int>(pool.size()) - 1))];
     return TapCell{t->z, t->x};
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/Input.h"
 #include "platform/Random.h"
@@ -23,6 +24,7 @@ class Bot {
 
  private:
   Random random_;  // its own: the game's draws must not depend on the bot thinking
+  std::vector<int> visits_;  // decisions taken on each tile: wandering prefers the least visited
 };
 
 }  // namespace cw

@@ -30,6 +30,7 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
     const std::uint64_t coming = session.GetEngine().TickCount() + 1;
     if (coming > 1) {
       if (const SceneController* scene = session.Scene()) {
+        if (scene->StepCountForLeaderboard() > kMaxBotSteps) break;
         if (auto input = bot.Decide(*scene)) session.Schedule({coming, *input});
       }
     }

@@ -11,6 +11,8 @@ namespace cw {
 
 // Game time a headless run may take before it counts as still running: an hour.
 inline constexpr std::uint64_t kMaxRunTicks = 60ULL * 60ULL * 60ULL;
+// Hero steps after which the bot gives a run up (it counts as still running).
+inline constexpr int kMaxBotSteps = 1500;
 
 // One run played by the bot; `replay` (if given) receives what it did.
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr);
