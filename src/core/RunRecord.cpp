@@ -24,7 +24,8 @@ constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr int kIntMin = std::numeric_limits<int>::min();
 constexpr int kMaxTileCount = 64;
 
-constexpr std::array<std::string_view, 3> kButtons{"skip", "speedUp", "speedDown"};
+// "closeInfoPanel" closes the topmost hint panel (the second tutorial waits for one).
+constexpr std::array<std::string_view, 4> kButtons{"skip", "speedUp", "speedDown", "closeInfoPanel"};
 constexpr std::array<std::string_view, 4> kItems{"potion", "antidote", "scroll", "torch"};
 constexpr std::array<std::string_view, 7> kHeaderKeys{"seed", "level", "hero", "items", "keys", "version", "dataHash"};
 

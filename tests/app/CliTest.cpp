@@ -71,6 +71,50 @@ TEST(CliTest, BadArgumentsAndDataAreRefusedWithExitCode2) {
   }
 }
 
+TEST(CliTest, PlayRecordsAReplayThatPlaysTheSameAndBadFilesAreNamed) {
+  const auto dir = std::filesystem::temp_directory_path() / ("cw-play-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string level = (dir / "level.json").string();
+  std::ofstream(level) << R"({"levelID":2,"gameMode":"Medium","removeWallsCount":6,"tileCount":6,"trapsCount":3,)"
+                          R"("portalCount":0,"poisonCount":0,"webCount":0,"pikeCount":0,"antidoteCount":0,)"
+                          R"("potionCount":0,"torchCount":0,"scrollCount":0,"coinsCount":1,"bonusesCount":1,)"
+                          R"("ghostSpeed":1,"ghostDamage":1,"coinsReward":10,"energyCost":1,"experienceOnLoss":1,)"
+                          R"("experienceOnWin":2})";
+  const std::string inputs = (dir / "inputs.jsonl").string();
+  std::ofstream(inputs) << "{\"tick\":2,\"tap\":[0,0]}\n{\"tick\":120,\"tap\":[0,1]}\n{\"tick\":200,\"tap\":[1,1]}\n";
+  const std::string replay = (dir / "run.jsonl").string();
+  const Result played = Cli("play --level " + level + " --hero Knight --seed 5 --items potion --inputs " + inputs +
+                            " --record " + replay);
+  ASSERT_EQ(played.exitCode, 0) << played.out;
+  const auto result = nlohmann::json::parse(played.out);
+  for (const char* field : {"outcome", "score", "steps", "deaths", "ghostSteps", "coinsFound", "tick", "state"}) {
+    EXPECT_TRUE(result.contains(field)) << field;
+  }
+  const Result replayed = Cli("replay " + replay);
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.out;
+  EXPECT_EQ(replayed.out, played.out);
+
+  std::ofstream(inputs) << "{\"tick\":2,\"tap\":[0,0]}\n{\"tick\":9,\"tap\":[6,1]}\n";
+  Result bad = Cli("play --level " + level + " --hero Knight --seed 5 --inputs " + inputs);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.out.find("line 2: tap [6,1] is outside the 6x6 board"), std::string::npos) << bad.out;
+
+  // A replay of another version says so instead of playing another game.
+  std::string text;
+  {
+    std::ifstream in(replay);
+    std::getline(in, text, '\0');
+  }
+  const auto at = text.find("\"version\":\"");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 11, "0.0.0-other");
+  std::ofstream(replay) << text;
+  bad = Cli("replay " + replay);
+  EXPECT_EQ(bad.exitCode, 4);
+  EXPECT_NE(bad.out.find("would not play the same run"), std::string::npos) << bad.out;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(CliTest, ProfileIsCompactedAndASecondWriterIsTurnedAway) {
   const auto dir = std::filesystem::temp_directory_path() / ("cw-cli-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);

@@ -254,3 +254,33 @@ TEST_F(RunRulesTest, SameSeedAndInputsPlayTheSameRunAndAReplayReproducesIt) {
 
 }  // namespace
 }  // namespace cw
+
+namespace cw {
+namespace {
+
+using TutorialTest = test::RunFixture;
+
+TEST_F(TutorialTest, SecondStageStartsFromItsFixedPositionAndTheHintHandsTheTurnToTheGhost) {
+  LevelParameters level = OpenRoom();
+  level.levelID = 0;
+  Begin(level, PlayerClass::Warrior, {}, PreferenceMap{{"FirstTutorialComplete", std::string("true")}});
+  EXPECT_EQ(Scene().currentState, GameState::PlayersTurn);
+  EXPECT_EQ(Hero().CurrentTile(), &Tile(1, 1));
+  EXPECT_EQ(Hero().StepsLeft(), 1);
+  EXPECT_TRUE(Ghost().isGhostActive);
+  EXPECT_EQ(Ghost().CurrentTile(), &Tile(1, 3));
+  EXPECT_TRUE(Tile(1, 1).top && Tile(1, 1).bot && Tile(1, 1).left);
+  EXPECT_FALSE(IsShown(Tile(0, 1).button));  // behind the new walls: not offered
+  EXPECT_TRUE(IsShown(Tile(1, 2).button));
+  Tap(1, 2);
+  ASSERT_TRUE(RunUntil([&] { return IsShown(Scene().weaponIsUselessInfoPanel); }));
+  EXPECT_EQ(Scene().currentState, GameState::Wait);
+  Press("closeInfoPanel");
+  EXPECT_FALSE(IsShown(Scene().weaponIsUselessInfoPanel));
+  EXPECT_EQ(Scene().currentGhostStep, 1) << "the ghost's turn began at once";
+  ASSERT_TRUE(RunUntil([&] { return Scene().currentGhostStep > 0 && Scene().currentState == GameState::PlayersTurn; }));
+  EXPECT_EQ(Hero().CurrentTile(), &Tile(1, 1)) << "the ghost's strike sent the hero home";
+}
+
+}  // namespace
+}  // namespace cw
