@@ -265,26 +265,15 @@ Routine TileManager::MovePlayer(bool skipWalk) {
 
   if (content == Content::Ghost || content == Content::Pikes || content == Content::Portal ||
       content == Content::Web || content == Content::Treasure) {
-    // The tile's routine runs the rest of the step. A hero sent home by the
-    // ghost never arrives, so that wait ends with the ghost's routine; a hero
-    // thrown on by a portal finishes its step on the tile it lands on.
-    if (!skipWalk) {
-      while (true) {
-        if (content == Content::Ghost && !tileRoutine.IsRunning()) break;
-        if (content != Content::Ghost && HeroAt(targetPosition)) break;
-        if (content == Content::Portal && hero.CurrentTile() != this) {
-          isExplored = true;
-          co_return;
-        }
-        co_await NextFrame();
-      }
-    } else {
-      // Thrown here: the step ends with this tile's routine (or goes on where a portal throws it).
-      while (tileRoutine.IsRunning()) co_await NextFrame();
-      if (content == Content::Portal && hero.CurrentTile() != this) {
-        isExplored = true;
-        co_return;
-      }
+    // The tile's routine runs the rest of the step, and the step ends with it:
+    // waiting only for the hero to reach the tile's centre would let a tap slip
+    // in before the trap acts (out of a web before it holds, away from a portal
+    // before it throws). A hero sent home by the ghost never arrives at all; a
+    // hero thrown on by a portal finishes its step on the tile it lands on.
+    while (tileRoutine.IsRunning()) co_await NextFrame();
+    if (content == Content::Portal && hero.CurrentTile() != this) {
+      isExplored = true;
+      co_return;
     }
   } else {
     // Poison darts, a pickup or a plain floor: the arrival runs beside the tile's routine.

@@ -52,8 +52,9 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < n; ++j) {
         const TileManager* t = grid.At(i, j);
-        if (t == nullptr || !Offered(*t) || t->isExplored) continue;
-        const int d = std::abs(t->z - here.z) + std::abs(t->x - here.x);
+        if (t == nullptr || !Offered(*t)) continue;
+        // Unexplored tiles first, far ones before near ones; an explored one only if nothing else is offered.
+        const int d = std::abs(t->z - here.z) + std::abs(t->x - here.x) + (t->isExplored ? 0 : 1000);
         if (d > bestDistance) {
           bestDistance = d;
           best = t;
@@ -66,11 +67,39 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
 
   if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
 
-  if (visits_.size() != static_cast<std::size_t>(n * n)) visits_.assign(static_cast<std::size_t>(n * n), 0);
+  if (visits_.size() != static_cast<std::size_t>(n * n)) {
+    visits_.assign(static_cast<std::size_t>(n * n), 0);
+    seenTraps_.assign(static_cast<std::size_t>(n * n), false);
+  }
   visits_[static_cast<std::size_t>(here.z * n + here.x)] += 1;
+  // A trap once seen stays in mind: the thief's sensing shows traps only for a moment.
+  for (int i = 0; i < n * n; ++i) {
+    const TileManager* t = grid.At(i / n, i % n);
+    if (t == nullptr) continue;
+    auto seen = seenTraps_[static_cast<std::size_t>(i)];
+    seenTraps_[static_cast<std::size_t>(i)] = t->isTrap && (seen || t->visibleTrap);
+  }
+  // Where the awake ghost it can see would strike on its next step (it flies diagonally).
+  const TileManager* ghostAt = nullptr;
+  if (scene.ghostManager != nullptr && scene.ghostManager->isGhostActive && scene.ghostManager->isGhostVisible) {
+    ghostAt = scene.ghostManager->CurrentTile();
+  }
+  auto nearGhost = [&](const TileManager& t) {
+    return ghostAt != nullptr && std::max(std::abs(t.z - ghostAt->z), std::abs(t.x - ghostAt->x)) <= 1;
+  };
+  auto dangerous = [&](const TileManager& t, bool ghostSeen) {
+    return seenTraps_[static_cast<std::size_t>(t.z * n + t.x)] || Dangerous(t, ghostSeen) || nearGhost(t);
+  };
   const GhostManager* ghost = scene.ghostManager;
   const bool ghostVisible = ghost != nullptr && ghost->isGhostVisible;
-  const bool treasureSeen = IsShown(scene.treasure) && !hero->haveTreasure;
+  // The treasure is a goal once it is seen and the ghost no longer sleeps on it.
+  bool treasureSeen = false;
+  if (IsShown(scene.treasure) && !hero->haveTreasure) {
+    for (int i = 0; i < n * n && !treasureSeen; ++i) {
+      const TileManager* t = grid.At(i / n, i % n);
+      treasureSeen = t != nullptr && t->isCurrentTreasureTile && !t->isCurrentGhostTile;
+    }
+  }
 
   // Breadth-first over what is known to be passable: first around every danger
   // it can see, then, if that finds nothing, through seen traps (never the ghost).
@@ -103,7 +132,7 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
         if (seen[static_cast<std::size_t>(to)] != 0) continue;
         const TileManager& neighbour = grid(s.z, s.x);
         const bool ghostThere = neighbour.isCurrentGhostTile && ghostVisible;
-        if (ghostThere || (!throughTraps && Dangerous(neighbour, ghostVisible))) continue;
+        if (ghostThere || (!throughTraps && dangerous(neighbour, ghostVisible))) continue;
         seen[static_cast<std::size_t>(to)] = 1;
         first[static_cast<std::size_t>(to)] = at == start ? to : first[static_cast<std::size_t>(at)];
         frontier.push_back(to);
@@ -125,7 +154,7 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     const TileManager* t = grid.At(z, x);
     if (t == nullptr || !Offered(*t)) continue;
     any.push_back(t);
-    if (!Dangerous(*t, ghostVisible)) safe.push_back(t);
+    if (!dangerous(*t, ghostVisible)) safe.push_back(t);
   }
   auto& pool = safe.empty() ? any : safe;
   if (!pool.empty()) {

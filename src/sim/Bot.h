@@ -25,6 +25,7 @@ class Bot {
  private:
   Random random_;  // its own: the game's draws must not depend on the bot thinking
   std::vector<int> visits_;  // decisions taken on each tile: wandering prefers the least visited
+  std::vector<bool> seenTraps_;
 };
 
 }  // namespace cw
