@@ -1,9 +1,13 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstdint>
 #include <new>
+
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 
 namespace cw {
 
@@ -330,6 +334,45 @@ bool Engine::LoadSceneNow(std::string_view name) {
   it->second(*this);
   EndBuild();
   return true;
+}
+
+Engine::RayHit Engine::Raycast(glm::vec3 origin, glm::vec3 direction) const {
+  RayHit best;
+  bool anyGone = false;
+  for (const Ref<Node>& ref : colliders_) {
+    Node* node = ref.Get();
+    if (node == nullptr) {
+      anyGone = true;
+      continue;
+    }
+    const BoxCollider* box = node->GetCollider();
+    if (box == nullptr || !box->enabled || !node->ActiveInHierarchy()) continue;
+    // In the box's own space the test is a plain slab test; t is the same in both spaces.
+    const glm::mat4 toLocal = glm::inverse(node->WorldMatrix());
+    const glm::vec3 o = glm::vec3(toLocal * glm::vec4(origin, 1.0F));
+    const glm::vec3 d = glm::vec3(toLocal * glm::vec4(direction, 0.0F));
+    const glm::vec3 low = box->center - box->size * 0.5F;
+    const glm::vec3 high = box->center + box->size * 0.5F;
+    float enter = 0.0F;
+    float leave = 1e30F;
+    bool miss = false;
+    for (int axis = 0; axis < 3 && !miss; ++axis) {
+      if (std::abs(d[axis]) < 1e-9F) {
+        miss = o[axis] < low[axis] || o[axis] > high[axis];
+        continue;
+      }
+      float t1 = (low[axis] - o[axis]) / d[axis];
+      float t2 = (high[axis] - o[axis]) / d[axis];
+      if (t1 > t2) std::swap(t1, t2);
+      enter = std::max(enter, t1);
+      leave = std::min(leave, t2);
+      miss = enter > leave;
+    }
+    if (miss || enter <= 0.0F) continue;
+    if (best.node == nullptr || enter < best.t) best = {node, enter};
+  }
+  if (anyGone) std::erase_if(colliders_, [](const Ref<Node>& r) { return !r; });
+  return best;
 }
 
 RoutineHandle Invoke(Node& owner, double seconds, std::function<void()> fn) {

@@ -82,6 +82,17 @@ class Engine {
   NodeRange Roots() const { return NodeRange(firstRoot_); }
   std::size_t LiveNodeCount() const { return liveNodes_; }
 
+  // The nearest enabled box collider of an active object hit by the ray
+  // origin + t * direction (t > 0); null when none is hit.
+  struct RayHit {
+    Node* node = nullptr;
+    float t = 0.0F;
+  };
+  RayHit Raycast(glm::vec3 origin, glm::vec3 direction) const;
+  // Raised whenever a collider is added or switched: ray results may differ from then on.
+  std::uint64_t ColliderVersion() const { return colliderVersion_; }
+  void TouchColliders() { ++colliderVersion_; }
+
   // Scenes by name; the builder is the scene's layout.
   void RegisterScene(std::string name, std::function<void(Engine&)> build);
   bool HasScene(std::string_view name) const;
@@ -172,6 +183,8 @@ class Engine {
   std::vector<Ref<Behaviour>> pendingAwake_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Behaviour>> updates_;
+  mutable std::vector<Ref<Node>> colliders_;  // nodes given a collider, pruned as they go
+  std::uint64_t colliderVersion_ = 0;
 
   std::unordered_map<std::string, std::function<void(Engine&)>> sceneBuilders_;
   std::string activeSceneName_;

@@ -108,18 +108,21 @@ glm::mat4 LocalMatrix(const Transform& t) {
   return glm::scale(m, t.scale);
 }
 
-glm::mat4 WorldMatrix(const Node* node) {
+}  // namespace
+
+static glm::mat4 ComposeWorld(const Node* node) {
   glm::mat4 m(1.0F);
   std::vector<const Node*> chain;
   for (const Node* n = node; n != nullptr; n = n->Parent()) chain.push_back(n);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * LocalMatrix((*it)->Local());
   return m;
 }
-}  // namespace
+
+glm::mat4 Node::WorldMatrix() const { return ComposeWorld(this); }
 
 glm::vec3 Node::Position() const {
   if (parent_ == nullptr) return local_.position;
-  return glm::vec3(WorldMatrix(parent_) * glm::vec4(local_.position, 1.0F));
+  return glm::vec3(ComposeWorld(parent_) * glm::vec4(local_.position, 1.0F));
 }
 
 void Node::SetPosition(glm::vec3 world) {
@@ -127,7 +130,7 @@ void Node::SetPosition(glm::vec3 world) {
     local_.position = world;
     return;
   }
-  local_.position = glm::vec3(glm::inverse(WorldMatrix(parent_)) * glm::vec4(world, 1.0F));
+  local_.position = glm::vec3(glm::inverse(ComposeWorld(parent_)) * glm::vec4(world, 1.0F));
 }
 
 Renderer& Node::AddRenderer(Asset mesh, Asset material) {
@@ -150,6 +153,8 @@ Effect& Node::AddEffect(Asset kind) {
 
 BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
   collider_.emplace();
+  engine_->colliders_.emplace_back(this);
+  engine_->TouchColliders();
   collider_->center = center;
   collider_->size = size;
   return *collider_;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/Asset.h"
@@ -128,7 +129,7 @@ struct Effect {
 struct BoxCollider {
   glm::vec3 center{0.0F};
   glm::vec3 size{1.0F};
-  bool enabled = true;
+  bool enabled = true;  // switch through Engine::TouchColliders so ray users notice
 };
 
 // A controller: named fields filled by the scene layout and the entry points
@@ -234,6 +235,7 @@ class Node {
   void SetLocalScale(glm::vec3 s) { local_.scale = s; }
   glm::vec3 Position() const;
   void SetPosition(glm::vec3 world);
+  glm::mat4 WorldMatrix() const;
 
   // Parts.
   Renderer* GetRenderer() { return renderer_ ? &*renderer_ : nullptr; }

@@ -100,7 +100,6 @@ static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   tile.lightTile = canvas;
   Node& button = Picture(e, canvas, "Button", pictures.set.greenTile, true);
   button.GetUi()->kind = UiKind::Button;
-  button.AddCollider(glm::vec3(0.0F), glm::vec3(1.0F, 0.02F, 1.0F));
   tile.button = button;
   tile.tapImageTemplate = &pictures.tapImage;
   tile.objectsOnTile = lowQuality ? &pictures.decorLow : &pictures.decor;
@@ -211,8 +210,9 @@ Template MakeWallTemplate(bool lowQuality) {
             wallPiece.standardMaterial = standard;
             wallPiece.transparentMaterial = transparent;
             root.AddRenderer(assets.mesh, standard);
-            // Half a unit tall, along +x from its origin (rotated 90 degrees it runs along -z).
-            root.AddCollider(glm::vec3(-0.5F, 0.25F, 0.0F), glm::vec3(1.0F, 0.5F, 0.1F));
+            // Half a unit tall, along -x from its origin (rotated 90 degrees it runs along +z);
+            // off until the wall is seen, so unseen walls never turn see-through.
+            root.AddCollider(glm::vec3(-0.5F, 0.25F, 0.0F), glm::vec3(1.0F, 0.5F, 0.1F)).enabled = false;
             wallPiece.torchTemplate = &assets.torch;
             wallPiece.particleTemplate = &assets.particles;
             return root;

@@ -1,5 +1,6 @@
 #include "scenes/LevelLayout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "board/CameraZoomAndScroll.h"
@@ -10,6 +11,7 @@
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "scenes/BoardLayout.h"
+#include "core/GameController.h"
 #include "scenes/Scenes.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
@@ -246,7 +248,13 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   treasure.AddRenderer(Asset("treasure"), Asset("treasure"));
   treasure.SetActive(false);
   scene.treasure = treasure;
-  engine.CreateNode("MainCamera").Add<CameraZoomAndScroll>();
+  // Above the near edge of the board, looking over it (the camera's own rules place it from then on).
+  Node& camera = engine.CreateNode("MainCamera");
+  camera.Add<CameraZoomAndScroll>();
+  const GameController* game = GameController::Instance();
+  const auto side = static_cast<float>(std::max(game != nullptr ? game->currentModeTileCount : 8, 4));
+  camera.SetPosition(glm::vec3(side * 0.5F - 1.0F, 6.0F, -2.0F));
+  camera.SetLocalEuler(glm::vec3(60.0F, 0.0F, 0.0F));
 
   BuildSceneGenerator(engine);
   engine.SetInputHandler(ApplyLevelInput);

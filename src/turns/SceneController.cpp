@@ -14,6 +14,7 @@
 #include "presentation/Translation.h"
 #include "turns/GameplayHelpFunctions.h"
 #include "turns/GhostManager.h"
+#include "turns/WallManager.h"
 
 namespace cw {
 
@@ -57,6 +58,7 @@ SceneController* SceneController::Instance() { return Engine::CurrentInstance<Sc
 
 void SceneController::Awake() {
   if (!GetEngine().ClaimInstanceOrDestroy(*this)) return;
+  WantUpdates();
   if (const GameController* game = GameController::Instance()) {
     size = game->currentModeTileCount;
     currentLevelID = game->currentModeLevelID;
@@ -99,6 +101,77 @@ void SceneController::Start() {
   const GameController* game = GameController::Instance();
   if (game != nullptr && game->currentMode == GameMode::Medium) {
     GH::ShowTutorial(mediumLevelInfoPanel, "mediumLevelInfoPanel", false, false);
+  }
+}
+
+namespace {
+bool IsWall(const Node* node) { return node != nullptr && node->Name().find("Wall") != std::string::npos; }
+
+void MakeTransparent(WallManager* wall, bool on) {
+  if (wall == nullptr) return;
+  if (on) {
+    wall->ChangeMaterialToTransparent();
+  } else {
+    wall->ChangeMaterialToStandard();
+  }
+}
+
+WallManager* WallOf(Node* node) { return node != nullptr ? node->Get<WallManager>() : nullptr; }
+}  // namespace
+
+void SceneController::Update() {
+  if (currentState == GameState::End) return;
+  const PlayerManager* hero = ActivePlayer();
+  const CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance();
+  if (hero == nullptr || camera == nullptr) return;
+  const glm::vec3 eye = camera->GetNode().Position();
+  const glm::vec3 at = hero->GetNode().Position();
+  const Engine& engine = GetEngine();
+  if (eye == lastCamera_ && at == lastHero_ && engine.ColliderVersion() == lastColliders_) return;
+  lastCamera_ = eye;
+  lastHero_ = at;
+  lastColliders_ = engine.ColliderVersion();
+
+  const Engine::RayHit hit = engine.Raycast(eye, at - eye);
+  if (hit.node != nullptr) {
+    WallManager* wall = WallOf(hit.node);
+    if (wall != currentHiddenWall.Get() && wall != currentHiddenLeftWall.Get() && wall != currentHiddenRightWall.Get()) {
+      MakeTransparent(currentHiddenWall.Get(), false);
+      if (IsWall(hit.node) && wall != nullptr) {
+        wall->ChangeMaterialToTransparent();
+        currentHiddenWall = wall;
+      } else {
+        currentHiddenWall = nullptr;
+      }
+    }
+  }
+  CheckWallsTransparent(true);
+  CheckWallsTransparent(false);
+}
+
+void SceneController::CheckWallsTransparent(bool left) {
+  const PlayerManager* hero = ActivePlayer();
+  const CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance();
+  if (hero == nullptr || camera == nullptr) return;
+  Ref<WallManager>& slot = left ? currentHiddenLeftWall : currentHiddenRightWall;
+  const glm::vec3 eye = camera->GetNode().Position();
+  const glm::vec3 at = hero->GetNode().Position() + glm::vec3(left ? -1.0F : 1.0F, 0.0F, 0.0F);
+  const Engine::RayHit hit = GetEngine().Raycast(eye, at - eye);
+  if (hit.node == nullptr) {
+    MakeTransparent(slot.Get(), false);
+    slot = nullptr;
+    return;
+  }
+  WallManager* wall = WallOf(hit.node);
+  const float heroX = hero->GetNode().Position().x;
+  const bool sideHolds = left ? heroX > 0.0F : heroX < static_cast<float>(size - 1);
+  if (wall == slot.Get() || wall == currentHiddenWall.Get() || !sideHolds) return;
+  MakeTransparent(slot.Get(), false);
+  if (IsWall(hit.node) && wall != nullptr) {
+    wall->ChangeMaterialToTransparent();
+    slot = wall;
+  } else {
+    slot = nullptr;
   }
 }
 

@@ -25,6 +25,9 @@ class SceneController final : public Behaviour {
 
   void Awake() override;
   void Start() override;
+  // Walls between the camera and the active hero turn see-through.
+  void Update() override;
+  void CheckWallsTransparent(bool left);
 
   void CheckState();
   Routine StartPlayersTurn(double time);
@@ -104,6 +107,10 @@ class SceneController final : public Behaviour {
   void ShowEndScreen();
   PlayerClass HeroClass() const;
   RoutineHandle turnStart_;  // a turn start waiting for its delay
+  // The transparency rays change only when the camera, the hero or a collider does.
+  glm::vec3 lastCamera_{1e30F};
+  glm::vec3 lastHero_{1e30F};
+  std::uint64_t lastColliders_ = ~0ULL;
 };
 
 }  // namespace cw

@@ -183,6 +183,31 @@ TEST(EngineTest, EventsRaiseInSubscriptionOrderAndSurviveUnsubscribingMidRaise) 
   EXPECT_EQ(changed.SubscriberCount(), 2U);
 }
 
+TEST(EngineTest, RaycastFindsTheNearestEnabledBoxOfAnActiveObject) {
+  Engine engine;
+  Node& near = engine.CreateNode("NearWall");
+  near.SetPosition(glm::vec3(0, 0, 2));
+  near.AddCollider(glm::vec3(0), glm::vec3(2, 2, 0.2F));
+  Node& far = engine.CreateNode("FarWall");
+  far.SetPosition(glm::vec3(0, 0, 5));
+  far.SetLocalEuler(glm::vec3(0, 90, 0));  // turned: thin along x, wide along z
+  far.AddCollider(glm::vec3(0), glm::vec3(0.2F, 2, 2));
+  const glm::vec3 eye(0, 0, 0);
+  const glm::vec3 ahead(0, 0, 1);
+  EXPECT_EQ(engine.Raycast(eye, ahead).node, &near);
+  EXPECT_NEAR(engine.Raycast(eye, ahead).t, 1.9F, 1e-4);
+  const std::uint64_t version = engine.ColliderVersion();
+  near.GetCollider()->enabled = false;
+  engine.TouchColliders();
+  EXPECT_GT(engine.ColliderVersion(), version);
+  EXPECT_EQ(engine.Raycast(eye, ahead).node, &far);
+  far.SetActive(false);
+  EXPECT_EQ(engine.Raycast(eye, ahead).node, nullptr);
+  EXPECT_EQ(engine.Raycast(eye, -ahead).node, nullptr);  // behind the origin
+  engine.Destroy(far);
+  EXPECT_EQ(engine.Raycast(eye, ahead).node, nullptr);
+}
+
 TEST(EngineTest, ButtonsIgnorePressesWhenHiddenOrNotInteractable) {
   Engine engine;
   Node& node = engine.CreateNode("skipButton");

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
+#include "board/CameraZoomAndScroll.h"
+#include "dungeon/SceneGenerationManager.h"
 #include "sim/Simulator.h"
+#include "turns/GameplayHelpFunctions.h"
+#include "turns/WallManager.h"
 
 namespace cw {
 namespace {
@@ -190,6 +194,23 @@ TEST_F(RunRulesTest, CarryingTheTreasureToTheOwnStartTileWins) {
   ASSERT_TRUE(RunUntil([&] { return session->IsOver(); }));
   EXPECT_EQ(session->Result().outcome, "win");
   EXPECT_TRUE(Scene().showAnotherScreen);  // never a resurrect offer after a win
+}
+
+TEST_F(RunRulesTest, ASeenWallBetweenTheCameraAndTheHeroTurnsSeeThrough) {
+  Begin(OpenRoom(), PlayerClass::Warrior);
+  Tap(2, 1);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  const SceneGenerationManager& generator = *SceneGenerationManager::Instance();
+  Node& piece = session->GetEngine().Instantiate(generator.wall, glm::vec3(1, 0, 2));  // along the bottom of [2][1]
+  WallManager& wall = *piece.Get<WallManager>();
+  Node& camera = CameraZoomAndScroll::Instance()->GetNode();
+  camera.SetPosition(glm::vec3(0.5F, 0.3F, -1.0F));  // low, looking at the hero through that edge
+  session->Tick();
+  EXPECT_FALSE(wall.IsTransparent()) << "an unseen wall keeps its look";
+  GameplayHelpFunctions::MakeWallVisible(&wall);  // seen: it takes part in the ray tests
+  session->Tick();
+  EXPECT_TRUE(wall.IsTransparent());
+  EXPECT_TRUE(Scene().currentHiddenWall == &wall);
 }
 
 TEST_F(RunRulesTest, SkipTwiceWithinASecondActsOnce) {
