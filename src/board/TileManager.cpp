@@ -46,11 +46,7 @@ void TileGrid::Allocate(int size) {
   size_ = size < 0 ? 0 : size;
   cells_ = std::make_shared<std::vector<Ref<TileManager>>>(static_cast<std::size_t>(size_) *
                                                             static_cast<std::size_t>(size_));
-}
-
-void TileManager::Start() {
-  sceneController = SceneController::Instance();
-  isTrap = isWebTrap || isPoisonDartsTrap || isPikeTrap || isPortalTrap;
+  data_ = cells_->data();
 }
 
 bool TileManager::HeroAt(glm::vec3 point) const {
@@ -462,7 +458,8 @@ void TileManager::Finish() {
 // --- Lighting ---
 
 void TileManager::LightupAdjancedTiles(TileManager& tile, bool value) {
-  SceneController* scene = sceneController != nullptr ? sceneController : SceneController::Instance();
+  if (sceneController == nullptr) sceneController = SceneController::Instance();
+  SceneController* scene = sceneController;
   if (scene == nullptr) return;
   struct Neighbour {
     int row, column;

@@ -45,7 +45,7 @@ class TileManager final : public Behaviour {
   bool isClairvoyanceUsed = false;
   bool isExplored = false;
 
-  bool isTrap = false;
+  bool isTrap = false;  // kept equal to web || poison darts || pikes || portal by whoever sets those
   bool visibleTrap = false;
   bool isWebTrap = false;
   Ref<Node> web, fireParticles;
@@ -82,8 +82,6 @@ class TileManager final : public Behaviour {
 
   // The floor's centre, where pawns, the ghost and markers stand.
   glm::vec3 Center() const { return {static_cast<float>(x) - 0.5F, 0.0F, static_cast<float>(z) + 0.5F}; }
-
-  void Start() override;
 
   // --- Taps and movement ---
   void OnClick();
@@ -137,7 +135,7 @@ class TileManager final : public Behaviour {
   // Ends a trap's step: the treasure on the tile, or the state check.
   void Finish();
  public:
-  class SceneController* sceneController = nullptr;  // cached at the first frame
+  class SceneController* sceneController = nullptr;  // the turn engine, found on first use
 };
 
 // The square board: [row][column], row = z, column = x. Entries turn null
@@ -148,18 +146,17 @@ class TileGrid {
   void Allocate(int size);
   int Size() const { return size_; }
   bool Inside(int row, int column) const { return row >= 0 && row < size_ && column >= 0 && column < size_; }
-  TileManager* At(int row, int column) const {
-    return Inside(row, column) ? (*cells_)[Index(row, column)].Get() : nullptr;
-  }
-  TileManager& operator()(int row, int column) const { return *(*cells_)[Index(row, column)].Get(); }
-  void Set(int row, int column, TileManager* tile) { (*cells_)[Index(row, column)] = tile; }
+  TileManager* At(int row, int column) const { return Inside(row, column) ? data_[Index(row, column)].Get() : nullptr; }
+  TileManager& operator()(int row, int column) const { return *data_[Index(row, column)].Get(); }
+  void Set(int row, int column, TileManager* tile) { data_[Index(row, column)] = tile; }
   // For loops that destroy no tile (carving): skips the liveness test.
-  TileManager& Cell(int row, int column) const { return *(*cells_)[Index(row, column)].Unchecked(); }
+  TileManager& Cell(int row, int column) const { return *data_[Index(row, column)].Unchecked(); }
 
  private:
   std::size_t Index(int row, int column) const { return static_cast<std::size_t>(row * size_ + column); }
   int size_ = 0;
   std::shared_ptr<std::vector<Ref<TileManager>>> cells_ = std::make_shared<std::vector<Ref<TileManager>>>();
+  Ref<TileManager>* data_ = nullptr;  // the shared cells, which never move once allocated
 };
 
 }  // namespace cw

@@ -265,6 +265,9 @@ void Engine::DestroyTree(Node& node) {
 }
 
 void Engine::Reclaim() {
+  bool colliderGone = false;
+  for (Node* node : graveyard_) colliderGone = colliderGone || node->collider_.has_value();
+  if (colliderGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
   for (Node* node : graveyard_) {
     NodeSlot* slot = node->slot_;
     slot->node = nullptr;
@@ -336,19 +339,35 @@ bool Engine::LoadSceneNow(std::string_view name) {
   return true;
 }
 
+void Engine::EnableCollider(Node& node) {
+  BoxCollider* box = node.GetCollider();
+  if (box == nullptr || box->enabled) return;
+  box->enabled = true;
+  if (!box->registered) {
+    box->registered = true;
+    colliders_.push_back({Ref<Node>(node)});
+  }
+  TouchColliders();
+}
+
 Engine::RayHit Engine::Raycast(glm::vec3 origin, glm::vec3 direction) const {
   RayHit best;
   bool anyGone = false;
-  for (const Ref<Node>& ref : colliders_) {
-    Node* node = ref.Get();
+  for (ColliderEntry& entry : colliders_) {
+    Node* node = entry.node.Get();
     if (node == nullptr) {
       anyGone = true;
       continue;
     }
-    const BoxCollider* box = node->GetCollider();
+    BoxCollider* box = node->GetCollider();
     if (box == nullptr || !box->enabled || !node->ActiveInHierarchy()) continue;
     // In the box's own space the test is a plain slab test; t is the same in both spaces.
-    const glm::mat4 toLocal = glm::inverse(node->WorldMatrix());
+    const std::uint64_t version = node->WorldVersion();
+    if (entry.version != version) {
+      entry.toLocal = glm::inverse(node->WorldMatrix());
+      entry.version = version;
+    }
+    const glm::mat4& toLocal = entry.toLocal;
     const glm::vec3 o = glm::vec3(toLocal * glm::vec4(origin, 1.0F));
     const glm::vec3 d = glm::vec3(toLocal * glm::vec4(direction, 0.0F));
     const glm::vec3 low = box->center - box->size * 0.5F;
@@ -371,7 +390,7 @@ Engine::RayHit Engine::Raycast(glm::vec3 origin, glm::vec3 direction) const {
     if (miss || enter <= 0.0F) continue;
     if (best.node == nullptr || enter < best.t) best = {node, enter};
   }
-  if (anyGone) std::erase_if(colliders_, [](const Ref<Node>& r) { return !r; });
+  if (anyGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
   return best;
 }
 

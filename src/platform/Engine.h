@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/Analytics.h"
@@ -92,6 +93,7 @@ class Engine {
   // Raised whenever a collider is added or switched: ray results may differ from then on.
   std::uint64_t ColliderVersion() const { return colliderVersion_; }
   void TouchColliders() { ++colliderVersion_; }
+  void EnableCollider(Node& node);
 
   // Scenes by name; the builder is the scene's layout.
   void RegisterScene(std::string name, std::function<void(Engine&)> build);
@@ -183,7 +185,14 @@ class Engine {
   std::vector<Ref<Behaviour>> pendingAwake_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Behaviour>> updates_;
-  mutable std::vector<Ref<Node>> colliders_;  // nodes given a collider, pruned as they go
+  // Nodes given a collider, pruned as they go, each with its world-to-box
+  // transform kept while the node's world version stays the same.
+  struct ColliderEntry {
+    Ref<Node> node;
+    glm::mat4 toLocal{1.0F};
+    std::uint64_t version = 0;
+  };
+  mutable std::vector<ColliderEntry> colliders_;
   std::uint64_t colliderVersion_ = 0;
 
   std::unordered_map<std::string, std::function<void(Engine&)>> sceneBuilders_;

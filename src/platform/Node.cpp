@@ -80,6 +80,7 @@ void Node::SetParent(Node* parent, bool keepWorldPosition) {
   const glm::vec3 world = keepWorldPosition ? Position() : glm::vec3(0.0F);
   engine_->DetachFromParent(*this);
   engine_->AttachTo(*this, parent);
+  ++transformVersion_;  // a new chain of ancestors
   if (keepWorldPosition) SetPosition(world);
   RefreshActive(parent == nullptr || parent->activeInHierarchy_);
 }
@@ -120,12 +121,19 @@ static glm::mat4 ComposeWorld(const Node* node) {
 
 glm::mat4 Node::WorldMatrix() const { return ComposeWorld(this); }
 
+std::uint64_t Node::WorldVersion() const {
+  std::uint64_t version = 0;
+  for (const Node* n = this; n != nullptr; n = n->parent_) version += n->transformVersion_;
+  return version;
+}
+
 glm::vec3 Node::Position() const {
   if (parent_ == nullptr) return local_.position;
   return glm::vec3(ComposeWorld(parent_) * glm::vec4(local_.position, 1.0F));
 }
 
 void Node::SetPosition(glm::vec3 world) {
+  ++transformVersion_;
   if (parent_ == nullptr) {
     local_.position = world;
     return;
@@ -151,10 +159,10 @@ Effect& Node::AddEffect(Asset kind) {
   return *effect_;
 }
 
-BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size) {
+BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size, bool enabled) {
   collider_.emplace();
-  engine_->colliders_.emplace_back(this);
-  engine_->TouchColliders();
+  collider_->enabled = false;
+  if (enabled) engine_->EnableCollider(*this);
   collider_->center = center;
   collider_->size = size;
   return *collider_;

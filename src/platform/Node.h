@@ -129,7 +129,8 @@ struct Effect {
 struct BoxCollider {
   glm::vec3 center{0.0F};
   glm::vec3 size{1.0F};
-  bool enabled = true;  // switch through Engine::TouchColliders so ray users notice
+  bool enabled = true;  // switch through Engine::EnableCollider or TouchColliders so ray users notice
+  bool registered = false;  // known to the engine's ray casts
 };
 
 // A controller: named fields filled by the scene layout and the entry points
@@ -228,11 +229,22 @@ class Node {
   // Transform. Positions are local unless named world; rotations are local.
   const Transform& Local() const { return local_; }
   glm::vec3 LocalPosition() const { return local_.position; }
-  void SetLocalPosition(glm::vec3 p) { local_.position = p; }
+  void SetLocalPosition(glm::vec3 p) {
+    local_.position = p;
+    ++transformVersion_;
+  }
   glm::vec3 LocalEuler() const { return local_.euler; }
-  void SetLocalEuler(glm::vec3 e) { local_.euler = e; }
+  void SetLocalEuler(glm::vec3 e) {
+    local_.euler = e;
+    ++transformVersion_;
+  }
   glm::vec3 LocalScale() const { return local_.scale; }
-  void SetLocalScale(glm::vec3 s) { local_.scale = s; }
+  void SetLocalScale(glm::vec3 s) {
+    local_.scale = s;
+    ++transformVersion_;
+  }
+  // Changes whenever this node's or an ancestor's transform does: a key for cached world data.
+  std::uint64_t WorldVersion() const;
   glm::vec3 Position() const;
   void SetPosition(glm::vec3 world);
   glm::mat4 WorldMatrix() const;
@@ -248,7 +260,8 @@ class Node {
   Renderer& AddRenderer(Asset mesh, Asset material);
   Animator& AddAnimator();
   Effect& AddEffect(Asset kind);
-  BoxCollider& AddCollider(glm::vec3 center, glm::vec3 size);
+  // A disabled collider costs nothing until Engine::EnableCollider switches it on.
+  BoxCollider& AddCollider(glm::vec3 center, glm::vec3 size, bool enabled = true);
   UiElement& AddUi(UiKind kind);
 
   // Behaviours.
@@ -289,6 +302,7 @@ class Node {
   Transform local_;
   int sceneId_ = 0;
   std::uint32_t routineCount_ = 0;
+  std::uint64_t transformVersion_ = 1;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool alive_ = true;

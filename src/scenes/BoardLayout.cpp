@@ -130,6 +130,7 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
   return {"Trap", [kind, quality, floorMaterial, lowQuality](Engine& e) -> Node& {
             TileManager& tile = BuildTile(e, floorMaterial, lowQuality);
             Node& root = tile.GetNode();
+            tile.isTrap = true;
             switch (kind) {
               case 0: {
                 tile.isPikeTrap = true;
@@ -212,7 +213,7 @@ Template MakeWallTemplate(bool lowQuality) {
             root.AddRenderer(assets.mesh, standard);
             // Half a unit tall, along -x from its origin (rotated 90 degrees it runs along +z);
             // off until the wall is seen, so unseen walls never turn see-through.
-            root.AddCollider(glm::vec3(-0.5F, 0.25F, 0.0F), glm::vec3(1.0F, 0.5F, 0.1F)).enabled = false;
+            root.AddCollider(glm::vec3(-0.5F, 0.25F, 0.0F), glm::vec3(1.0F, 0.5F, 0.1F), false);
             wallPiece.torchTemplate = &assets.torch;
             wallPiece.particleTemplate = &assets.particles;
             return root;

@@ -104,7 +104,7 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   // Breadth-first over what is known to be passable: first around every danger
   // it can see, then, if that finds nothing, through seen traps (never the ghost).
   auto index = [n](int z, int x) { return z * n + x; };
-  auto search = [&](bool throughTraps) -> int {
+  auto search = [&](bool throughTraps, bool knownOnly = false) -> int {
     std::vector<int> seen(static_cast<std::size_t>(n * n), 0);
     std::vector<int> first(static_cast<std::size_t>(n * n), -1);
     std::deque<int> frontier;
@@ -133,6 +133,7 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
         const TileManager& neighbour = grid(s.z, s.x);
         const bool ghostThere = neighbour.isCurrentGhostTile && ghostVisible;
         if (ghostThere || (!throughTraps && dangerous(neighbour, ghostVisible))) continue;
+        if (knownOnly && !neighbour.centerVisited) continue;
         seen[static_cast<std::size_t>(to)] = 1;
         first[static_cast<std::size_t>(to)] = at == start ? to : first[static_cast<std::size_t>(at)];
         frontier.push_back(to);
@@ -140,7 +141,9 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     }
     return -1;
   };
-  int step = search(false);
+  // With the treasure it goes home the way it came: a trap on an unknown tile would end the run.
+  int step = hero->haveTreasure ? search(false, true) : -1;
+  if (step < 0) step = search(false);
   if (step < 0) step = search(true);
   if (step >= 0) {
     const TileManager* t = grid.At(step / n, step % n);

@@ -29,10 +29,7 @@ Node* WallManager::ParticleSystem() {
 
 void WallManager::ActivateTorch(int index) {
   if (!IsTransparent()) ChangeMaterialToStandard();
-  if (BoxCollider* c = GetNode().GetCollider(); c != nullptr && !c->enabled) {
-    c->enabled = true;  // from now on it can hide the hero from the camera
-    GetEngine().TouchColliders();
-  }
+  GetEngine().EnableCollider(GetNode());  // from now on it can hide the hero from the camera
   if (index == 0 && !torch1) return;  // a torch never built is already out
   Node* torch = Torch();
   if (torch == nullptr) return;

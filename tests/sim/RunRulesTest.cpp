@@ -305,3 +305,37 @@ TEST_F(TutorialTest, SecondStageStartsFromItsFixedPositionAndTheHintHandsTheTurn
 
 }  // namespace
 }  // namespace cw
+
+namespace cw {
+namespace {
+
+using TutorialThirdStageTest = test::RunFixture;
+
+TEST_F(TutorialThirdStageTest, TheLairGuardsTheCornerAndADeadHeroComesBackAtOnce) {
+  LevelParameters level;
+  level.levelID = 0;
+  level.tileCount = 6;
+  level.removeWallsCount = 17;
+  level.ghostSpeed = 1;
+  level.coinsReward = 100;
+  level.experienceOnWin = 25;
+  Begin(level, PlayerClass::Warrior, {},
+        PreferenceMap{{"FirstTutorialComplete", std::string("true")}, {"SecondTutorialComplete", std::string("true")}});
+  EXPECT_EQ(Scene().currentState, GameState::SetPlayersStartPoint);
+  Tap(4, 4);
+  EXPECT_EQ(Hero().CurrentTile(), &Tile(1, 1));
+  EXPECT_TRUE(Tile(5, 5).isCurrentTreasureTile && Tile(5, 5).isStartGhostTile);
+  EXPECT_EQ(Ghost().CurrentTile(), &Tile(5, 5));
+  ASSERT_TRUE(RunUntilHeroTurn());
+  Hero().MovementRate(2);  // down, and no potion
+  Scene().CheckState();
+  EXPECT_TRUE(Hero().isDead);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  EXPECT_FALSE(Hero().isDead) << "the tutorial revives the hero";
+  EXPECT_EQ(Hero().MovementRate(), 4);
+  EXPECT_FALSE(Scene().showEndScreen);
+  EXPECT_TRUE(IsShown(Scene().tryAgainInfoPanel));
+}
+
+}  // namespace
+}  // namespace cw
