@@ -121,6 +121,25 @@ TEST_F(AbilitiesTest, PortalThrowsTheHeroUnlessAScrollClosesIt) {
   }
 }
 
+TEST_F(AbilitiesTest, APortalThatThrowsOntoAnotherPortalThrowsAgain) {
+  StartAt00(PlayerClass::Warrior);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  Ghost().CurrentTile(nullptr);
+  Tile(3, 3).isStartGhostTile = Tile(3, 3).isCurrentGhostTile = false;
+  for (int z = 0; z < 4; ++z) {
+    for (int x = 0; x < 4; ++x) {
+      if (z + x > 0) Tile(z, x).isPortalTrap = Tile(z, x).isTrap = true;  // everything but home
+    }
+  }
+  const int score = Scene().totalScore;
+  Tap(0, 1);
+  ASSERT_TRUE(RunUntil([&] { return Hero().CurrentTile() == &Tile(0, 0) && !Hero().isMoving; }, 60 * 120));
+  EXPECT_EQ(Hero().GetNode().Position(), Tile(0, 0).Center());
+  EXPECT_LE(Scene().totalScore, score - 10);
+  EXPECT_EQ((score - Scene().totalScore) % 10, 0) << "10 points a throw";
+  ASSERT_TRUE(RunUntilHeroTurn()) << "the chain ends and the run goes on";
+}
+
 TEST_F(AbilitiesTest, GhostFliesDiagonallyAndSendsTheStruckHeroHomeWithDamage) {
   StartAt00(PlayerClass::Warrior);
   ASSERT_TRUE(RunUntilHeroTurn());

@@ -187,8 +187,10 @@ TEST_F(RunRulesTest, CarryingTheTreasureToTheOwnStartTileWins) {
   }
   Tile(0, 1).isCurrentTreasureTile = true;
   Tap(0, 1);
-  ASSERT_TRUE(RunUntil([&] { return Hero().haveTreasure && !Hero().isMoving; }));
+  ASSERT_TRUE(RunUntil([&] { return Hero().haveTreasure; }));
   EXPECT_EQ(Hero().MovementRate(), 4);
+  EXPECT_EQ(Hero().StepsLeft(), 0) << "the treasure ends the heroes' part of the cycle";
+  ASSERT_TRUE(RunUntil([&] { return !Hero().isMoving; }));
   ASSERT_TRUE(RunUntilHeroTurn());
   Tap(0, 0);
   ASSERT_TRUE(RunUntil([&] { return session->IsOver(); }));
