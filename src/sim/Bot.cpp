@@ -79,25 +79,29 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     auto seen = seenTraps_[static_cast<std::size_t>(i)];
     seenTraps_[static_cast<std::size_t>(i)] = t->isTrap && (seen || t->visibleTrap);
   }
-  // Where the awake ghost it can see would strike on its next step (it flies diagonally).
+  // Where the awake ghost it can see is (it flies diagonally, through walls).
   const TileManager* ghostAt = nullptr;
   if (scene.ghostManager != nullptr && scene.ghostManager->isGhostActive && scene.ghostManager->isGhostVisible) {
     ghostAt = scene.ghostManager->CurrentTile();
   }
-  auto nearGhost = [&](const TileManager& t) {
-    return ghostAt != nullptr && std::max(std::abs(t.z - ghostAt->z), std::abs(t.x - ghostAt->x)) <= 1;
+  auto ghostDistance = [&](const TileManager& t) {
+    return ghostAt == nullptr ? 1 << 20 : std::max(std::abs(t.z - ghostAt->z), std::abs(t.x - ghostAt->x));
   };
+  // Where the ghost could strike next: farther off while the treasure is carried.
+  const int reach = hero->haveTreasure ? 2 : 1;
+  auto nearGhost = [&](const TileManager& t) { return ghostDistance(t) <= reach; };
   auto dangerous = [&](const TileManager& t, bool ghostSeen) {
     return seenTraps_[static_cast<std::size_t>(t.z * n + t.x)] || Dangerous(t, ghostSeen) || nearGhost(t);
   };
   const GhostManager* ghost = scene.ghostManager;
   const bool ghostVisible = ghost != nullptr && ghost->isGhostVisible;
-  // The treasure is a goal once it is seen and the ghost no longer sleeps on it.
+  // The treasure is a goal once it is seen and the ghost is far enough from it:
+  // the pick-up takes the whole turn and a carrier, left at 4, dies of one catch.
   bool treasureSeen = false;
   if (IsShown(scene.treasure) && !hero->haveTreasure) {
     for (int i = 0; i < n * n && !treasureSeen; ++i) {
       const TileManager* t = grid.At(i / n, i % n);
-      treasureSeen = t != nullptr && t->isCurrentTreasureTile && !t->isCurrentGhostTile;
+      treasureSeen = t != nullptr && t->isCurrentTreasureTile && !t->isCurrentGhostTile && ghostDistance(*t) >= 3;
     }
   }
 
