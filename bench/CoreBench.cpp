@@ -1,6 +1,6 @@
-#include <chrono>
-
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "dungeon/SceneGenerationManager.h"
 #include "platform/Engine.h"

@@ -20,8 +20,7 @@ class BenchProfile {
  public:
   BenchProfile() {
     static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("cw-prefs-bench-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    dir_ = fs::temp_directory_path() / ("cw-prefs-bench-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::error_code ec;
     fs::remove_all(dir_, ec);
     log_.SetStderrLevel(LogLevel::Warning);

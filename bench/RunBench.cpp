@@ -1,6 +1,6 @@
-#include <chrono>
-
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "sim/Bot.h"
 #include "sim/Simulator.h"

@@ -2,27 +2,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/GameConfig.h"
-#include "dungeon/SceneGenerationManager.h"
 #include "core/RunRecord.h"
+#include "dungeon/SceneGenerationManager.h"
 #include "platform/store/SqlitePreferences.h"
-#include "sim/RunSession.h"
-#include "sim/Simulator.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
+#include "sim/RunSession.h"
+#include "sim/Simulator.h"
 
 namespace cw {
 namespace {
@@ -85,8 +84,8 @@ class Args {
     errno = 0;
     const long long v = std::strtoll(text->c_str(), &end, 10);
     if (text->empty() || *end != '\0' || errno != 0 || v < min || v > max) {
-      errors_.push_back("--" + name + " must be an integer from " + std::to_string(min) + " to " +
-                        std::to_string(max) + ", not \"" + *text + "\"");
+      errors_.push_back("--" + name + " must be an integer from " + std::to_string(min) + " to " + std::to_string(max) +
+                        ", not \"" + *text + "\"");
       return std::nullopt;
     }
     return v;
@@ -171,8 +170,8 @@ int RunMaze(Args& args) {
   engine.log.SetStderrLevel(LogLevel::Warning);
   GameController& game = BuildGameState(engine, *config);
   // Level 1 rather than 0: the tutorial layout has no place in a plain board.
-  game.SetGameLevel(1, GameMode::Easy, static_cast<int>(remove.value_or(0)), static_cast<int>(size.value_or(8)), 0,
-                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+  game.SetGameLevel(1, GameMode::Easy, static_cast<int>(remove.value_or(0)), static_cast<int>(size.value_or(8)), 0, 0,
+                    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
   SceneGenerationManager& generator = BuildSceneGenerator(engine);
   engine.Tick();  // the first frame: the generator's level start
   if (json) {
@@ -203,8 +202,8 @@ std::string HexHash(std::uint64_t hash) {
 }
 
 nlohmann::json ResultJson(const RunResult& r) {
-  return {{"outcome", r.outcome}, {"score", r.score},         {"steps", r.steps}, {"deaths", r.deaths},
-          {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick}, {"state", r.state}};
+  return {{"outcome", r.outcome},       {"score", r.score},           {"steps", r.steps}, {"deaths", r.deaths},
+          {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick},   {"state", r.state}};
 }
 
 // The header of a run from --level, --hero, --seed and --items.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <glm/vec3.hpp>
 
 #include "platform/Engine.h"
@@ -20,9 +19,9 @@ class CameraZoomAndScroll final : public Behaviour {
   void CenterOnTarget(double time, Node* target);
   Routine CenterOnTargetCoroutine(double time, Ref<Node> target);
 
-  int centreRequests = 0;      // requests made
-  int centresDone = 0;         // requests that found something to centre on
-  glm::vec3 lastGoal{0.0F};    // where the last one pointed the camera
+  int centreRequests = 0;    // requests made
+  int centresDone = 0;       // requests that found something to centre on
+  glm::vec3 lastGoal{0.0F};  // where the last one pointed the camera
 };
 
 }  // namespace cw

@@ -15,7 +15,7 @@
 namespace cw {
 
 namespace {
-constexpr float kStepBarPixels = 17.0F;   // one point of movement rate
+constexpr float kStepBarPixels = 17.0F;    // one point of movement rate
 constexpr float kInventoryPixels = 60.0F;  // one entry of the inventory strip
 }  // namespace
 

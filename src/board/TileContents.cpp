@@ -41,9 +41,9 @@ void SetCount(const Ref<Node>& image, const Ref<Node>& text, int count) {
 }
 }  // namespace
 
-#define CW_WAIT_FOR_HERO_AT(point)                 \
-  do {                                             \
-    while (!HeroAt(point)) co_await NextFrame();   \
+#define CW_WAIT_FOR_HERO_AT(point)               \
+  do {                                           \
+    while (!HeroAt(point)) co_await NextFrame(); \
   } while (false)
 
 // --- The ghost ---

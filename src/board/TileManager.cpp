@@ -38,14 +38,15 @@ void SetPicture(Node* node, Asset sprite, float rotation) {
 }  // namespace
 
 Node* TileManager::TapImage() {
-  if (!tapImage && tapImageTemplate != nullptr && canvas) tapImage = GetEngine().Instantiate(*tapImageTemplate, *canvas);
+  if (!tapImage && tapImageTemplate != nullptr && canvas)
+    tapImage = GetEngine().Instantiate(*tapImageTemplate, *canvas);
   return tapImage.Get();
 }
 
 void TileGrid::Allocate(int size) {
   size_ = size < 0 ? 0 : size;
   cells_ = std::make_shared<std::vector<Ref<TileManager>>>(static_cast<std::size_t>(size_) *
-                                                            static_cast<std::size_t>(size_));
+                                                           static_cast<std::size_t>(size_));
   data_ = cells_->data();
 }
 
@@ -143,13 +144,15 @@ void TileManager::OnClick() {
         scene->SetStateText("mess_task_panel_wizard_ability_empty");
         SetShown(currentPlayer->clairvoyanceImage, false);
       } else {
-        SetText(currentPlayer->clairvoyanceAbilityCounterText, std::to_string(uses - currentPlayer->mageAbilityCounter));
+        SetText(currentPlayer->clairvoyanceAbilityCounterText,
+                std::to_string(uses - currentPlayer->mageAbilityCounter));
       }
       Invoke(scene->GetNode(), 1.0, [scene] { scene->CheckState(); });
       return;
     }
 
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -259,8 +262,8 @@ Routine TileManager::MovePlayer(bool skipWalk) {
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
   }
 
-  if (content == Content::Ghost || content == Content::Pikes || content == Content::Portal ||
-      content == Content::Web || content == Content::Treasure) {
+  if (content == Content::Ghost || content == Content::Pikes || content == Content::Portal || content == Content::Web ||
+      content == Content::Treasure) {
     // The tile's routine runs the rest of the step, and the step ends with it:
     // waiting only for the hero to reach the tile's centre would let a tap slip
     // in before the trap acts (out of a web before it holds, away from a portal
@@ -447,8 +450,7 @@ void TileManager::Finish() {
   if (scene == nullptr) return;
   // Thrown here with the treasure taken in a portal: nothing else would hand
   // the turn on from Wait, so this step does it as a plain tile would.
-  if (currentPlayer != nullptr && currentPlayer->didPickUpTreasureInPortal &&
-      scene->currentState == GameState::Wait) {
+  if (currentPlayer != nullptr && currentPlayer->didPickUpTreasureInPortal && scene->currentState == GameState::Wait) {
     scene->currentState = GameState::GhostTurn;
     currentPlayer->didPickUpTreasureInPortal = false;
   }
@@ -510,8 +512,8 @@ void TileManager::ChangeLightning() {
   Asset picture;
   if (centerVisited) {
     const int sides = (leftVisited ? 1 : 0) | (topVisited ? 2 : 0) | (rightVisited ? 4 : 0) | (bottomVisited ? 8 : 0);
-    const Asset byLitSides[16] = {p.tileC,   p.tileCL,  p.tileCT,   p.tileCLT,  p.tileCR,   p.tileCLR,
-                                  p.tileCTR, p.tileCLTR, p.tileCB,  p.tileCBL,  p.tileCTB,  p.tileCBLT,
+    const Asset byLitSides[16] = {p.tileC,   p.tileCL,   p.tileCT,   p.tileCLT,  p.tileCR,  p.tileCLR,
+                                  p.tileCTR, p.tileCLTR, p.tileCB,   p.tileCBL,  p.tileCTB, p.tileCBLT,
                                   p.tileCRB, p.tileCRBL, p.tileCTRB, p.tileEmpty};
     picture = byLitSides[sides];
   } else if (leftVisited) {

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "platform/Engine.h"
 #include "turns/WallManager.h"
@@ -16,8 +15,8 @@ class PlayerManager;
 // Lit-path pictures: C the centre, L T R B the sides; tileEmpty is fully lit.
 struct TilePictureSet {
   Asset greenTile, redTile, greyTile, clairvoyanceTile;
-  Asset tileC, tileL, tileT, tileR, tileB, tileCL, tileCT, tileCR, tileCB, tileCLT, tileCTR, tileCRB, tileCBL,
-      tileCLR, tileCTB, tileCLTR, tileCTRB, tileCRBL, tileCBLT, tileEmpty;
+  Asset tileC, tileL, tileT, tileR, tileB, tileCL, tileCT, tileCR, tileCB, tileCLT, tileCTR, tileCRB, tileCBL, tileCLR,
+      tileCTB, tileCLTR, tileCTRB, tileCRBL, tileCBLT, tileEmpty;
 };
 
 // One cell of the dungeon: a unit square of floor at world (x, 0, z) with its
@@ -134,6 +133,7 @@ class TileManager final : public Behaviour {
   bool HeroAt(glm::vec3 point) const;
   // Ends a trap's step: the treasure on the tile, or the state check.
   void Finish();
+
  public:
   class SceneController* sceneController = nullptr;  // the turn engine, found on first use
 };

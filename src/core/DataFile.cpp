@@ -46,14 +46,13 @@ const nlohmann::json& DataFile::Field(const nlohmann::json& object, std::string_
   return *it;
 }
 
-int DataFile::Int(const nlohmann::json& object, std::string_view where, std::string_view key, int min,
-                  int max) const {
+int DataFile::Int(const nlohmann::json& object, std::string_view where, std::string_view key, int min, int max) const {
   const auto& v = Field(object, where, key);
   if (!v.is_number_integer()) Fail(where, "\"" + std::string(key) + "\" must be an integer, not " + v.dump());
   const auto n = v.get<long long>();
   if (n < min || n > max) {
-    Fail(where, "\"" + std::string(key) + "\" is " + std::to_string(n) + ", outside " + std::to_string(min) +
-                    ".." + std::to_string(max));
+    Fail(where, "\"" + std::string(key) + "\" is " + std::to_string(n) + ", outside " + std::to_string(min) + ".." +
+                    std::to_string(max));
   }
   return static_cast<int>(n);
 }

@@ -45,7 +45,7 @@ struct EconomyConfig {
 // Everything a designer tunes, read from the files in data/.
 struct GameConfig {
   std::array<HeroFigures, kPlayerClassCount> heroes;  // by PlayerClass value
-  std::array<ModeDefaults, 3> modes;                   // by GameMode value
+  std::array<ModeDefaults, 3> modes;                  // by GameMode value
   EconomyConfig economy;
   // FNV-1a over the files the rules of a run depend on (replays compare it).
   std::uint64_t runDataHash = 0;

@@ -68,9 +68,8 @@ void GameController::ApplyConfig(const GameConfig& config) {
   };
   mode(GameMode::Hard, hardModeRemoveWallsCount, hardModeTileCount, hardModeTrapsCount, hardModeBonusesCount,
        hardModeCoinsReward, hardModeEnergyCost, hardModeExperienceOnWin, hardModeExperienceOnLoss);
-  mode(GameMode::Medium, mediumModeRemoveWallsCount, mediumModeTileCount, mediumModeTrapsCount,
-       mediumModeBonusesCount, mediumModeCoinsReward, mediumModeEnergyCost, mediumModeExperienceOnWin,
-       mediumModeExperienceOnLoss);
+  mode(GameMode::Medium, mediumModeRemoveWallsCount, mediumModeTileCount, mediumModeTrapsCount, mediumModeBonusesCount,
+       mediumModeCoinsReward, mediumModeEnergyCost, mediumModeExperienceOnWin, mediumModeExperienceOnLoss);
   mode(GameMode::Easy, easyModeRemoveWallsCount, easyModeTileCount, easyModeTrapsCount, easyModeBonusesCount,
        easyModeCoinsReward, easyModeEnergyCost, easyModeExperienceOnWin, easyModeExperienceOnLoss);
 
@@ -92,42 +91,54 @@ void GameController::BuildRoster() {
                       PlayerClass::Warrior, 0);
   mage = Character("Mage", 1, mageSpecialDescription, mageMovementRate, mageDamageRatio, PlayerClass::Mage,
                    mageAbilityCount);
-  ranger = Character("Ranger", 2, rangerSpecialDescription, rangerMovementRate, rangerDamageRatio,
-                     PlayerClass::Ranger, 0);
+  ranger =
+      Character("Ranger", 2, rangerSpecialDescription, rangerMovementRate, rangerDamageRatio, PlayerClass::Ranger, 0);
   barbarian = Character("Barbarian", 3, barbarianSpecialDescription, barbarianMovementRate, barbarianDamageRatio,
                         PlayerClass::Barbarian, barbarianAbilityCount);
-  knight = Character("Knight", 4, knightSpecialDescription, knightMovementRate, knightDamageRatio,
-                     PlayerClass::Knight, knightAbilityCount);
+  knight = Character("Knight", 4, knightSpecialDescription, knightMovementRate, knightDamageRatio, PlayerClass::Knight,
+                     knightAbilityCount);
   thief = Character("Thief", 5, thiefSpecialDescription, thiefMovementRate, thiefDamageRatio, PlayerClass::Thief, 0);
 }
 
 Character& GameController::GetCharacterByPlayerClass(PlayerClass playerClass) {
   switch (playerClass) {
-    case PlayerClass::Mage: return mage;
-    case PlayerClass::Ranger: return ranger;
-    case PlayerClass::Barbarian: return barbarian;
-    case PlayerClass::Knight: return knight;
-    case PlayerClass::Thief: return thief;
-    default: return warrior;
+    case PlayerClass::Mage:
+      return mage;
+    case PlayerClass::Ranger:
+      return ranger;
+    case PlayerClass::Barbarian:
+      return barbarian;
+    case PlayerClass::Knight:
+      return knight;
+    case PlayerClass::Thief:
+      return thief;
+    default:
+      return warrior;
   }
 }
 
 std::string GameController::PlayerClassToString(int value) {
   switch (value) {
-    case 1: return "Mage";
-    case 2: return "Ranger";
-    case 3: return "Barbarian";
-    case 4: return "Knight";
-    case 5: return "Thief";
-    default: return "Warrior";
+    case 1:
+      return "Mage";
+    case 2:
+      return "Ranger";
+    case 3:
+      return "Barbarian";
+    case 4:
+      return "Knight";
+    case 5:
+      return "Thief";
+    default:
+      return "Warrior";
   }
 }
 
-void GameController::SetGameLevel(int levelID, GameMode gameMode, int removeWallsCount, int tileCount,
-                                  int trapsCount, int portalCount, int poisonCount, int webCount, int pikeCount,
-                                  int antidoteCount, int potionCount, int torchCount, int scrollCount,
-                                  int coinsCount_, int bonusesCount, int ghostSpeed, int ghostDamage,
-                                  int coinsReward, int energyCost, int experienceOnLoss, int experienceOnWin) {
+void GameController::SetGameLevel(int levelID, GameMode gameMode, int removeWallsCount, int tileCount, int trapsCount,
+                                  int portalCount, int poisonCount, int webCount, int pikeCount, int antidoteCount,
+                                  int potionCount, int torchCount, int scrollCount, int coinsCount_, int bonusesCount,
+                                  int ghostSpeed, int ghostDamage, int coinsReward, int energyCost,
+                                  int experienceOnLoss, int experienceOnWin) {
   currentModeLevelID = levelID;
   GetEngine().Prefs().SetInt(keys::kCurrentLevelID, levelID);
   currentMode = gameMode;
@@ -153,21 +164,21 @@ void GameController::SetGameLevel(int levelID, GameMode gameMode, int removeWall
 }
 
 void GameController::SetGameModeToHard() {
-  SetGameLevel(0, GameMode::Hard, hardModeRemoveWallsCount, hardModeTileCount, hardModeTrapsCount, 0, 0, 0, 0, 0,
-               0, 0, 0, 0, hardModeBonusesCount, 1, 0, hardModeCoinsReward, hardModeEnergyCost,
-               hardModeExperienceOnLoss, hardModeExperienceOnWin);
+  SetGameLevel(0, GameMode::Hard, hardModeRemoveWallsCount, hardModeTileCount, hardModeTrapsCount, 0, 0, 0, 0, 0, 0, 0,
+               0, 0, hardModeBonusesCount, 1, 0, hardModeCoinsReward, hardModeEnergyCost, hardModeExperienceOnLoss,
+               hardModeExperienceOnWin);
 }
 
 void GameController::SetGameModeToMedium() {
-  SetGameLevel(0, GameMode::Medium, mediumModeRemoveWallsCount, mediumModeTileCount, mediumModeTrapsCount, 0, 0,
-               0, 0, 0, 0, 0, 0, 0, mediumModeBonusesCount, 1, 0, mediumModeCoinsReward, mediumModeEnergyCost,
+  SetGameLevel(0, GameMode::Medium, mediumModeRemoveWallsCount, mediumModeTileCount, mediumModeTrapsCount, 0, 0, 0, 0,
+               0, 0, 0, 0, 0, mediumModeBonusesCount, 1, 0, mediumModeCoinsReward, mediumModeEnergyCost,
                mediumModeExperienceOnLoss, mediumModeExperienceOnWin);
 }
 
 void GameController::SetGameModeToEasy() {
-  SetGameLevel(0, GameMode::Easy, easyModeRemoveWallsCount, easyModeTileCount, easyModeTrapsCount, 1, 1, 1, 1, 1,
-               1, 1, 1, 0, easyModeBonusesCount, 1, 0, easyModeCoinsReward, easyModeEnergyCost,
-               easyModeExperienceOnLoss, easyModeExperienceOnWin);
+  SetGameLevel(0, GameMode::Easy, easyModeRemoveWallsCount, easyModeTileCount, easyModeTrapsCount, 1, 1, 1, 1, 1, 1, 1,
+               1, 0, easyModeBonusesCount, 1, 0, easyModeCoinsReward, easyModeEnergyCost, easyModeExperienceOnLoss,
+               easyModeExperienceOnWin);
 }
 
 TutorialStage GameController::GetTutorialStage() const { return cw::GetTutorialStage(GetEngine().Prefs()); }
@@ -289,7 +300,8 @@ bool GameController::CheckForLevelUp() {
   }
   const int needed = experienceAmountForLevelUp[static_cast<std::size_t>(level - 1)];
   if (ExperienceAmount() < needed) return false;
-  GetEngine().GetAnalytics().LogEvent(analytics::kLevelUp, {{std::string(analytics::kParamLevel), static_cast<long long>(level)}});
+  GetEngine().GetAnalytics().LogEvent(analytics::kLevelUp,
+                                      {{std::string(analytics::kParamLevel), static_cast<long long>(level)}});
   ExperienceAmount(-needed);
   CurrentLevel(level + 1);
   return true;

@@ -32,10 +32,9 @@ class GameController final : public Behaviour {
 
   // Note the order: the loss experience comes before the win experience.
   void SetGameLevel(int levelID, GameMode gameMode, int removeWallsCount, int tileCount, int trapsCount,
-                    int portalCount, int poisonCount, int webCount, int pikeCount, int antidoteCount,
-                    int potionCount, int torchCount, int scrollCount, int coinsCount, int bonusesCount,
-                    int ghostSpeed, int ghostDamage, int coinsReward, int energyCost, int experienceOnLoss,
-                    int experienceOnWin);
+                    int portalCount, int poisonCount, int webCount, int pikeCount, int antidoteCount, int potionCount,
+                    int torchCount, int scrollCount, int coinsCount, int bonusesCount, int ghostSpeed, int ghostDamage,
+                    int coinsReward, int energyCost, int experienceOnLoss, int experienceOnWin);
   void SetGameModeToHard();
   void SetGameModeToMedium();
   void SetGameModeToEasy();
@@ -77,9 +76,9 @@ class GameController final : public Behaviour {
 
   int hardModeRemoveWallsCount = 0, hardModeTileCount = 0, hardModeTrapsCount = 0, hardModeBonusesCount = 0,
       hardModeCoinsReward = 0, hardModeEnergyCost = 0, hardModeExperienceOnWin = 0, hardModeExperienceOnLoss = 0;
-  int mediumModeRemoveWallsCount = 0, mediumModeTileCount = 0, mediumModeTrapsCount = 0,
-      mediumModeBonusesCount = 0, mediumModeCoinsReward = 0, mediumModeEnergyCost = 0,
-      mediumModeExperienceOnWin = 0, mediumModeExperienceOnLoss = 0;
+  int mediumModeRemoveWallsCount = 0, mediumModeTileCount = 0, mediumModeTrapsCount = 0, mediumModeBonusesCount = 0,
+      mediumModeCoinsReward = 0, mediumModeEnergyCost = 0, mediumModeExperienceOnWin = 0,
+      mediumModeExperienceOnLoss = 0;
   int easyModeRemoveWallsCount = 0, easyModeTileCount = 0, easyModeTrapsCount = 0, easyModeBonusesCount = 0,
       easyModeCoinsReward = 0, easyModeEnergyCost = 0, easyModeExperienceOnWin = 0, easyModeExperienceOnLoss = 0;
 
@@ -89,8 +88,7 @@ class GameController final : public Behaviour {
   int currentModeTrapsCount = 0;
   int currentModePortalCount = 0, currentModeWebCount = 0, currentModePoisonCount = 0, currentModePikeCount = 0;
   int currentModeBonusesCount = 0;
-  int currentModeAntidoteCount = 0, currentModePotionCount = 0, currentModeTorchCount = 0,
-      currentModeScrollCount = 0;
+  int currentModeAntidoteCount = 0, currentModePotionCount = 0, currentModeTorchCount = 0, currentModeScrollCount = 0;
   int currentCoinsCount = 0;
   int currentModeGhostSpeed = 0;
   int currentModeGhostDamage = 0;

@@ -6,7 +6,7 @@ namespace cw {
 
 namespace {
 constexpr std::array<std::string_view, 3> kModeNames{"Hard", "Medium", "Easy"};
-constexpr std::array<std::string_view, kPlayerClassCount> kClassNames{"Warrior", "Mage",   "Ranger",
+constexpr std::array<std::string_view, kPlayerClassCount> kClassNames{"Warrior",   "Mage",   "Ranger",
                                                                       "Barbarian", "Knight", "Thief"};
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/GameController.h"
 #include "board/PlayerManager.h"
+#include "core/GameController.h"
 #include "platform/Ui.h"
 #include "presentation/Translation.h"
 #include "turns/GameplayHelpFunctions.h"
@@ -27,9 +27,7 @@ std::string CellName(std::string_view prefix, int row, int column) {
 }
 }  // namespace
 
-SceneGenerationManager* SceneGenerationManager::Instance() {
-  return Engine::CurrentInstance<SceneGenerationManager>();
-}
+SceneGenerationManager* SceneGenerationManager::Instance() { return Engine::CurrentInstance<SceneGenerationManager>(); }
 
 void SceneGenerationManager::Awake() { GetEngine().ClaimInstanceOrDestroy(*this); }
 
@@ -83,8 +81,8 @@ void SceneGenerationManager::CreateWall() {
     for (int j = 0; j < size; ++j) {
       const int k = engine.random.Range(0, 2);
       Node& node = engine.Instantiate(floor[static_cast<std::size_t>(k)],
-                                      glm::vec3(static_cast<float>(j), 0.0F, static_cast<float>(i)),
-                                      glm::vec3(0.0F), &GetNode());
+                                      glm::vec3(static_cast<float>(j), 0.0F, static_cast<float>(i)), glm::vec3(0.0F),
+                                      &GetNode());
       node.SetName(CellName("Tile", i, j));
       TileManager& tile = *node.Get<TileManager>();
       tile.z = i;
@@ -360,9 +358,7 @@ namespace {
 // cannot hang the game; a scan for any tile that still fits follows.
 constexpr int kDrawsPerPlacement = 4096;
 
-bool IsFree(const TileManager& t) {
-  return !t.isTrap && !t.isBonus && t.isStartPlayerTile < 0 && !t.isStartGhostTile;
-}
+bool IsFree(const TileManager& t) { return !t.isTrap && !t.isBonus && t.isStartPlayerTile < 0 && !t.isStartGhostTile; }
 }  // namespace
 
 bool SceneGenerationManager::CheckGhostLocation(const TileManager& tileToCheck) const {
@@ -402,7 +398,8 @@ void SceneGenerationManager::CreateGhostSpot(bool enableGhost) {
         if (t.isTrap || t.isBonus || t.isStartPlayerTile >= 0) continue;
         int nearest = 1 << 30;
         for (const PlayerManager* hero : scene->playerManager) {
-          if (const TileManager* at = hero->CurrentTile()) nearest = std::min(nearest, std::abs(at->x - j) + std::abs(at->z - i));
+          if (const TileManager* at = hero->CurrentTile())
+            nearest = std::min(nearest, std::abs(at->x - j) + std::abs(at->z - i));
         }
         if (nearest > best) {
           best = nearest;

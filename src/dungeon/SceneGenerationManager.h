@@ -38,8 +38,7 @@ class SceneGenerationManager final : public Behaviour {
   void DestroyWallIfItExists(Ref<WallManager> wall);
   // Returns how many walls came down.
   int RemoveRandomWalls(int iteration);
-  void SetTile(TileManager& tile, TileManager& oldTile, std::string_view name, int z, int x, bool isTrap,
-               bool isBonus);
+  void SetTile(TileManager& tile, TileManager& oldTile, std::string_view name, int z, int x, bool isTrap, bool isBonus);
 
   // --- Furnishing ---
   void CreateGhostSpot(bool enableGhost);

@@ -1,13 +1,12 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
-#include <new>
-
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
+#include <new>
 
 namespace cw {
 
@@ -89,7 +88,8 @@ void* Engine::AllocateNodeMemory() {
     auto& chunk = nodeChunks_.emplace_back(new unsigned char[kChunk * kStride + alignof(Node)]);
     auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
     base = (base + alignof(Node) - 1) / alignof(Node) * alignof(Node);
-    for (std::size_t i = kChunk; i > 0; --i) freeNodeMemory_.push_back(reinterpret_cast<void*>(base + (i - 1) * kStride));
+    for (std::size_t i = kChunk; i > 0; --i)
+      freeNodeMemory_.push_back(reinterpret_cast<void*>(base + (i - 1) * kStride));
   }
   void* memory = freeNodeMemory_.back();
   freeNodeMemory_.pop_back();

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
 
 #include "platform/Analytics.h"
 #include "platform/Input.h"
@@ -257,8 +256,9 @@ T& Node::Add(Args&&... args) {
   static_assert(std::is_base_of_v<Behaviour, T>, "Node::Add<T> adds behaviours");
   Pool<T>& pool = engine_->PoolOf<T>();
   T* object = pool.Make(std::forward<Args>(args)...).release();
-  BehaviourPtr owned(object, BehaviourDeleter{[](void* p, Behaviour* b) { static_cast<Pool<T>*>(p)->Release(static_cast<T*>(b)); },
-                                              &pool});
+  BehaviourPtr owned(
+      object,
+      BehaviourDeleter{[](void* p, Behaviour* b) { static_cast<Pool<T>*>(p)->Release(static_cast<T*>(b)); }, &pool});
   T& behaviour = *object;
   AttachComponent(behaviour);
   if (!behaviour_) {

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <string>
 #include <variant>
-
-#include <glm/vec2.hpp>
 
 namespace cw {
 

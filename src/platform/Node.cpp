@@ -1,7 +1,6 @@
 #include "platform/Node.h"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 

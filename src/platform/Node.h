@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
 
 #include "platform/Asset.h"
 #include "platform/Pool.h"
@@ -46,8 +45,8 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
-  Ref(T* object);         // NOLINT(google-explicit-constructor)
+  Ref(std::nullptr_t) {}            // NOLINT(google-explicit-constructor)
+  Ref(T* object);                   // NOLINT(google-explicit-constructor)
   Ref(T& object) : Ref(&object) {}  // NOLINT(google-explicit-constructor)
 
   T* Get() const { return (slot_ != nullptr && slot_->generation == generation_) ? object_ : nullptr; }
@@ -70,8 +69,8 @@ template <>
 class Ref<Node> {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
-  Ref(Node* node);        // NOLINT(google-explicit-constructor)
+  Ref(std::nullptr_t) {}           // NOLINT(google-explicit-constructor)
+  Ref(Node* node);                 // NOLINT(google-explicit-constructor)
   Ref(Node& node) : Ref(&node) {}  // NOLINT(google-explicit-constructor)
 
   Node* Get() const { return (slot_ != nullptr && slot_->generation == generation_) ? slot_->node : nullptr; }
@@ -129,7 +128,7 @@ struct Effect {
 struct BoxCollider {
   glm::vec3 center{0.0F};
   glm::vec3 size{1.0F};
-  bool enabled = true;  // switch through Engine::EnableCollider or TouchColliders so ray users notice
+  bool enabled = true;      // switch through Engine::EnableCollider or TouchColliders so ray users notice
   bool registered = false;  // known to the engine's ray casts
 };
 
@@ -323,8 +322,7 @@ class Node {
   }
 };
 
-inline NodeRange::Iterator::Iterator(Node* node)
-    : node_(node), next_(node != nullptr ? node->nextSibling_ : nullptr) {}
+inline NodeRange::Iterator::Iterator(Node* node) : node_(node), next_(node != nullptr ? node->nextSibling_ : nullptr) {}
 
 inline NodeRange::Iterator& NodeRange::Iterator::operator++() {
   node_ = next_;

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-
 #include <glm/vec2.hpp>
+#include <string>
 
 #include "platform/Asset.h"
 #include "platform/Node.h"

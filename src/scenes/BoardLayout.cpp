@@ -10,12 +10,30 @@ namespace {
 
 // The tile's pictures are layout data: named once, shared by every tile.
 struct TilePictures {
-  TilePictureSet set{
-      Asset("tile_highlight_green"), Asset("tile_highlight_red"), Asset("tile_highlight_grey"),
-      Asset("tile_highlight_clairvoyance"), Asset("lit_C"), Asset("lit_L"), Asset("lit_T"), Asset("lit_R"),
-      Asset("lit_B"), Asset("lit_CL"), Asset("lit_CT"), Asset("lit_CR"), Asset("lit_CB"), Asset("lit_CLT"),
-      Asset("lit_CTR"), Asset("lit_CRB"), Asset("lit_CBL"), Asset("lit_CLR"), Asset("lit_CTB"), Asset("lit_CLTR"),
-      Asset("lit_CTRB"), Asset("lit_CRBL"), Asset("lit_CBLT"), Asset("lit_full")};
+  TilePictureSet set{Asset("tile_highlight_green"),
+                     Asset("tile_highlight_red"),
+                     Asset("tile_highlight_grey"),
+                     Asset("tile_highlight_clairvoyance"),
+                     Asset("lit_C"),
+                     Asset("lit_L"),
+                     Asset("lit_T"),
+                     Asset("lit_R"),
+                     Asset("lit_B"),
+                     Asset("lit_CL"),
+                     Asset("lit_CT"),
+                     Asset("lit_CR"),
+                     Asset("lit_CB"),
+                     Asset("lit_CLT"),
+                     Asset("lit_CTR"),
+                     Asset("lit_CRB"),
+                     Asset("lit_CBL"),
+                     Asset("lit_CLR"),
+                     Asset("lit_CTB"),
+                     Asset("lit_CLTR"),
+                     Asset("lit_CTRB"),
+                     Asset("lit_CRBL"),
+                     Asset("lit_CBLT"),
+                     Asset("lit_full")};
   Asset floorMesh{"floor_tile"};
   Template tapImage{"TapImage", [](Engine& e) -> Node& {
                       Node& node = e.CreateNode("TapImage");

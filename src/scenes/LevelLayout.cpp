@@ -5,13 +5,13 @@
 
 #include "board/CameraZoomAndScroll.h"
 #include "board/PlayerManager.h"
+#include "core/GameController.h"
 #include "menus/EndScreenManager.h"
 #include "menus/InfoPanelManager.h"
 #include "online/ADsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "scenes/BoardLayout.h"
-#include "core/GameController.h"
 #include "scenes/Scenes.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
@@ -292,9 +292,15 @@ void ApplyLevelInput(const InputEvent& event) {
       if (UiElement* ui = node->GetUi()) {
         if (InfoPanelManager* close = node->Get<InfoPanelManager>(); close != nullptr && node->ActiveInHierarchy()) {
           switch (close->action) {
-            case InfoPanelManager::CloseAction::Close: close->CloseInfoPanel(); break;
-            case InfoPanelManager::CloseAction::CloseGhost: close->CloseGhostInfoPanel(); break;
-            case InfoPanelManager::CloseAction::CloseAndShowWinScreen: close->CloseInfoPanelAndShowWinScreen(); break;
+            case InfoPanelManager::CloseAction::Close:
+              close->CloseInfoPanel();
+              break;
+            case InfoPanelManager::CloseAction::CloseGhost:
+              close->CloseGhostInfoPanel();
+              break;
+            case InfoPanelManager::CloseAction::CloseAndShowWinScreen:
+              close->CloseInfoPanelAndShowWinScreen();
+              break;
           }
           return;
         }

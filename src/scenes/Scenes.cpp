@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "menus/LoaderManager.h"
+#include "presentation/AudioManager.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/LevelLayout.h"
-#include "presentation/AudioManager.h"
 
 namespace cw {
 

@@ -18,9 +18,7 @@ bool Offered(const TileManager& t) {
   return b != nullptr && b->ActiveInHierarchy();
 }
 
-bool KnownWall(bool closed, const Ref<WallManager>& piece) {
-  return closed && piece && piece->GetNode().ActiveSelf();
-}
+bool KnownWall(bool closed, const Ref<WallManager>& piece) { return closed && piece && piece->GetNode().ActiveSelf(); }
 
 // Dangers a player can see on a tile.
 bool Dangerous(const TileManager& t, bool ghostVisible) {
@@ -168,7 +166,8 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     // Wander where it has been least, so that it cannot pace between two tiles for ever.
     int fewest = 1 << 30;
     for (const TileManager* t : pool) fewest = std::min(fewest, visits_[static_cast<std::size_t>(t->z * n + t->x)]);
-    std::erase_if(pool, [&](const TileManager* t) { return visits_[static_cast<std::size_t>(t->z * n + t->x)] > fewest; });
+    std::erase_if(pool,
+                  [&](const TileManager* t) { return visits_[static_cast<std::size_t>(t->z * n + t->x)] > fewest; });
     const TileManager* t = pool[static_cast<std::size_t>(random_.Range(0, static_cast<int>(pool.size()) - 1))];
     return TapCell{t->z, t->x};
   }

@@ -23,7 +23,7 @@ class Bot {
   std::optional<InputEvent> Decide(const SceneController& scene);
 
  private:
-  Random random_;  // its own: the game's draws must not depend on the bot thinking
+  Random random_;            // its own: the game's draws must not depend on the bot thinking
   std::vector<int> visits_;  // decisions taken on each tile: wandering prefers the least visited
   std::vector<bool> seenTraps_;
 };

@@ -43,8 +43,7 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
   return session.Result();
 }
 
-SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
-                         const std::string& recordDir) {
+SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs, const std::string& recordDir) {
   SimulationStats stats;
   std::vector<int> scores;
   std::vector<int> steps;

@@ -22,13 +22,20 @@ namespace GH = GameplayHelpFunctions;
 
 const char* GameStateName(GameState state) {
   switch (state) {
-    case GameState::SetPlayersStartPoint: return "SetPlayersStartPoint";
-    case GameState::StartPlayersTurn: return "StartPlayersTurn";
-    case GameState::PlayersTurn: return "PlayersTurn";
-    case GameState::GhostTurn: return "GhostTurn";
-    case GameState::Wait: return "Wait";
-    case GameState::UseAbility: return "UseAbility";
-    case GameState::End: return "End";
+    case GameState::SetPlayersStartPoint:
+      return "SetPlayersStartPoint";
+    case GameState::StartPlayersTurn:
+      return "StartPlayersTurn";
+    case GameState::PlayersTurn:
+      return "PlayersTurn";
+    case GameState::GhostTurn:
+      return "GhostTurn";
+    case GameState::Wait:
+      return "Wait";
+    case GameState::UseAbility:
+      return "UseAbility";
+    case GameState::End:
+      return "End";
   }
   return "?";
 }
@@ -135,7 +142,8 @@ void SceneController::Update() {
   const Engine::RayHit hit = engine.Raycast(eye, at - eye);
   if (hit.node != nullptr) {
     WallManager* wall = WallOf(hit.node);
-    if (wall != currentHiddenWall.Get() && wall != currentHiddenLeftWall.Get() && wall != currentHiddenRightWall.Get()) {
+    if (wall != currentHiddenWall.Get() && wall != currentHiddenLeftWall.Get() &&
+        wall != currentHiddenRightWall.Get()) {
       MakeTransparent(currentHiddenWall.Get(), false);
       if (IsWall(hit.node) && wall != nullptr) {
         wall->ChangeMaterialToTransparent();
@@ -380,7 +388,8 @@ void SceneController::CheckState() {
         return;
       }
 
-      case GameState::Wait: return;
+      case GameState::Wait:
+        return;
     }
     return;
   }

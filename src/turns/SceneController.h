@@ -1,9 +1,8 @@
 #pragma once
 
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "board/TileManager.h"
 #include "core/GameTypes.h"
@@ -73,8 +72,8 @@ class SceneController final : public Behaviour {
       pikeInfoPanel, webInfoPanel, poisonInfoPanel, portalInfoPanel, pikeWithBonusInfoPanel, webWithBonusInfoPanel,
       poisonWithBonusInfoPanel, portalWithBonusInfoPanel, healPotionBonusInfoPanel, antidoteBonusInfoPanel,
       scrollBonusInfoPanel, torchBonusInfoPanel, coinsInfoPanel, treasureInfoPanel, mageAbilityInfoPanel,
-      barbarianAbilityInfoPanel, knightAbilityInfoPanel, thiefAbilityInfoPanel, commonAbilityInfoPanel,
-      deathInfoPanel, tryAgainInfoPanel, weaponIsUselessInfoPanel, winInfoPanel, loseInfoPanel;
+      barbarianAbilityInfoPanel, knightAbilityInfoPanel, thiefAbilityInfoPanel, commonAbilityInfoPanel, deathInfoPanel,
+      tryAgainInfoPanel, weaponIsUselessInfoPanel, winInfoPanel, loseInfoPanel;
 
   int currentLevelID = 1;
   int size = 8;

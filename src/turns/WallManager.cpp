@@ -30,18 +30,23 @@ Node* WallManager::ParticleSystem() {
 void WallManager::ActivateTorch(int index) {
   if (!IsTransparent()) ChangeMaterialToStandard();
   GetEngine().EnableCollider(GetNode());  // from now on it can hide the hero from the camera
-  if (index == 0 && !torch1) return;  // a torch never built is already out
+  if (index == 0 && !torch1) return;      // a torch never built is already out
   Node* torch = Torch();
   if (torch == nullptr) return;
   switch (index) {
-    case 0: torch->SetActive(false); break;
-    case 1: torch->SetActive(true); break;
+    case 0:
+      torch->SetActive(false);
+      break;
+    case 1:
+      torch->SetActive(true);
+      break;
     case 2:
       torch->SetLocalEuler(glm::vec3(0.0F));
       torch->SetLocalPosition(glm::vec3(-0.5F, 0.5F, 0.1F));
       torch->SetActive(true);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

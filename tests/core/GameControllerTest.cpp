@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "CoreFixture.h"
 
@@ -12,7 +12,7 @@ using GameControllerTest = test::CoreFixture;
 
 TEST_F(GameControllerTest, RosterAndClassLookups) {
   EXPECT_EQ(GameController::Instance(), game);
-  const PlayerClass classes[] = {PlayerClass::Warrior, PlayerClass::Mage,   PlayerClass::Ranger,
+  const PlayerClass classes[] = {PlayerClass::Warrior,   PlayerClass::Mage,   PlayerClass::Ranger,
                                  PlayerClass::Barbarian, PlayerClass::Knight, PlayerClass::Thief};
   for (PlayerClass c : classes) {
     const Character& record = game->GetCharacterByPlayerClass(c);
@@ -32,16 +32,14 @@ TEST_F(GameControllerTest, SetGameLevelCopiesEveryArgumentInItsOrder) {
   game->SetGameLevel(0, GameMode::Medium, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19);
   EXPECT_EQ(engine.Prefs().GetInt("currentLevelID", -1), 0);  // written even for level 0
   EXPECT_EQ(game->currentMode, GameMode::Medium);
-  const int fields[] = {game->currentModeRemoveWallsCount, game->currentModeTileCount,
-                        game->currentModeTrapsCount,       game->currentModePortalCount,
-                        game->currentModePoisonCount,      game->currentModeWebCount,
-                        game->currentModePikeCount,        game->currentModeAntidoteCount,
-                        game->currentModePotionCount,      game->currentModeTorchCount,
-                        game->currentModeScrollCount,      game->currentCoinsCount,
-                        game->currentModeBonusesCount,     game->currentModeGhostSpeed,
-                        game->currentModeGhostDamage,      game->currentModeCoinsReward,
-                        game->currentModeEnergyCost,       game->currentModeExperienceOnLoss,
-                        game->currentModeExperienceOnWin};
+  const int fields[] = {
+      game->currentModeRemoveWallsCount, game->currentModeTileCount,     game->currentModeTrapsCount,
+      game->currentModePortalCount,      game->currentModePoisonCount,   game->currentModeWebCount,
+      game->currentModePikeCount,        game->currentModeAntidoteCount, game->currentModePotionCount,
+      game->currentModeTorchCount,       game->currentModeScrollCount,   game->currentCoinsCount,
+      game->currentModeBonusesCount,     game->currentModeGhostSpeed,    game->currentModeGhostDamage,
+      game->currentModeCoinsReward,      game->currentModeEnergyCost,    game->currentModeExperienceOnLoss,
+      game->currentModeExperienceOnWin};
   for (int i = 0; i < 19; ++i) EXPECT_EQ(fields[i], i + 1) << "argument " << i + 3;
 }
 
@@ -112,7 +110,7 @@ TEST_F(GameControllerTest, DelayedLoaderWaitsAndDropsASecondRequest) {
   }
   game->OpenSelectedLevel(1.5, "MainMenu");
   game->OpenSelectedLevel(0.0, "PresceneLoader");  // same frame: dropped
-  engine.RunTicks(6 + 89);                          // 0.1 s, then just short of 1.5 s
+  engine.RunTicks(6 + 89);                         // 0.1 s, then just short of 1.5 s
   EXPECT_TRUE(built.empty());
   EXPECT_TRUE(game->IsSceneLoading());
   engine.RunTicks(2);

@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "CoreFixture.h"
 #include "core/StoredValue.h"
@@ -101,8 +101,8 @@ TEST_F(ProfileTest, LevelUpRule) {
   };
   // With the list (10, 20, 30) the player level runs from 1 to 3.
   const Case cases[] = {
-      {1, 25, true, 2, 15}, {2, 15, false, 2, 15}, {2, 20, true, 3, 0},
-      {3, 999, false, 3, 999},  // top level: the last entry is never consulted
+      {1, 25, true, 2, 15}, {2, 15, false, 2, 15},
+      {2, 20, true, 3, 0},  {3, 999, false, 3, 999},  // top level: the last entry is never consulted
       {1, 9, false, 1, 9},
   };
   game->experienceAmountForLevelUp = {10, 20, 30};

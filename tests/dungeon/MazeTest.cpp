@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <queue>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "dungeon/SceneGenerationManager.h"
 #include "scenes/BoardLayout.h"
@@ -111,12 +111,12 @@ TEST_F(MazeTest, ExtraWallCountsIncludingTheOpenTutorialRoom) {
     bool logged;
   };
   const Case cases[] = {
-      {8, 0, 1, false},   // a count of 0 still removes one wall
-      {8, 1, 1, false},   // as does a count of 1
-      {8, 6, 6, false},   //
-      {4, 9, 9, false},   // every interior wall of a 4 x 4 board: an open room
-      {3, 10, 4, true},   // more than remain: stops when none is left
-      {1, 5, 0, true},    // no interior wall at all
+      {8, 0, 1, false},  // a count of 0 still removes one wall
+      {8, 1, 1, false},  // as does a count of 1
+      {8, 6, 6, false},  //
+      {4, 9, 9, false},  // every interior wall of a 4 x 4 board: an open room
+      {3, 10, 4, true},  // more than remain: stops when none is left
+      {1, 5, 0, true},   // no interior wall at all
   };
   for (const Case& c : cases) {
     SceneGenerationManager& gen = Carved(c.size, c.remove, 5);

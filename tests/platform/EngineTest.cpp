@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -45,8 +45,7 @@ TEST(EngineTest, LifecycleAwakeAtOnceStartOnTheNextTickUpdateWhileActiveAndEnabl
   engine.Tick();
   engine.Destroy(node);
   engine.Tick();
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"p.Awake@0", "p.Start@1", "p.Update@1", "p.Update@4",
-                                                 "p.OnDestroy"}));
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"p.Awake@0", "p.Start@1", "p.Update@1", "p.Update@4", "p.OnDestroy"}));
 }
 
 TEST(EngineTest, AHiddenObjectAwakesWhenFirstShown) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/Engine.h"
 
@@ -37,9 +37,9 @@ TEST(RoutineTest, WaitResumesOnTheFirstTickWithEnoughScaledTime) {
     std::uint64_t expectedTick;
   };
   const Case cases[] = {
-      {0.1, 1.0F, 6}, {0.5, 1.0F, 30}, {1.0, 1.0F, 60}, {0.1, 2.0F, 3},
-      {0.25, 2.0F, 8},  // 7.5 ticks of scaled time: the 8th is the first with enough
-      {0.0, 1.0F, 1},   // a zero wait still yields to the next tick
+      {0.1, 1.0F, 6}, {0.5, 1.0F, 30}, {1.0, 1.0F, 60},
+      {0.1, 2.0F, 3}, {0.25, 2.0F, 8},  // 7.5 ticks of scaled time: the 8th is the first with enough
+      {0.0, 1.0F, 1},                   // a zero wait still yields to the next tick
   };
   for (const Case& c : cases) {
     Engine engine;
@@ -152,8 +152,8 @@ TEST(RoutineTest, RoutinesEndWithTheirOwner) {
   engine.RunTicks(60);
 
   EXPECT_EQ(engine.Routines().RunningCount(), 0U);
-  EXPECT_EQ(t.events, (std::vector<std::string>{"hiddenParent:start@0", "destroyed:start@0", "kept:start@0",
-                                                 "kept:end@30"}));
+  EXPECT_EQ(t.events,
+            (std::vector<std::string>{"hiddenParent:start@0", "destroyed:start@0", "kept:start@0", "kept:end@30"}));
 }
 
 Routine HideSelfThenWait(Node& self, Timeline& t) {

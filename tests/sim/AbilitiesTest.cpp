@@ -180,7 +180,8 @@ TEST_F(AbilitiesTest, ALossOffersOneResurrectionOffline) {
   ASSERT_TRUE(RunUntilHeroTurn()) << GameStateName(Scene().currentState);
   Hero().MovementRate(2);
   Scene().CheckState();
-  ASSERT_TRUE(RunUntil([&] { return Scene().showEndScreen; })) << GameStateName(Scene().currentState);  // the second loss goes straight to the end
+  ASSERT_TRUE(RunUntil([&] { return Scene().showEndScreen; }))
+      << GameStateName(Scene().currentState);  // the second loss goes straight to the end
   EXPECT_EQ(session->Result().outcome, "loss");
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/PlayerManager.h"
 #include "sim/RunSession.h"
@@ -57,13 +57,10 @@ class RunFixture : public ::testing::Test {
   }
   // Until the hero may tap again (or the run is over).
   bool RunUntilHeroTurn() {
-    return RunUntil([&] {
-      return session->IsOver() || (Scene().currentState == GameState::PlayersTurn && !Hero().isMoving);
-    });
+    return RunUntil(
+        [&] { return session->IsOver() || (Scene().currentState == GameState::PlayersTurn && !Hero().isMoving); });
   }
-  void RunSeconds(double seconds) {
-    session->GetEngine().RunTicks(static_cast<std::uint64_t>(seconds * 60.0 + 0.5));
-  }
+  void RunSeconds(double seconds) { session->GetEngine().RunTicks(static_cast<std::uint64_t>(seconds * 60.0 + 0.5)); }
 
   SceneController& Scene() const { return *session->Scene(); }
   PlayerManager& Hero() const { return *Scene().playerManager[0]; }

@@ -98,7 +98,7 @@ TEST_F(RunRulesTest, KnightBlocksPikesWhenReadyThenCoolsDown) {
   }
   const int rate = Hero().MovementRate();
   Tap(0, 1);
-  RunSeconds(1.5);  // the strike comes after the hero has arrived
+  RunSeconds(1.5);                         // the strike comes after the hero has arrived
   EXPECT_EQ(Hero().MovementRate(), rate);  // blocked
   EXPECT_EQ(Hero().knightAbilityCD, config.Hero(PlayerClass::Knight).abilityCount);
   ASSERT_TRUE(RunUntilHeroTurn());
@@ -119,7 +119,9 @@ TEST_F(RunRulesTest, RangerKeepsOneStepAfterABumpOthersLoseTheTurn) {
     const struct {
       int z, x;
       bool closed;
-    } sides[] = {{here.z + 1, here.x, here.top}, {here.z - 1, here.x, here.bot}, {here.z, here.x + 1, here.right},
+    } sides[] = {{here.z + 1, here.x, here.top},
+                 {here.z - 1, here.x, here.bot},
+                 {here.z, here.x + 1, here.right},
                  {here.z, here.x - 1, here.left}};
     bool bumped = false;
     for (const auto& s : sides) {

@@ -1,5 +1,3 @@
-#include "platform/store/SqlitePreferences.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -20,6 +18,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/store/SqlitePreferences.h"
 
 namespace cw {
 namespace {
@@ -123,8 +123,7 @@ class SqlitePreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("cw-store-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    dir_ = fs::temp_directory_path() / ("cw-store-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = (dir_ / "profile.db").string();
@@ -355,8 +354,9 @@ const Damage kDamages[] = {
     {"PrefsTableOfAnotherShape",
      [](const std::string& path) {
        Db db = OpenRaw(path);
-       EXPECT_TRUE(Sql(db.get(), "CREATE TABLE prefs(key INTEGER PRIMARY KEY, value TEXT, note);"
-                                 "INSERT INTO prefs VALUES(1, 'a', 'b');"));
+       EXPECT_TRUE(Sql(db.get(),
+                       "CREATE TABLE prefs(key INTEGER PRIMARY KEY, value TEXT, note);"
+                       "INSERT INTO prefs VALUES(1, 'a', 'b');"));
        db.reset();
        return ReadBytes(path);
      }},

@@ -40,9 +40,7 @@ struct SetupError {
   std::string reason;
 };
 
-SetupError ErrorOf(sqlite3* db, int code) {
-  return {code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
-}
+SetupError ErrorOf(sqlite3* db, int code) { return {code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)}; }
 
 // Conditions of the moment or of permissions, not of the file's contents: a sound profile must not be moved
 // aside for them.
@@ -100,14 +98,14 @@ std::optional<SetupError> QuickCheck(sqlite3* db) {
 std::optional<SetupError> FindTable(sqlite3* db, bool& exists) {
   exists = false;
   bool foreign = false;
-  if (auto error = Query(db, "SELECT type FROM sqlite_schema WHERE name = 'prefs' COLLATE NOCASE",
-                         [&](sqlite3_stmt* stmt) {
-                           if (ColumnText(stmt, 0) == "table") {
-                             exists = true;
-                           } else {
-                             foreign = true;
-                           }
-                         })) {
+  if (auto error =
+          Query(db, "SELECT type FROM sqlite_schema WHERE name = 'prefs' COLLATE NOCASE", [&](sqlite3_stmt* stmt) {
+            if (ColumnText(stmt, 0) == "table") {
+              exists = true;
+            } else {
+              foreign = true;
+            }
+          })) {
     return error;
   }
   if (foreign) return SetupError{SQLITE_CORRUPT, "something other than a table is named prefs"};
@@ -191,8 +189,8 @@ std::optional<SetupError> OpenDatabase(const std::string& path, Log& log, sqlite
     return std::optional<SetupError>(std::move(error));
   };
 
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return fail(ErrorOf(db, rc));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // Until the file is known to be sound, closing must not checkpoint a WAL into it or delete that WAL:
@@ -303,9 +301,8 @@ SqlitePreferences::OpenResult SqlitePreferences::Open(const std::string& path, L
       std::error_code ec;
       fs::create_directories(parent, ec);
       if (ec) {
-        return failWith(OpenStatus::Failed,
-                        "Could not create the directory " + parent.string() + " for profile " + path + ": " +
-                            ec.message());
+        return failWith(OpenStatus::Failed, "Could not create the directory " + parent.string() + " for profile " +
+                                                path + ": " + ec.message());
       }
     }
 
@@ -314,8 +311,7 @@ SqlitePreferences::OpenResult SqlitePreferences::Open(const std::string& path, L
     const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       const int openErrno = errno;
-      return failWith(OpenStatus::Failed,
-                      "Could not open the lock file " + lockPath + ": " + std::strerror(openErrno));
+      return failWith(OpenStatus::Failed, "Could not open the lock file " + lockPath + ": " + std::strerror(openErrno));
     }
     std::unique_ptr<SqlitePreferences> store(new SqlitePreferences(path, log));
     store->lockFd_ = fd;
@@ -391,8 +387,7 @@ void SqlitePreferences::Persist(std::string_view key, const PreferenceValue& val
 void SqlitePreferences::PersistDelete(std::string_view key) {
   BindText(delete_, 1, key);
   if (sqlite3_step(delete_) != SQLITE_DONE) {
-    log_.Error("Could not delete preference '" + std::string(key) + "' from " + path_ + ": " +
-               sqlite3_errmsg(db_));
+    log_.Error("Could not delete preference '" + std::string(key) + "' from " + path_ + ": " + sqlite3_errmsg(db_));
   }
   sqlite3_reset(delete_);
   sqlite3_clear_bindings(delete_);

@@ -19,10 +19,10 @@ namespace cw {
 class SqlitePreferences final : public MapPreferences {
  public:
   enum class OpenStatus {
-    Opened,       // the file was read (or created)
-    MovedAside,   // the file was unreadable or corrupt: kept under movedAsidePath, a fresh one is in use
-    Locked,       // another running copy holds the profile; the caller must not go on with it
-    Failed,       // nothing could be opened at all (message says why)
+    Opened,      // the file was read (or created)
+    MovedAside,  // the file was unreadable or corrupt: kept under movedAsidePath, a fresh one is in use
+    Locked,      // another running copy holds the profile; the caller must not go on with it
+    Failed,      // nothing could be opened at all (message says why)
   };
 
   struct OpenResult {
