@@ -41,11 +41,6 @@ void SetCount(const Ref<Node>& image, const Ref<Node>& text, int count) {
 }
 }  // namespace
 
-#define CW_WAIT_FOR_HERO_AT(point)               \
-  do {                                           \
-    while (!HeroAt(point)) co_await NextFrame(); \
-  } while (false)
-
 // --- The ghost ---
 
 Routine TileManager::MoveToTileWithGhost(bool skipWalk) {
@@ -54,7 +49,7 @@ Routine TileManager::MoveToTileWithGhost(bool skipWalk) {
   if (scene == nullptr || hero == nullptr) co_return;
   if (!skipWalk) {
     const glm::vec3 half = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(half);
+    co_await HeroReaches(half);
     StopWalkAnimation();
   }
   StepIntoGhostTile();
@@ -101,7 +96,7 @@ Routine TileManager::MoveToTileWithPikeTrap(bool skipWalk) {
   if (hero == nullptr) co_return;
   if (!skipWalk) {
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await HeroReaches(targetPosition);
     co_await Wait(0.1);
     StopWalkAnimation();
   }
@@ -158,7 +153,7 @@ Routine TileManager::MoveToTileWithWebTrap(bool skipWalk) {
   if (scene == nullptr || hero == nullptr) co_return;
   if (!skipWalk) {
     const glm::vec3 half = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(half);
+    co_await HeroReaches(half);
     co_await Wait(0.1);
   }
   GH::MakeAllTrapsVisible(*this, true);
@@ -173,7 +168,7 @@ Routine TileManager::MoveToTileWithWebTrap(bool skipWalk) {
     GH::HideWeaponAndUseTorch(false, false);
     UseTorch(skipWalk);
     if (!skipWalk) {
-      CW_WAIT_FOR_HERO_AT(targetPosition);
+      co_await HeroReaches(targetPosition);
       co_await Wait(0.1);
       StopWalkAnimation();
     }
@@ -184,7 +179,7 @@ Routine TileManager::MoveToTileWithWebTrap(bool skipWalk) {
   }
   if (!skipWalk) {
     StepInTheWeb();
-    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await HeroReaches(targetPosition);
     co_await Wait(0.1);
     StopWalkAnimation();
   }
@@ -236,7 +231,7 @@ Routine TileManager::MoveToTileWithPoisonTrap(bool skipWalk) {
   if (scene == nullptr || hero == nullptr) co_return;
   if (!skipWalk) {
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await HeroReaches(targetPosition);
     StopWalkAnimation();
     co_await Wait(0.1);
   }
@@ -290,7 +285,7 @@ Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
     scene->SetStateText("mess_task_panel_portal_to_portal");
   } else {
     const glm::vec3 half = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(half);
+    co_await HeroReaches(half);
     co_await Wait(0.1);
   }
   GH::MakeAllTrapsVisible(*this, true);
@@ -298,7 +293,7 @@ Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
     StopWalkAnimation();
     StartRoutine(ClosePortal());
     co_await Wait(1.25);
-    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await HeroReaches(targetPosition);
     StopWalkAnimation();
     co_await Wait(0.1);
     ChangeLightning();
@@ -308,7 +303,7 @@ Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
   }
   if (!skipWalk) {
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await HeroReaches(targetPosition);
     StopWalkAnimation();
     co_await Wait(0.1);
   } else {
@@ -369,14 +364,14 @@ Routine TileManager::MoveToTileWithTreasure(bool skipWalk) {
   if (scene == nullptr || hero == nullptr) co_return;
   if (!skipWalk) {
     const glm::vec3 half = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(half);
+    co_await HeroReaches(half);
     co_await Wait(0.1);
   }
   hero->PickUpTreasure();
   if (isStartGhostTile && treasureOnTile) SetShown(treasureOnTile, true);
   if (!skipWalk) {
     const glm::vec3 threeQuarters = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(threeQuarters);
+    co_await HeroReaches(threeQuarters);
     co_await Wait(0.1);
     StopWalkAnimation();
   }
@@ -395,7 +390,7 @@ Routine TileManager::MoveToTileWithTreasure(bool skipWalk) {
     AudioManager::PlayPlayerMove(true);
     hero->SetFlag(hero->walkAnimationTrigger, true);
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    CW_WAIT_FOR_HERO_AT(targetPosition);
+    co_await HeroReaches(targetPosition);
     StopWalkAnimation();
     co_await Wait(0.1);
   }
@@ -411,13 +406,13 @@ Routine TileManager::MoveToTileWithBonus(bool skipWalk) {
   if (scene == nullptr || hero == nullptr) co_return;
   if (!skipWalk) {
     const glm::vec3 half = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(half);
+    co_await HeroReaches(half);
     co_await Wait(0.1);
   }
   GH::MakeAllTrapsVisible(*this, true);
   if (!skipWalk) {
     const glm::vec3 threeQuarters = GetHalfWayPosition();
-    CW_WAIT_FOR_HERO_AT(threeQuarters);
+    co_await HeroReaches(threeQuarters);
     co_await Wait(0.1);
     StopWalkAnimation();
   }
@@ -441,7 +436,7 @@ Routine TileManager::MoveToTileWithBonus(bool skipWalk) {
     if (wasPoisoned) {
       UseAntidote();  // the new antidote is spent at once and cures the poison
       RemovePoison();
-      if (!skipWalk) CW_WAIT_FOR_HERO_AT(targetPosition);
+      if (!skipWalk) co_await HeroReaches(targetPosition);
       scene->CheckState();
     }
   } else if (isTorch) {
@@ -581,7 +576,5 @@ void TileManager::UseCommonAbility() {
   if (currentPlayer != nullptr) currentPlayer->SpawnEffect(currentPlayer->commonAbilityParticle);
   scene->SetStateText("mess_task_panel_common_ability");
 }
-
-#undef CW_WAIT_FOR_HERO_AT
 
 }  // namespace cw

@@ -269,7 +269,7 @@ Routine TileManager::MovePlayer(bool skipWalk) {
     // in before the trap acts (out of a web before it holds, away from a portal
     // before it throws). A hero sent home by the ghost never arrives at all; a
     // hero thrown on by a portal finishes its step on the tile it lands on.
-    while (tileRoutine.IsRunning()) co_await NextFrame();
+    co_await WaitUntil([&tileRoutine] { return !tileRoutine.IsRunning(); });
     if (content == Content::Portal && hero.CurrentTile() != this) {
       isExplored = true;
       co_return;
@@ -277,7 +277,7 @@ Routine TileManager::MovePlayer(bool skipWalk) {
   } else {
     // Poison darts, a pickup or a plain floor: the arrival runs beside the tile's routine.
     if (!skipWalk) {
-      while (!HeroAt(targetPosition)) co_await NextFrame();
+      co_await HeroReaches(targetPosition);
       StopWalkAnimation();
       const int steps = scene->StepCountForLeaderboard();
       if (steps == 2) GH::ShowTutorial(scene->stepInfoPanel, "stepInfoPanelShown", false, false);

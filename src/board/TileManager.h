@@ -131,6 +131,10 @@ class TileManager final : public Behaviour {
 
  private:
   bool HeroAt(glm::vec3 point) const;
+  // Waits, a frame at a time, until the hero stands exactly at `point`.
+  UntilAwaiter HeroReaches(glm::vec3 point) {
+    return WaitUntil([this, point] { return HeroAt(point); });
+  }
   // Ends a trap's step: the treasure on the tile, or the state check.
   void Finish();
 

@@ -30,6 +30,12 @@ void WaitAwaiter::await_suspend(Routine::Handle handle) const noexcept {
   promise.scheduler->Suspend(promise.slot, seconds, realtime);
 }
 
+void UntilAwaiter::await_suspend(Routine::Handle handle) const noexcept {
+  auto& promise = handle.promise();
+  promise.scheduler->Suspend(promise.slot, 0.0, false);
+  promise.scheduler->entries_[promise.slot].until = &done;
+}
+
 bool RoutineHandle::IsRunning() const {
   if (scheduler_ == nullptr || slot_ >= scheduler_->entries_.size()) return false;
   const auto& e = scheduler_->entries_[slot_];
@@ -95,10 +101,12 @@ void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
   e.beginTick = tick_;
   e.beginTime = realtime ? realTime_ : time_;
   e.seconds = seconds;
+  e.until = nullptr;
 }
 
 bool Scheduler::IsDue(const Entry& e) const {
   if (tick_ <= e.beginTick) return false;
+  if (e.until != nullptr) return (*e.until)();
   const double now = e.realtime ? realTime_ : time_;
   return now - e.beginTime + kTimeEpsilon >= e.seconds;
 }

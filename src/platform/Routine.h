@@ -57,9 +57,19 @@ struct WaitAwaiter {
   void await_resume() const noexcept {}
 };
 
+// Resumes on the first later tick at which `done` holds, checked in the
+// routine's turn; does not wait at all when it holds already.
+struct UntilAwaiter {
+  std::function<bool()> done;
+  bool await_ready() const { return done(); }
+  void await_suspend(Routine::Handle handle) const noexcept;
+  void await_resume() const noexcept {}
+};
+
 inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
 inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
 inline WaitAwaiter NextFrame() { return {0.0, false}; }
+inline UntilAwaiter WaitUntil(std::function<bool()> done) { return {std::move(done)}; }
 
 // Names one started routine; stays safe to use after the routine ended.
 class RoutineHandle {
@@ -102,6 +112,7 @@ class Scheduler {
 
  private:
   friend struct WaitAwaiter;
+  friend struct UntilAwaiter;
   friend class RoutineHandle;
   friend struct Routine::promise_type;
 
@@ -117,6 +128,7 @@ class Scheduler {
     std::uint64_t beginTick = 0;
     double beginTime = 0.0;
     double seconds = 0.0;
+    const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
   };
 
   void Resume(std::uint32_t slot);

@@ -91,6 +91,25 @@ TEST(RoutineTest, NextFrameResumesOnEachFollowingTick) {
   EXPECT_EQ(t.events, (std::vector<std::string>{"f@1", "f@2", "f@3"}));
 }
 
+Routine Until(Engine& engine, Timeline& t, const int& counter) {
+  co_await WaitUntil([&counter] { return counter >= 0; });  // holds already: no wait
+  t.Mark(engine, "at-once");
+  co_await WaitUntil([&counter] { return counter >= 3; });
+  t.Mark(engine, "three");
+}
+
+TEST(RoutineTest, WaitUntilChecksOnLaterTicksAndNotAtAllWhenItHolds) {
+  Engine engine;
+  Timeline t;
+  int counter = 0;
+  engine.CreateNode("owner").StartRoutine(Until(engine, t, counter));
+  for (int i = 0; i < 6; ++i) {
+    ++counter;
+    engine.Tick();
+  }
+  EXPECT_EQ(t.events, (std::vector<std::string>{"at-once@0", "three@3"}));
+}
+
 class Ticker : public Behaviour {
  public:
   explicit Ticker(Timeline& t) : timeline_(t) {}
