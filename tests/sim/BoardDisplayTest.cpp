@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "RunFixture.h"
+#include "turns/GameplayHelpFunctions.h"
+
+namespace cw {
+namespace {
+
+using BoardDisplayTest = test::RunFixture;
+
+TEST_F(BoardDisplayTest, LitPathPicturesFollowTheLitSides) {
+  Begin(OpenRoom(), PlayerClass::Warrior);
+  TileManager& t = Tile(2, 2);
+  const TilePictureSet& p = *t.pictures;
+  struct Case {
+    bool centre, left, top, right, bottom;
+    Asset expected;
+  };
+  const Case cases[] = {
+      {false, false, false, true, false, p.tileR}, {false, false, false, false, true, p.tileB},
+      {false, true, true, false, false, p.tileL},  // without the centre only the first lit side shows
+      {true, false, false, false, false, p.tileC}, {true, false, false, false, true, p.tileCB},
+      {true, true, true, false, false, p.tileCLT}, {true, true, true, true, false, p.tileCLTR},
+      {true, true, false, true, true, p.tileCRBL}, {true, true, true, true, true, p.tileEmpty},
+  };
+  for (const Case& c : cases) {
+    t.centerVisited = c.centre;
+    t.leftVisited = c.left;
+    t.topVisited = c.top;
+    t.rightVisited = c.right;
+    t.bottomVisited = c.bottom;
+    t.ChangeLightning();
+    EXPECT_EQ(t.lightTile->GetUi()->sprite, c.expected) << c.expected.Name();
+  }
+}
+
+TEST_F(BoardDisplayTest, HighlightSkipsKnownWallsAndWarnsOfSeenTraps) {
+  LevelParameters level = OpenRoom();
+  level.removeWallsCount = 0;
+  Begin(level, PlayerClass::Warrior);
+  Tap(1, 1);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  TileManager& here = Tile(1, 1);
+  // Make the top wall known and put a seen trap on the right.
+  here.top = Tile(2, 1).bot = true;
+  if (!here.topWall) here.topWall = Tile(0, 0).topWall;  // any piece will do as the known wall
+  here.topWall->GetNode().SetActive(true);
+  here.right = Tile(1, 2).left = false;
+  Tile(1, 2).isPikeTrap = Tile(1, 2).isTrap = Tile(1, 2).visibleTrap = true;
+  here.LightupAdjancedTiles(here, false);
+  here.LightupAdjancedTiles(here, true);
+  EXPECT_FALSE(IsShown(Tile(2, 1).button)) << "behind a known wall: not offered";
+  EXPECT_TRUE(IsShown(Tile(1, 2).button));
+  EXPECT_EQ(Tile(1, 2).button->GetUi()->sprite, Tile(1, 2).pictures->redTile);
+  EXPECT_FLOAT_EQ(Tile(1, 2).button->LocalEuler().z, 0.0F);
+  here.LightupAdjancedTiles(here, false);
+  EXPECT_FALSE(IsShown(Tile(2, 1).button));
+  EXPECT_FALSE(IsShown(Tile(1, 2).button)) << "switching off reaches every side";
+}
+
+TEST_F(BoardDisplayTest, HintsShowOnceUnlessForcedInTheTutorialAndCheckStateRunsEitherWay) {
+  Begin(OpenRoom(), PlayerClass::Warrior);
+  SceneController& scene = Scene();
+  GameplayHelpFunctions::ShowTutorial(scene.wallInfoPanel, "wallInfoPanelShown", false, false);
+  EXPECT_TRUE(IsShown(scene.wallInfoPanel));
+  EXPECT_TRUE(IsShown(scene.backgroundInfoPanel));
+  Press("closeInfoPanel");  // the topmost: the wall hint
+  EXPECT_FALSE(IsShown(scene.wallInfoPanel));
+  EXPECT_TRUE(IsShown(scene.tapTileInfoPanel));
+  EXPECT_TRUE(IsShown(scene.backgroundInfoPanel)) << "another hint is still up";
+  Press("closeInfoPanel");
+  EXPECT_FALSE(IsShown(scene.backgroundInfoPanel)) << "the backdrop goes with the last hint";
+  GameplayHelpFunctions::ShowTutorial(scene.wallInfoPanel, "wallInfoPanelShown", false, false);
+  EXPECT_FALSE(IsShown(scene.wallInfoPanel)) << "once per installation";
+  scene.currentLevelID = 0;
+  GameplayHelpFunctions::ShowTutorial(scene.wallInfoPanel, "wallInfoPanelShown", false, true);
+  EXPECT_TRUE(IsShown(scene.wallInfoPanel)) << "forced on level 0";
+  scene.currentLevelID = 1;
+  scene.currentState = GameState::SetPlayersStartPoint;
+  const int score = scene.totalScore;
+  GameplayHelpFunctions::ShowTutorial(scene.zoomInfoPanel, "wallInfoPanelShown", true, false);
+  EXPECT_NE(scene.totalScore, score) << "checkState ran the state check (here: placement and score)";
+}
+
+}  // namespace
+}  // namespace cw
