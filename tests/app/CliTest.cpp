@@ -114,6 +114,27 @@ TEST(CliTest, PlayRecordsAReplayThatPlaysTheSameAndBadFilesAreNamed) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(CliTest, SimulatePrintsItsStatisticsAndRecordsReplaysThatPlayBack) {
+  const auto dir = std::filesystem::temp_directory_path() / ("cw-sim-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string level = std::string(CW_SOURCE_DIR) + "/tools/levels/medium-8x8.json";
+  const Result r = Cli("simulate --level " + level + " --hero Knight --runs 3 --seed 7 --record " + dir.string());
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const auto stats = nlohmann::json::parse(r.out);
+  EXPECT_EQ(stats["runs"], 3);
+  for (const char* field :
+       {"wins", "winRate", "medianScore", "stars", "medianSteps", "medianDeaths", "runsPerSecond"}) {
+    EXPECT_TRUE(stats.contains(field)) << field;
+  }
+  for (int i = 1; i <= 3; ++i) {
+    const std::string replay = (dir / ("run-" + std::to_string(i) + ".jsonl")).string();
+    ASSERT_TRUE(std::filesystem::exists(replay));
+    const Result again = Cli("replay " + replay);
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(CliTest, ProfileIsCompactedAndASecondWriterIsTurnedAway) {
   const auto dir = std::filesystem::temp_directory_path() / ("cw-cli-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
