@@ -18,6 +18,7 @@
 #include "core/RunRecord.h"
 #include "dungeon/SceneGenerationManager.h"
 #include "platform/store/SqlitePreferences.h"
+#include "presentation/LocalizationManager.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
 #include "sim/RunSession.h"
@@ -44,7 +45,9 @@ const char* const kUsage =
     "  replay FILE [--data DIR]\n"
     "      play a recorded run again and print its result\n"
     "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--record DIR] [--data DIR]\n"
-    "      let the bot play N runs and print statistics\n";
+    "      let the bot play N runs and print statistics\n"
+    "  strings --lang NAME KEY [ARG] [--data DIR]\n"
+    "      print the text of KEY in language NAME (English, German, Chinese, ...)\n";
 
 // --name value pairs and --flags, in any order.
 class Args {
@@ -323,6 +326,38 @@ int RunSimulate(Args& args) {
   return 0;
 }
 
+int RunStrings(int argc, char** argv) {
+  std::string language;
+  std::string dataDir = DefaultDataDir();
+  std::vector<std::string> words;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--lang" || a == "--data") && i + 1 < argc) {
+      (a == "--lang" ? language : dataDir) = argv[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      std::cerr << "cryptwake-cli: unknown option " << a << "\n";
+      return kExitUsage;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (language.empty() || words.empty() || words.size() > 2) {
+    std::cerr << "cryptwake-cli: strings needs --lang NAME, a KEY and at most one ARG\n";
+    return kExitUsage;
+  }
+  Engine engine;
+  engine.log.SetStderrLevel(LogLevel::Warning);
+  engine.Prefs().SetString("localization", language);
+  LocalizationManager& l10n = engine.CreateNode("LocalizationManager").Add<LocalizationManager>();
+  l10n.Service().Load(dataDir + "/strings.csv", engine.log);
+  l10n.Service().SetCurrentLanguage(language, engine.Prefs());
+  if (!l10n.Service().HasLanguage(language)) {
+    std::cerr << "cryptwake-cli: no texts in \"" << language << "\"; showing English\n";
+  }
+  std::cout << l10n.GetTranslatedText(words[0], words.size() > 1 ? words[1] : "") << "\n";
+  return 0;
+}
+
 int RunProfile(Args& args) {
   const std::string path = args.Text("profile").value_or(SqlitePreferences::DefaultPath());
   auto config = LoadConfigOrReport(args);
@@ -370,6 +405,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   cw::Args args(argc, argv, 2);
   if (command == "maze") return cw::RunMaze(args);
+  if (command == "strings") return cw::RunStrings(argc, argv);
   if (command == "profile") return cw::RunProfile(args);
   if (command == "play") return cw::RunPlay(args);
   if (command == "simulate") return cw::RunSimulate(args);

@@ -19,18 +19,6 @@ constexpr float kStepBarPixels = 17.0F;    // one point of movement rate
 constexpr float kInventoryPixels = 60.0F;  // one entry of the inventory strip
 }  // namespace
 
-void SetText(const Ref<Node>& textNode, std::string_view text) {
-  if (Node* n = textNode.Get()) {
-    if (UiElement* ui = n->GetUi()) ui->text = text;
-  }
-}
-
-void SetWidth(const Ref<Node>& node, float width) {
-  if (Node* n = node.Get()) {
-    if (UiElement* ui = n->GetUi()) ui->size.x = width;
-  }
-}
-
 void PlayerManager::Awake() {
   GameController* game = GameController::Instance();
   if (game == nullptr) {

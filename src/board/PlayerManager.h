@@ -7,6 +7,7 @@
 #include "board/TileManager.h"
 #include "core/GameTypes.h"
 #include "platform/Engine.h"
+#include "platform/Ui.h"
 
 namespace cw {
 
@@ -94,15 +95,5 @@ class PlayerManager final : public Behaviour {
   PlayerClass playerClass_ = PlayerClass::Warrior;
 };
 
-// Shows or hides the object behind a reference, if it exists.
-inline void SetShown(const Ref<Node>& node, bool shown) {
-  if (Node* n = node.Get()) n->SetActive(shown);
-}
-inline bool IsShown(const Ref<Node>& node) {
-  const Node* n = node.Get();
-  return n != nullptr && n->ActiveSelf();
-}
-void SetText(const Ref<Node>& textNode, std::string_view text);
-void SetWidth(const Ref<Node>& node, float width);
 
 }  // namespace cw

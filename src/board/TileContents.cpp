@@ -29,7 +29,7 @@ bool IsMode(GameMode m) {
   return game != nullptr && game->currentMode == m;
 }
 
-void Event(std::string_view name) { Engine::Current().GetAnalytics().LogEvent(name); }
+void LogEvent(std::string_view name) { Engine::Current().GetAnalytics().LogEvent(name); }
 
 void TrapEvent(const char* type) {
   Engine::Current().GetAnalytics().LogEvent("GetIntoTrap", {{"TrapType", std::string(type)}});
@@ -343,7 +343,7 @@ Routine TileManager::ClosePortal() {
   GH::HideWeapon(false);
   SetShown(portal, false);
   scene->SetStateText("mess_task_panel_scroll_use");
-  Event("UseScroll");
+  LogEvent("UseScroll");
   hero->nullMagicCount -= 1;
   scene->totalScore += 10;
   hero->ChangeInventorySize();
@@ -467,22 +467,22 @@ void TileManager::AddBonusToUI(const Ref<Node>& bonusImage, const Ref<Node>& bon
   int* count = nullptr;
   if (isAntidote) {
     scene->SetStateText("mess_task_panel_antidote_pickup");
-    Event("PickAntidote");
+    LogEvent("PickAntidote");
     isAntidote = false;
     count = &hero->antidoteCount;
   } else if (isTorch) {
     scene->SetStateText("mess_task_panel_torch_pickup");
-    Event("PickTorch");
+    LogEvent("PickTorch");
     isTorch = false;
     count = &hero->torchCount;
   } else if (isHealPotion) {
     scene->SetStateText("mess_task_panel_heal_pickup");
-    Event("PickPotion");
+    LogEvent("PickPotion");
     isHealPotion = false;
     count = &hero->potionCount;
   } else if (isNullMagicScroll) {
     scene->SetStateText("mess_task_panel_scroll_pickup");
-    Event("PickScroll");
+    LogEvent("PickScroll");
     isNullMagicScroll = false;
     count = &hero->nullMagicCount;
   }
@@ -503,7 +503,7 @@ void TileManager::UseTorch(bool skipWalk) {
     hero->SetFlag(hero->walkAnimationTrigger, true);
   }
   scene->SetStateText("mess_task_panel_torch_use");
-  Event("UseTorch");
+  LogEvent("UseTorch");
   hero->torchCount -= 1;
   scene->totalScore += 10;
   hero->ChangeInventorySize();
@@ -516,7 +516,7 @@ void TileManager::UseAntidote() {
   SceneController* scene = SceneController::Instance();
   PlayerManager* hero = currentPlayer;
   scene->SetStateText("mess_task_panel_antidote_use");
-  Event("UseAntidote");
+  LogEvent("UseAntidote");
   hero->SpawnEffect(hero->buffParticle);
   hero->antidoteCount -= 1;
   scene->totalScore += 10;

@@ -120,6 +120,7 @@ GameConfigResult LoadGameConfig(const std::string& dataDir) {
     ReadEconomy(DataFile::Load(dataDir + "/economy.json"), config);
     // A run's rules read the hero figures; levels travel inside the replay itself.
     config.runDataHash = heroes.Hash();
+    config.dataDir = dataDir;
     result.config = std::move(config);
   } catch (const DataError& e) {
     result.error = e.what();

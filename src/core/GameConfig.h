@@ -49,6 +49,7 @@ struct GameConfig {
   EconomyConfig economy;
   // FNV-1a over the files the rules of a run depend on (replays compare it).
   std::uint64_t runDataHash = 0;
+  std::string dataDir;  // where the files came from (the string table is read from there too)
 
   const HeroFigures& Hero(PlayerClass c) const { return heroes[static_cast<std::size_t>(c)]; }
   const ModeDefaults& Mode(GameMode m) const { return modes[static_cast<std::size_t>(m)]; }

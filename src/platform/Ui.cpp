@@ -24,4 +24,16 @@ void UiElement::SetOn(bool on) {
   if (onValueChanged) onValueChanged(on ? 1.0F : 0.0F);
 }
 
+void SetText(const Ref<Node>& textNode, std::string_view text) {
+  if (Node* n = textNode.Get()) {
+    if (UiElement* ui = n->GetUi()) ui->text = text;
+  }
+}
+
+void SetWidth(const Ref<Node>& node, float width) {
+  if (Node* n = node.Get()) {
+    if (UiElement* ui = n->GetUi()) ui->size.x = width;
+  }
+}
+
 }  // namespace cw

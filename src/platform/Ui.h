@@ -34,6 +34,8 @@ struct UiElement {
   std::string key;
   std::string argument;
 
+  Asset font;  // "path#face" of the text's font; unset: the window's default
+
   // Picture (also a button's face).
   Asset sprite;
   Color color;
@@ -54,5 +56,17 @@ struct UiElement {
   friend class Node;
   Node* owner_ = nullptr;
 };
+
+// Shows or hides the object behind a reference, if it exists.
+inline void SetShown(const Ref<Node>& node, bool shown) {
+  if (Node* n = node.Get()) n->SetActive(shown);
+}
+inline bool IsShown(const Ref<Node>& node) {
+  const Node* n = node.Get();
+  return n != nullptr && n->ActiveSelf();
+}
+// Untranslated text (numbers) and widths of the element behind a reference, if it exists.
+void SetText(const Ref<Node>& textNode, std::string_view text);
+void SetWidth(const Ref<Node>& node, float width);
 
 }  // namespace cw

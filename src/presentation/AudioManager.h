@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Events.h"
 
 namespace cw {
 
@@ -37,14 +38,31 @@ enum class Cue : std::uint8_t {
   PlayersFight,
   PlayerWin,
   GameBackgroundMusic,
+  MenuBackgroundMusic,
   Count
 };
 
-// Sound cues and music, one operation per cue. Survives scene changes.
+struct AudioEventArgs {
+  float Volume = 0.0F;  // NOLINT: the record's field name
+};
+
+// Sound cues and music, one operation per cue, and the two user volumes.
+// Survives scene changes.
 class AudioManager final : public Behaviour {
  public:
   static AudioManager* Instance();
   void Awake() override;
+
+  // value is 0..1; the level becomes value x soundMultipier and is stored.
+  void SetSoundLevel(float value);
+  void SetMusicLevel(float value);
+  static void SwitchToMenuBackgroundMusic() { Play(Cue::MenuBackgroundMusic); }
+
+  float soundLevel = 1.0F;
+  float musicLevel = 1.0F;
+  float soundMultipier = 1.0F;  // full scale (the name is spelled so)
+  Event<AudioEventArgs> SoundChanged;
+  Event<AudioEventArgs> MusicChanged;
 
   // Each cue on the running Instance; nothing when there is none.
   static void Play(Cue cue);
@@ -80,6 +98,21 @@ class AudioManager final : public Behaviour {
 
  private:
   std::array<int, static_cast<std::size_t>(Cue::Count)> counts_{};
+};
+
+}  // namespace cw
+
+namespace cw {
+
+// Keeps the volume of its element's sound source at the sound level.
+class SoundSourceScript final : public Behaviour {
+ public:
+  void Awake() override;
+  void OnDestroy() override;
+  float sourceVolume = 1.0F;  // the element's sound source
+
+ private:
+  Event<AudioEventArgs>::Token token_ = 0;
 };
 
 }  // namespace cw

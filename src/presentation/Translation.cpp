@@ -1,16 +1,19 @@
 #include "presentation/Translation.h"
 
+#include "presentation/LocalizationManager.h"
+
 namespace cw {
 
 void GetTranslatedText(UiElement* text, std::string_view key, std::string_view argument) {
   if (text == nullptr) return;
+  if (LocalizationManager* manager = LocalizationManager::Instance()) {
+    manager->GetTranslatedText(text, key, argument);
+    return;
+  }
+  // No translation facade (a bare test world): the key stands for its text.
   text->key = key;
   text->argument = argument;
   text->text = key;
-  if (!argument.empty()) {
-    text->text += ' ';
-    text->text += argument;
-  }
 }
 
 void GetTranslatedText(Node* textNode, std::string_view key, std::string_view argument) {

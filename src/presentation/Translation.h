@@ -6,10 +6,9 @@
 
 namespace cw {
 
-// Fills a text element from a translation key and at most one argument. The
-// element keeps the key and argument, so a language change can refill it.
-// Until the string tables arrive the shown text is the key itself, followed
-// by the argument.
+// Fills a text element from a translation key and at most one argument,
+// through the running LocalizationManager. The element keeps the key and
+// argument, so a language change can refill it.
 void GetTranslatedText(UiElement* text, std::string_view key, std::string_view argument = "");
 void GetTranslatedText(Node* textNode, std::string_view key, std::string_view argument = "");
 

@@ -102,9 +102,9 @@ void BuildHintPanels(Engine& e, SceneController& scene, Node& screen) {
   };
   for (const Hint& hint : hints) {
     Node& panel = Element(e, &backdrop, hint.name, UiKind::Panel, false);
-    Node& text = Element(e, &panel, "Text", UiKind::Text);
-    text.GetUi()->key = hint.name;
-    text.GetUi()->text = hint.name;
+    // Filled in the current language each time the hint is shown.
+    Element(e, &panel, "Title", UiKind::Text).GetUi()->key = std::string(hint.name) + "_title";
+    Element(e, &panel, "Body", UiKind::Text).GetUi()->key = std::string(hint.name) + "_body";
     Node& close = Element(e, &panel, "Close", UiKind::Button);
     InfoPanelManager& manager = close.Add<InfoPanelManager>();
     manager.panel = panel;
@@ -208,7 +208,7 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
 
 void BuildLevelScene(Engine& engine, const GameConfig& config) {
   BuildGameState(engine, config);
-  engine.CreateNode("AudioManager").Add<AudioManager>();
+  engine.CreateNode("AudioManager").Add<AudioManager>();  // a second copy goes at once
   engine.CreateNode("ADsManager").Add<ADsManager>();
 
   Node& controller = engine.CreateNode("SceneController");

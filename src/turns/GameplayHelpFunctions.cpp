@@ -1,5 +1,7 @@
 #include "turns/GameplayHelpFunctions.h"
 
+#include "presentation/Translation.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -259,6 +261,11 @@ void ShowTutorial(const Ref<Node>& infoPanel, std::string_view key, bool checkSt
     if (Node* panel = infoPanel.Get()) {
       Node* backdrop = scene->backgroundInfoPanel.Get();
       if (backdrop != nullptr && panel->Parent() == backdrop) backdrop->SetActive(true);
+      for (const char* part : {"Title", "Body"}) {
+        if (Node* text = panel->FindChild(part); text != nullptr && text->GetUi() != nullptr) {
+          GetTranslatedText(text, std::string(text->GetUi()->key));
+        }
+      }
       panel->SetActive(true);
       scene->shownInfoPanels.emplace_back(panel);
     }

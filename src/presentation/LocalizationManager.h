@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "presentation/Language.h"
+#include "presentation/LocalizationService.h"
+
+namespace cw {
+
+struct LanguageEventArgs {
+  std::string Language;  // NOLINT: the record's field name
+};
+
+// The translation facade: every text the game shows goes through it. It also
+// picks the font of the language and tells the open panels to redraw.
+class LocalizationManager : public Behaviour {
+ public:
+  static LocalizationManager* Instance();
+  void Awake() override;
+
+  // The translation of `key` with "{0}" filled by `arg`, into the element (with the language's font).
+  void GetTranslatedText(UiElement* textField, std::string_view key, std::string_view arg);
+  std::string GetTranslatedText(std::string_view key, std::string_view arg);
+  Asset GetFont();
+  void ChangeLanguage(Language language);
+  virtual void OnLanguageChanged(const std::string& language);
+
+  Asset europeanFont;
+  std::string currentLanguage;
+  Event<LanguageEventArgs> LanguageChanged;
+
+  // Layout: the table file and where the fonts are.
+  std::string stringsPath;
+  std::string fontsDirectory;
+
+  LocalizationService& Service() { return *service_; }
+
+ private:
+  std::unique_ptr<LocalizationService> service_ = std::make_unique<LocalizationService>();
+  Asset cjkFont_[3];  // Chinese, Japanese, Korean faces
+};
+
+// The fonts: Noto Sans for the European scripts and the matching face of
+// Noto Sans CJK, found in `directory` or where Debian installs them.
+std::string FindFont(const std::string& directory, const char* file);
+
+}  // namespace cw

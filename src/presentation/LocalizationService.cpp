@@ -1,0 +1,157 @@
+#include "presentation/LocalizationService.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/Ui.h"
+#include "presentation/CsvTable.h"
+
+namespace cw {
+
+namespace {
+constexpr const char* kStoredLanguageKey = "localization";
+}
+
+std::shared_ptr<const StringTable> LocalizationService::SharedTable(const std::string& path, Log& log) {
+  static std::unordered_map<std::string, std::shared_ptr<const StringTable>> tables;
+  auto it = tables.find(path);
+  if (it != tables.end()) return it->second;
+  LocalizationService service;
+  service.Load(path, log);
+  tables.emplace(path, service.table_);
+  return service.table_;
+}
+
+bool LocalizationService::Load(const std::string& path, Log& log) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log.Error(path + ": cannot be read; every text shows its key");
+    table_ = std::make_shared<StringTable>();
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  LoadText(buffer.str(), path, log);
+  return true;
+}
+
+void LocalizationService::LoadText(std::string_view text, std::string_view name, Log& log) {
+  table_ = Parse(text, name, log);
+}
+
+std::shared_ptr<StringTable> LocalizationService::Parse(std::string_view text, std::string_view name, Log& log) {
+  auto result = std::make_shared<StringTable>();
+  const CsvTable table = CsvTable::Parse(text, name);
+  for (const std::string& e : table.errors) log.Warning(e);
+  if (table.header.empty()) {
+    log.Error(std::string(name) + ": no header row; every text shows its key");
+    return result;
+  }
+  auto& languages_ = result->languages;
+  auto& rows_ = result->rows;
+  languages_.assign(table.header.begin() + 1, table.header.end());
+  for (const CsvTable::Row& row : table.rows) {
+    const std::string& key = row.cells[0];
+    if (key.empty()) {
+      log.Warning(std::string(name) + ": line " + std::to_string(row.line) + ": a row without a key");
+      continue;
+    }
+    if (rows_.count(key) > 0) {
+      log.Warning(std::string(name) + ": line " + std::to_string(row.line) + ": key \"" + key +
+                  "\" again; the first one stays");
+      continue;
+    }
+    rows_.emplace(key, std::vector<std::string>(row.cells.begin() + 1, row.cells.end()));
+  }
+  return result;
+}
+
+bool LocalizationService::HasLanguage(std::string_view name) const {
+  const auto& languages = table_->languages;
+  return std::find(languages.begin(), languages.end(), name) != languages.end();
+}
+
+std::vector<std::string> LocalizationService::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(table_->rows.size());
+  for (const auto& [key, texts] : table_->rows) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+std::string LocalizationService::CurrentLanguage(const Preferences& prefs) const {
+  if (prefs.HasKey(kStoredLanguageKey)) return prefs.GetString(kStoredLanguageKey);
+  return DeviceLanguage();
+}
+
+void LocalizationService::SetCurrentLanguage(std::string_view name, Preferences& prefs) {
+  prefs.SetString(kStoredLanguageKey, name);
+  current_ = HasLanguage(name) ? std::string(name) : "English";
+  for (UiElement* label : fixedLabels_) label->text = GetText(label->key, current_);
+}
+
+void LocalizationService::RemoveFixedLabel(UiElement& label) { std::erase(fixedLabels_, &label); }
+
+std::string LocalizationService::GetText(std::string_view key, const Preferences& prefs) const {
+  const std::string language = CurrentLanguage(prefs);
+  return GetText(key, HasLanguage(language) ? std::string_view(language) : std::string_view("English"));
+}
+
+std::string LocalizationService::GetText(std::string_view key, std::string_view language) const {
+  if (key.empty()) return "[EMPTY]";
+  auto row = table_->rows.find(std::string(key));
+  if (row == table_->rows.end()) return "";
+  const auto& languages = table_->languages;
+  auto column = [&](std::string_view name) -> const std::string* {
+    auto it = std::find(languages.begin(), languages.end(), name);
+    if (it == languages.end()) return nullptr;
+    const auto index = static_cast<std::size_t>(it - languages.begin());
+    return index < row->second.size() ? &row->second[index] : nullptr;
+  };
+  if (const std::string* text = column(language); text != nullptr && !text->empty()) return *text;
+  // A text missing in this language falls back to the English one.
+  if (const std::string* english = column("English"); english != nullptr) return *english;
+  return "";
+}
+
+std::string LocalizationService::LanguageOfLocale(std::string_view locale) {
+  std::string code(locale.substr(0, locale.find_first_of(".@")));
+  std::string language = code.substr(0, code.find_first_of("_-"));
+  std::transform(language.begin(), language.end(), language.begin(), [](unsigned char c) { return std::tolower(c); });
+  struct Name {
+    const char* code;
+    const char* name;
+  };
+  // The names the tables use ("Ukranian" is spelled so in them).
+  static const Name names[] = {{"ru", "Russian"},  {"en", "English"},  {"uk", "Ukranian"},  {"de", "German"},
+                               {"es", "Spanish"},  {"it", "Italian"},  {"fr", "French"},    {"ko", "Korean"},
+                               {"ja", "Japanese"}, {"pt", "Portuguese"}, {"nl", "Dutch"},   {"pl", "Polish"},
+                               {"tr", "Turkish"},  {"sv", "Swedish"},  {"cs", "Czech"},     {"fi", "Finnish"}};
+  if (language == "zh") {
+    // Only simplified Chinese counts as "Chinese".
+    const bool traditional = code.find("TW") != std::string::npos || code.find("HK") != std::string::npos ||
+                             code.find("Hant") != std::string::npos;
+    return traditional ? "ChineseTraditional" : "Chinese";
+  }
+  for (const Name& n : names) {
+    if (language == n.code) return n.name;
+  }
+  return "English";
+}
+
+std::string LocalizationService::DeviceLanguage() {
+  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string_view v(value);
+    v = v.substr(0, v.find(':'));  // LANGUAGE lists preferences: the first counts
+    if (v == "C" || v == "POSIX") continue;
+    return LanguageOfLocale(v);
+  }
+  return "English";
+}
+
+}  // namespace cw
