@@ -42,7 +42,7 @@ void LocalizationManager::Awake() {
   cjkFont_[1] = Asset(cjk + "#0");  // Japanese
   cjkFont_[2] = Asset(cjk + "#1");  // Korean
   currentLanguage = service_->CurrentLanguage(engine.Prefs());
-  service_->SetCurrentLanguage(currentLanguage, engine.Prefs());
+  service_->Activate(engine.Prefs());
 }
 
 std::string LocalizationManager::GetTranslatedText(std::string_view key, std::string_view arg) {

@@ -93,6 +93,11 @@ void LocalizationService::SetCurrentLanguage(std::string_view name, Preferences&
   for (UiElement* label : fixedLabels_) label->text = GetText(label->key, current_);
 }
 
+void LocalizationService::Activate(const Preferences& prefs) {
+  const std::string name = CurrentLanguage(prefs);
+  current_ = HasLanguage(name) ? name : "English";
+}
+
 void LocalizationService::RemoveFixedLabel(UiElement& label) { std::erase(fixedLabels_, &label); }
 
 std::string LocalizationService::GetText(std::string_view key, const Preferences& prefs) const {

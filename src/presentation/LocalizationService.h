@@ -38,6 +38,8 @@ class LocalizationService {
   // Sets the language (a name without a table falls back to "English") and
   // redraws the labels that carry a fixed key.
   void SetCurrentLanguage(std::string_view name, Preferences& prefs);
+  // Loads the table of the current language without remembering anything (at start-up).
+  void Activate(const Preferences& prefs);
   // The text in the current language: English when that language has none,
   // empty for an unknown key, "[EMPTY]" for an empty key.
   std::string GetText(std::string_view key, const Preferences& prefs) const;

@@ -101,6 +101,12 @@ TEST_F(LocalizationTest, ALanguageChangeRedrawsSubscribersAndFixedLabels) {
   EXPECT_EQ(label.GetUi()->text, "Кроки: {0}");
 }
 
+TEST_F(LocalizationTest, OnlyASetIsRemembered) {
+  EXPECT_FALSE(engine.Prefs().HasKey("localization")) << "starting in the device's language stores nothing";
+  Set(Language::italian);
+  EXPECT_EQ(engine.Prefs().GetString("localization"), "Italian");
+}
+
 TEST(DeviceLanguageTest, LocalesMapToTheTablesNames) {
   struct Case {
     const char* locale;
