@@ -1,5 +1,6 @@
 #include "scenes/Scenes.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "menus/LoaderManager.h"
@@ -19,6 +20,8 @@ GameController& BuildGameState(Engine& engine, const GameConfig& config) {
   if (!config.dataDir.empty()) {
     LocalizationManager& l10n = engine.CreateNode("LocalizationManager").Add<LocalizationManager>();
     l10n.stringsPath = config.dataDir + "/strings.csv";
+    // A folder of the deployer's own fonts comes first; Debian's Noto fonts otherwise.
+    if (const char* fonts = std::getenv("CRYPTWAKE_FONTS"); fonts != nullptr) l10n.fontsDirectory = fonts;
   }
   return game;
 }
