@@ -9,25 +9,34 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 namespace {
 
 struct Result {
   int exitCode = -1;
-  std::string out;
+  std::string out;  // standard output
+  std::string all;  // standard output, then standard error
 };
 
-// Runs the command-line tool with stderr folded into the output.
+// Runs the command-line tool, keeping what it printed and what it complained about.
 Result Cli(const std::string& arguments) {
   Result r;
-  const std::string command = std::string(CW_CLI_PATH) + " " + arguments + " 2>&1";
+  const std::string errors =
+      (std::filesystem::temp_directory_path() / ("cw-cli-err-" + std::to_string(::getpid()))).string();
+  const std::string command = std::string(CW_CLI_PATH) + " " + arguments + " 2>" + errors;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
   std::array<char, 4096> buffer{};
   while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) r.out += buffer.data();
   const int status = pclose(pipe);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errors);
+  std::stringstream err;
+  err << in.rdbuf();
+  r.all = r.out + err.str();
+  std::filesystem::remove(errors);
   return r;
 }
 
@@ -66,7 +75,7 @@ TEST(CliTest, BadArgumentsAndDataAreRefusedWithExitCode2) {
   for (const Case& c : cases) {
     const Result r = Cli(c.arguments);
     EXPECT_EQ(r.exitCode, 2) << c.arguments;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << "\n" << r.out;
+    EXPECT_NE(r.all.find(c.message), std::string::npos) << c.arguments << "\n" << r.all;
   }
 }
 
@@ -96,7 +105,7 @@ TEST(CliTest, PlayRecordsAReplayThatPlaysTheSameAndBadFilesAreNamed) {
   std::ofstream(inputs) << "{\"tick\":2,\"tap\":[0,0]}\n{\"tick\":9,\"tap\":[6,1]}\n";
   Result bad = Cli("play --level " + level + " --hero Knight --seed 5 --inputs " + inputs);
   EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.out.find("line 2: tap [6,1] is outside the 6x6 board"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.all.find("line 2: tap [6,1] is outside the 6x6 board"), std::string::npos) << bad.all;
 
   // A replay of another version says so instead of playing another game.
   std::string text;
@@ -110,7 +119,7 @@ TEST(CliTest, PlayRecordsAReplayThatPlaysTheSameAndBadFilesAreNamed) {
   std::ofstream(replay) << text;
   bad = Cli("replay " + replay);
   EXPECT_EQ(bad.exitCode, 4);
-  EXPECT_NE(bad.out.find("would not play the same run"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.all.find("would not play the same run"), std::string::npos) << bad.all;
   std::filesystem::remove_all(dir);
 }
 
@@ -135,6 +144,17 @@ TEST(CliTest, SimulatePrintsItsStatisticsAndRecordsReplaysThatPlayBack) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(CliTest, StringsPrintsATranslation) {
+  const Result german = Cli("strings --lang German Warrior");
+  ASSERT_EQ(german.exitCode, 0) << german.out;
+  EXPECT_NE(german.out, "Warrior\n");
+  EXPECT_NE(german.out, "\n");
+  const Result counter = Cli("strings --lang English steps_counter 7");
+  EXPECT_NE(counter.out.find('7'), std::string::npos) << counter.out;
+  EXPECT_EQ(Cli("strings --lang English no_such_key 7").out, "no_such_key\n");
+  EXPECT_EQ(Cli("strings Warrior").exitCode, 2);
+}
+
 TEST(CliTest, ProfileIsCompactedAndASecondWriterIsTurnedAway) {
   const auto dir = std::filesystem::temp_directory_path() / ("cw-cli-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -151,7 +171,7 @@ TEST(CliTest, ProfileIsCompactedAndASecondWriterIsTurnedAway) {
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   r = Cli("profile --profile " + path);
   EXPECT_EQ(r.exitCode, 3) << r.out;
-  EXPECT_NE(r.out.find("another running copy"), std::string::npos) << r.out;
+  EXPECT_NE(r.all.find("another running copy"), std::string::npos) << r.all;
   ::close(fd);
 
   // A file that is not a database is kept aside and a fresh profile is used.

@@ -1,0 +1,96 @@
+// The shipped string table against the code: every key the code passes to the
+// translation call has a text in every language, with its placeholder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "presentation/CsvTable.h"
+#include "presentation/Language.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// Keys named in the sources: literals handed to the translation calls, the
+// hint panels of the level screen (a title and a body each) and fixed labels.
+std::set<std::string> KeysInCode() {
+  const std::regex patterns[] = {
+      std::regex(R"re(GetTranslatedText\([^,;]*,\s*"([A-Za-z0-9_]+)"\s*[,)])re"),
+      std::regex(R"re(SetStateText\("([A-Za-z0-9_]+)"\s*[,)])re"),
+      std::regex(R"re(ShowDialog(?:Panel)?\("([A-Za-z0-9_]+)",\s*"([A-Za-z0-9_]+)")re"),
+      std::regex(R"re(Add<FixedLabel>\("([A-Za-z0-9_]+)")re"),
+  };
+  const std::regex hint(R"re(\{&scene\.\w+,\s*"(\w+InfoPanel)")re");
+  std::set<std::string> keys;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(CW_SOURCE_DIR) / "src")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string text = Read(entry.path());
+    for (const std::regex& pattern : patterns) {
+      for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        for (std::size_t g = 1; g < it->size(); ++g) {
+          if ((*it)[g].matched) keys.insert((*it)[g].str());
+        }
+      }
+    }
+    for (std::sregex_iterator it(text.begin(), text.end(), hint), end; it != end; ++it) {
+      keys.insert((*it)[1].str() + "_title");
+      keys.insert((*it)[1].str() + "_body");
+    }
+  }
+  // The hero names are their own keys; their ability texts come from the data.
+  for (const char* hero : {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"}) keys.insert(hero);
+  const auto heroes = nlohmann::json::parse(Read(fs::path(CW_SOURCE_DIR) / "data/heroes.json"), nullptr, true, true);
+  for (const auto& [name, figures] : heroes["heroes"].items()) keys.insert(figures["specialDescription"]);
+  for (int i = 0; i < kLanguageCount; ++i) keys.insert("language_" + std::string(LanguageName(i)));
+  return keys;
+}
+
+TEST(StringsTableTest, EveryKeyOfTheCodeHasATextInEveryLanguageWithItsPlaceholder) {
+  const CsvTable table = CsvTable::Parse(Read(fs::path(CW_SOURCE_DIR) / "data/strings.csv"), "data/strings.csv");
+  EXPECT_TRUE(table.errors.empty()) << table.errors.front();
+  std::vector<std::string> expectedHeader{"key"};
+  for (int i = 0; i < kLanguageCount; ++i) expectedHeader.emplace_back(LanguageName(i));
+  ASSERT_EQ(table.header, expectedHeader);
+
+  std::map<std::string, const CsvTable::Row*> rows;
+  for (const CsvTable::Row& row : table.rows) {
+    EXPECT_TRUE(rows.emplace(row.cells[0], &row).second)
+        << "key \"" << row.cells[0] << "\" twice (line " << row.line << ")";
+  }
+  const std::set<std::string> keys = KeysInCode();
+  EXPECT_GT(keys.size(), 100U) << "the scan found too few keys to be looking in the right places";
+  for (const std::string& key : keys) {
+    auto it = rows.find(key);
+    if (it == rows.end()) {
+      ADD_FAILURE() << "key \"" << key << "\" is used in the code but missing from data/strings.csv";
+      continue;
+    }
+    const auto& cells = it->second->cells;
+    const std::string& english = cells[2];
+    const bool placeholder = english.find("{0}") != std::string::npos;
+    for (std::size_t column = 1; column < cells.size(); ++column) {
+      const std::string& language = table.header[column];
+      EXPECT_FALSE(cells[column].empty()) << "key \"" << key << "\" has no " << language << " text";
+      if (placeholder) {
+        EXPECT_NE(cells[column].find("{0}"), std::string::npos)
+            << "key \"" << key << "\": the " << language << " text lost its {0}";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cw
