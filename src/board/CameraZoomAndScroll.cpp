@@ -1,12 +1,133 @@
 #include "board/CameraZoomAndScroll.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "turns/GameplayHelpFunctions.h"
 #include "turns/SceneController.h"
 
 namespace cw {
 
+namespace {
+float Length(glm::vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float Length(glm::vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+void ShowScrollHint() {
+  if (SceneController* scene = SceneController::Instance()) {
+    GameplayHelpFunctions::ShowTutorial(scene->scrollInfoPanel, "scrollInfoPanelShown", false, false);
+  }
+}
+}  // namespace
+
 CameraZoomAndScroll* CameraZoomAndScroll::Instance() { return Engine::CurrentInstance<CameraZoomAndScroll>(); }
 
-void CameraZoomAndScroll::Awake() { GetEngine().SetInstance(this); }
+void CameraZoomAndScroll::Awake() {
+  GetEngine().SetInstance(this);
+  WantUpdates();
+}
+
+float CameraZoomAndScroll::Blend(float atLowest, float atHighest, float height) const {
+  return (maxScale * atLowest - minScale * atHighest + (atHighest - atLowest) * height) / (maxScale - minScale);
+}
+
+void CameraZoomAndScroll::RefreshLimits(float height) {
+  minXaxis = Blend(minXaxisMin, minXaxisMax, height);
+  maxXaxis = Blend(maxXaxisMin, maxXaxisMax, height);
+  maxZaxis = Blend(maxZaxisMin, maxZaxisMax, height);
+  minZaxis = 0.1F * (height - 3.0F) * (height - 3.0F) - 0.5F;
+  GetNode().SetLocalEuler(glm::vec3(Blend(minAngle, maxAngle, height), 0.0F, 0.0F));
+}
+
+glm::vec3 CameraZoomAndScroll::Clamped(glm::vec3 p) const {
+  return {std::clamp(p.x, minXaxis, maxXaxis), std::clamp(p.y, minScale, maxScale),
+          std::clamp(p.z, minZaxis, maxZaxis)};
+}
+
+void CameraZoomAndScroll::Start() {
+  if (const SceneController* scene = SceneController::Instance()) size = scene->size;
+  const auto s = static_cast<float>(size);
+  maxXaxisMin = s - 2.0F;
+  maxZaxisMin = s - 4.0F;
+  maxZaxis = maxZaxisMax = std::max(2.0F, s - 6.0F);
+  const float c = (s - 8.0F) * 0.5F + 3.0F;
+  minXaxis = minXaxisMax = maxXaxis = maxXaxisMax = c;
+  const float y = GetNode().Position().y;
+  RefreshLimits(y);
+  GetNode().SetPosition(glm::vec3(minXaxis, y, minZaxis));
+  const glm::vec3 middle(std::clamp(s * 0.5F - 1.0F, minXaxis, maxXaxis), std::clamp(y, minScale, maxScale),
+                         std::clamp(s * 0.5F - 2.0F, minZaxis, maxZaxis));
+  StartRoutine(SetNewPosition(middle, GetNode().Position()));
+}
+
+void CameraZoomAndScroll::SetHeight(glm::vec3 p, float height) {
+  // The x and z limits are those before the change; the new height's follow.
+  GetNode().SetPosition(glm::vec3(std::clamp(p.x, minXaxis, maxXaxis), std::clamp(height, minScale, maxScale),
+                                  std::clamp(p.z, minZaxis, maxZaxis)));
+  RefreshLimits(GetNode().Position().y);
+}
+
+void CameraZoomAndScroll::Scroll(glm::vec2 delta) {
+  const float y = GetNode().Position().y;
+  const float k = panSpeed * (8.0F - y) + 52.0F;  // pixels per unit
+  GetNode().SetPosition(glm::vec3(std::clamp(cameraOrigin.x - delta.x / k, minXaxis, maxXaxis), y,
+                                  std::clamp(cameraOrigin.z - delta.y / k, minZaxis, maxZaxis)));
+}
+
+void CameraZoomAndScroll::Update() {
+  const PointerState& input = GetEngine().pointer;
+  const glm::vec3 p = GetNode().Position();
+  if (input.mousePresent) {
+    if (input.wheel != 0.0F) {
+      ShowScrollHint();
+      SetHeight(p, p.y - input.wheel);
+    }
+    if (input.rightButtonDown) {
+      mouseOrigin = input.position;
+      cameraOrigin = GetNode().Position();
+      isPanning = true;
+    }
+    if (!input.rightButtonHeld) {
+      isPanning = false;
+      return;
+    }
+    if (!isPanning) return;
+    Scroll(input.position - mouseOrigin);
+    return;
+  }
+  const auto& touches = input.touches;
+  if (touches.size() == 2) {
+    const Touch& t0 = touches[0];
+    const Touch& t1 = touches[1];
+    if (t0.phase == Touch::Phase::Moved && t1.phase == Touch::Phase::Moved) {
+      const glm::vec2 p0 = t0.position - t0.deltaPosition;
+      const glm::vec2 p1 = t1.position - t1.deltaPosition;
+      const auto delta = static_cast<float>(TOUCH_DELTA);
+      if (p0.x * p0.x + p0.y * p0.y > delta || p1.x * p1.x + p1.y * p1.y > delta) {
+        const float d1 = Length(t0.position - t1.position);
+        const float d0 = Length(p0 - p1);
+        SetHeight(p, p.y + (d1 - d0) * -0.01F);  // spreading the fingers lowers the camera
+      }
+    } else if ((t1.phase == Touch::Phase::Ended || t0.phase == Touch::Phase::Ended) && p.y > 4.0F) {
+      ShowScrollHint();
+    }
+  }
+  if (touches.size() != 1) return;
+  const Touch& touch = touches[0];
+  if (touch.phase == Touch::Phase::Began) {
+    touchOrigin = touch.position;
+    cameraOrigin = GetNode().Position();
+  }
+  if (touch.phase == Touch::Phase::Moved) Scroll(touch.position - touchOrigin);
+}
+
+Routine CameraZoomAndScroll::SetNewPosition(glm::vec3 targetPos, glm::vec3 smoothPos) {
+  // Per frame, not per second; it stops short of the target, as a glide does.
+  while (Length(targetPos - smoothPos) > 0.1F) {
+    smoothPos = smoothPos + (targetPos - smoothPos) * 0.05F;
+    GetNode().SetPosition(smoothPos);
+    co_await NextFrame();
+  }
+}
 
 void CameraZoomAndScroll::CenterOnTarget(double time, Node* target) {
   ++centreRequests;
@@ -15,18 +136,35 @@ void CameraZoomAndScroll::CenterOnTarget(double time, Node* target) {
 
 Routine CameraZoomAndScroll::CenterOnTargetCoroutine(double time, Ref<Node> target) {
   co_await Wait(time);
+  const float y = GetNode().Position().y;
+  glm::vec3 goal;
   if (Node* t = target.Get()) {
     const glm::vec3 p = t->Position();
-    lastGoal = glm::vec3(p.x - 0.5F, 0.0F, p.z - 1.5F);
-    ++centresDone;
-    co_return;
+    goal = glm::vec3(p.x - 0.5F, y, p.z - 1.5F);
+  } else {
+    const SceneController* scene = SceneController::Instance();
+    const TileManager* tile = scene != nullptr ? scene->CentringTile() : nullptr;
+    if (tile == nullptr) co_return;  // nothing to show: the camera stays
+    goal = glm::vec3(static_cast<float>(tile->x) - 0.5F, y, static_cast<float>(tile->z) - 1.5F);
   }
-  const SceneController* scene = SceneController::Instance();
-  if (scene == nullptr) co_return;
-  const TileManager* tile = scene->CentringTile();
-  if (tile == nullptr) co_return;  // nothing to show: the camera stays
-  lastGoal = glm::vec3(static_cast<float>(tile->x) - 0.5F, 0.0F, static_cast<float>(tile->z) - 1.5F);
+  goal = Clamped(goal);
+  lastGoal = goal;
   ++centresDone;
+  StartRoutine(SetNewPosition(goal, GetNode().Position()));  // several glides may run at once
+}
+
+void MainMenuCameraController::Start() {
+  const glm::vec2 screen = GetEngine().screenSize;
+  if (screen.y <= 0.0F || screen.x / screen.y >= 1.7582417F) return;
+  Node& camera = GetNode();
+  const glm::vec3 p = camera.Position();
+  camera.SetPosition(glm::vec3(p.x, p.y, 4.0F));
+  const glm::vec3 e = camera.LocalEuler();
+  camera.SetLocalEuler(glm::vec3(10.0F, e.y, e.z));
+}
+
+void FogAnimationScript::Update() {
+  if (Renderer* r = GetNode().GetRenderer()) r->textureOffset += glm::vec2(0.0005F, 0.0001F);
 }
 
 }  // namespace cw

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ class Engine {
   void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
   ManualTimeSource& DefaultClock() { return defaultClock_; }
   bool isDevelopmentBuild = false;
+  PointerState pointer;                  // filled by the window every tick
+  glm::vec2 screenSize{1280.0F, 720.0F};  // pixels
   bool internetReachable = true;  // the reachability service; headless runs are online
 
  private:

@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace cw {
 
@@ -30,5 +31,22 @@ struct PointerDrag {
 };
 
 using InputEvent = std::variant<TapCell, PressButton, PointerWheel, PointerDrag>;
+
+// The pointer as the window saw it during the current tick: what the camera reads.
+struct Touch {
+  enum class Phase { Began, Moved, Stationary, Ended };
+  glm::vec2 position{0.0F};
+  glm::vec2 deltaPosition{0.0F};  // movement since the last frame
+  Phase phase = Phase::Stationary;
+};
+
+struct PointerState {
+  bool mousePresent = true;
+  float wheel = 0.0F;            // the "Mouse ScrollWheel" axis
+  bool rightButtonDown = false;  // went down this tick
+  bool rightButtonHeld = false;
+  glm::vec2 position{0.0F};
+  std::vector<Touch> touches;
+};
 
 }  // namespace cw

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
@@ -98,6 +99,7 @@ struct Renderer {
   Asset mesh;
   Asset material;
   bool enabled = true;
+  glm::vec2 textureOffset{0.0F};  // the main texture's offset (the fog drifts with it)
 };
 
 // Animation parameters: triggers fired and on/off flags, read by the renderer and tests.

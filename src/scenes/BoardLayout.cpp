@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "board/CameraZoomAndScroll.h"
 #include "platform/Ui.h"
 
 namespace cw {
@@ -257,6 +258,7 @@ SceneGenerationManager& BuildSceneGenerator(Engine& engine) {
   }
   Node& fog = engine.CreateNode("Fog");
   fog.AddRenderer(Asset("fog_plane"), Asset("fog"));
+  fog.Add<FogAnimationScript>();
   generator.fog = fog;
   return generator;
 }

@@ -208,6 +208,8 @@ TEST_F(RunRulesTest, ASeenWallBetweenTheCameraAndTheHeroTurnsSeeThrough) {
   Node& piece = session->GetEngine().Instantiate(generator.wall, glm::vec3(1, 0, 2));  // along the bottom of [2][1]
   WallManager& wall = *piece.Get<WallManager>();
   Node& camera = CameraZoomAndScroll::Instance()->GetNode();
+  camera.StopAllRoutines();  // no glide in the way
+  CameraZoomAndScroll::Instance()->enabled = false;
   camera.SetPosition(glm::vec3(0.5F, 0.3F, -1.0F));  // low, looking at the hero through that edge
   session->Tick();
   EXPECT_FALSE(wall.IsTransparent()) << "an unseen wall keeps its look";
