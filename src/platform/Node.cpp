@@ -158,6 +158,13 @@ Effect& Node::AddEffect(Asset kind) {
   return *effect_;
 }
 
+AudioSource& Node::AddAudioSource(Asset clip, bool loop) {
+  audio_ = std::make_unique<AudioSource>();
+  audio_->clip = clip;
+  audio_->loop = loop;
+  return *audio_;
+}
+
 BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size, bool enabled) {
   collider_.emplace();
   collider_->enabled = false;

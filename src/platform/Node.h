@@ -114,6 +114,20 @@ struct Animator {
   int TriggerCount(std::string_view name) const;
 };
 
+// A sound source: the window's audio output plays what it holds.
+struct AudioSource {
+  Asset clip;
+  float volume = 1.0F;  // 0..1
+  bool loop = false;
+  bool playing = false;
+  int plays = 0;  // times started from the beginning
+  void Play() {
+    playing = true;
+    ++plays;
+  }
+  void Stop() { playing = false; }
+};
+
 // A particle effect emitter.
 struct Effect {
   Asset kind;
@@ -255,6 +269,8 @@ class Node {
   const Renderer* GetRenderer() const { return renderer_ ? &*renderer_ : nullptr; }
   Animator* GetAnimator() const { return animator_.get(); }
   Effect* GetEffect() const { return effect_.get(); }
+  AudioSource* GetAudioSource() const { return audio_.get(); }
+  AudioSource& AddAudioSource(Asset clip, bool loop = false);
   BoxCollider* GetCollider() { return collider_ ? &*collider_ : nullptr; }
   const BoxCollider* GetCollider() const { return collider_ ? &*collider_ : nullptr; }
   UiElement* GetUi() const { return ui_.get(); }
@@ -311,6 +327,7 @@ class Node {
   std::optional<Renderer> renderer_;
   std::optional<BoxCollider> collider_;
   std::unique_ptr<Effect> effect_;
+  std::unique_ptr<AudioSource> audio_;
   std::unique_ptr<Animator> animator_;
   Pool<UiElement>::Ptr ui_;
   // Most nodes carry one behaviour or none: the first needs no list.

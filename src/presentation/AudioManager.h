@@ -39,6 +39,9 @@ enum class Cue : std::uint8_t {
   PlayerWin,
   GameBackgroundMusic,
   MenuBackgroundMusic,
+  PlayerDie,
+  UseTorch,
+  PlayButtonClick,
   Count
 };
 
@@ -90,6 +93,23 @@ class AudioManager final : public Behaviour {
   static void PlayPlayersFight() { Play(Cue::PlayersFight); }
   static void PlayPlayerWin() { Play(Cue::PlayerWin); }
   static void SwitchToGameBackgroundMusic() { Play(Cue::GameBackgroundMusic); }
+  static void PlayPlayerDie() { Play(Cue::PlayerDie); }
+  static void PlayUseTorch() { Play(Cue::UseTorch); }
+  static void PlayPlayButtonClick() { Play(Cue::PlayButtonClick); }
+
+  // Nothing when the source is missing or the sound is off; else it plays from the start.
+  void PlaySpecificSound(const Ref<Node>& source);
+  // The looping cues: true starts, false stops.
+  void PlayOrStopSound(const Ref<Node>& source, bool value);
+  // Both levels for the moment (nothing stored, no event), and the music of the scene again.
+  void PauseSoundInGame(float soundValue, float musicValue);
+
+  // Layout: one source per cue (any may be missing) and the two music tracks.
+  Ref<Node> playerMove, playerHitTheWall, dragonWokeUp, dragonMove, dragonAtack, playerDie, playerLose, playerWin,
+      allLose, playersFight, pickUpTreasure, webTrap, pikeTrap, teleportTrap, poisonTrap, poisonDamage, usePotionBonus,
+      useTorch, useScroll, buttonClick, playButtonClick, barbarianAbility, knightAbility, mageAbility, rangerAbility,
+      thiefAbility;
+  Ref<Node> menuBackground, gameBackground;
   // The walking sound's pitch (0.5 in a web).
   static void SetPlayerMovePitch(float pitch);
 
@@ -97,6 +117,9 @@ class AudioManager final : public Behaviour {
   float playerMovePitch = 1.0F;
 
  private:
+  void Fire(Cue cue);
+  void MenuMusic();
+  void GameMusic();
   std::array<int, static_cast<std::size_t>(Cue::Count)> counts_{};
 };
 
@@ -109,10 +132,16 @@ class SoundSourceScript final : public Behaviour {
  public:
   void Awake() override;
   void OnDestroy() override;
-  float sourceVolume = 1.0F;  // the element's sound source
 
  private:
   Event<AudioEventArgs>::Token token_ = 0;
+};
+
+// Repeats its element's ambient sound: 5 s after it appears, then every 30 s.
+class PlaySoundWithDelay final : public Behaviour {
+ public:
+  void Start() override { StartRoutine(Repeat()); }
+  Routine Repeat();
 };
 
 }  // namespace cw

@@ -208,7 +208,7 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
 
 void BuildLevelScene(Engine& engine, const GameConfig& config) {
   BuildGameState(engine, config);
-  engine.CreateNode("AudioManager").Add<AudioManager>();  // a second copy goes at once
+  BuildAudio(engine);  // a second copy goes at once
   engine.CreateNode("ADsManager").Add<ADsManager>();
 
   Node& controller = engine.CreateNode("SceneController");

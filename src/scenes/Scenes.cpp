@@ -6,9 +6,9 @@
 #include "menus/LoaderManager.h"
 #include "menus/OptionsManager.h"
 #include "platform/Ui.h"
+#include "presentation/AudioManager.h"
 #include "presentation/FixedLabel.h"
 #include "presentation/LocalizationManager.h"
-#include "presentation/AudioManager.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/LevelLayout.h"
 
@@ -24,6 +24,51 @@ GameController& BuildGameState(Engine& engine, const GameConfig& config) {
     if (const char* fonts = std::getenv("CRYPTWAKE_FONTS"); fonts != nullptr) l10n.fontsDirectory = fonts;
   }
   return game;
+}
+
+void BuildAudio(Engine& engine) {
+  Node& node = engine.CreateNode("AudioManager");
+  AudioManager& audio = node.Add<AudioManager>();
+  struct Source {
+    Ref<Node> AudioManager::*field;
+    const char* clip;
+    bool loop;
+  };
+  const Source sources[] = {
+      {&AudioManager::playerMove, "player_move", true},
+      {&AudioManager::playerHitTheWall, "hit_wall", false},
+      {&AudioManager::dragonWokeUp, "ghost_wake", false},
+      {&AudioManager::dragonMove, "ghost_move", true},
+      {&AudioManager::dragonAtack, "ghost_attack", false},
+      {&AudioManager::playerDie, "player_die", false},
+      {&AudioManager::playerLose, "player_lose", false},
+      {&AudioManager::playerWin, "player_win", false},
+      {&AudioManager::allLose, "all_lose", false},
+      {&AudioManager::playersFight, "fight", false},
+      {&AudioManager::pickUpTreasure, "pick_up", false},
+      {&AudioManager::webTrap, "web_burn", false},
+      {&AudioManager::pikeTrap, "pikes", false},
+      {&AudioManager::teleportTrap, "portal", false},
+      {&AudioManager::poisonTrap, "darts", false},
+      {&AudioManager::poisonDamage, "poison", false},
+      {&AudioManager::usePotionBonus, "potion", false},
+      {&AudioManager::useTorch, "torch", false},
+      {&AudioManager::useScroll, "scroll", false},
+      {&AudioManager::buttonClick, "click", false},
+      {&AudioManager::playButtonClick, "play_click", false},
+      {&AudioManager::barbarianAbility, "regenerate", false},
+      {&AudioManager::knightAbility, "block", false},
+      {&AudioManager::mageAbility, "clairvoyance", false},
+      {&AudioManager::rangerAbility, "ranger", false},
+      {&AudioManager::thiefAbility, "sense", false},
+      {&AudioManager::menuBackground, "music_menu", true},
+      {&AudioManager::gameBackground, "music_dungeon", true},
+  };
+  for (const Source& s : sources) {
+    Node& source = engine.CreateNode(s.clip, &node);
+    source.AddAudioSource(Asset(s.clip), s.loop);
+    audio.*(s.field) = source;
+  }
 }
 
 namespace {
@@ -78,7 +123,7 @@ void RegisterScenes(Engine& engine, const GameConfig& config) {
   auto shared = std::make_shared<const GameConfig>(config);
   auto loader = [shared](Engine& e) {
     BuildGameState(e, *shared);
-    e.CreateNode("AudioManager").Add<AudioManager>();
+    BuildAudio(e);
     Node& screen = e.CreateNode("LoaderManager");
     screen.Add<LoaderManager>();
   };
@@ -87,7 +132,7 @@ void RegisterScenes(Engine& engine, const GameConfig& config) {
   engine.RegisterScene("MenuLoader", loader);
   engine.RegisterScene("MainMenu", [shared](Engine& e) {
     BuildGameState(e, *shared);
-    e.CreateNode("AudioManager").Add<AudioManager>();
+    BuildAudio(e);
     BuildOptionsPanel(e);
   });
   engine.RegisterScene("FirstScene", [shared](Engine& e) { BuildLevelScene(e, *shared); });

@@ -191,11 +191,12 @@ TEST_F(OptionsTest, VolumeSlidersSnapAtTheEndsAndPersist) {
     EXPECT_FLOAT_EQ(engine.Prefs().GetFloat("SoundLevel"), c.stored);
     EXPECT_FLOAT_EQ(engine.Prefs().GetFloat("MusicLevel"), c.stored);
   }
-  Node& source = engine.CreateNode("Torchlight");
-  SoundSourceScript& script = source.Add<SoundSourceScript>();
-  EXPECT_FLOAT_EQ(script.sourceVolume, 0.5F);
+  Node& torchlight = engine.CreateNode("Torchlight");
+  AudioSource& source = torchlight.AddAudioSource(Asset("torch_crackle"), true);
+  torchlight.Add<SoundSourceScript>();
+  EXPECT_FLOAT_EQ(source.volume, 0.5F);
   audio->SetSoundLevel(0.25F);
-  EXPECT_FLOAT_EQ(script.sourceVolume, 0.25F) << "every source follows the sound level at once";
+  EXPECT_FLOAT_EQ(source.volume, 0.25F) << "every source follows the sound level at once";
 }
 
 }  // namespace
