@@ -4,6 +4,11 @@ function(cw_target_defaults target)
   # GCC 12 reports string concatenation in optimised builds as overlapping memcpy (GCC bug 105329).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
+    # With the sanitizers on, GCC 12 also sees uninitialised members inside
+    # std::variant, std::function and std::regex where there are none.
+    if(CW_SANITIZE)
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
   if(CW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -1,10 +1,5 @@
 // The shipped string table against the code: every key the code passes to the
 // translation call has a text in every language, with its placeholder.
-
-// GCC 12 misreports std::regex's own state as uninitialised in optimised builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include <gtest/gtest.h>
 
 #include <filesystem>
