@@ -1,6 +1,7 @@
 #include "menus/InfoPanelManager.h"
 
 #include "menus/EndScreenManager.h"
+#include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "turns/SceneController.h"
 
@@ -8,6 +9,16 @@ namespace cw {
 
 void InfoPanelManager::Awake() {
   if (!panel && GetNode().Parent() != nullptr) panel = GetNode().Parent();
+}
+
+void InfoPanelManager::OnEnable() { StartRoutine(LockBriefly()); }
+
+Routine InfoPanelManager::LockBriefly() {
+  UiElement* button = GetNode().GetUi();
+  if (button == nullptr) co_return;
+  button->interactable = false;
+  co_await Wait(1.0);
+  button->interactable = true;
 }
 
 void InfoPanelManager::CloseInfoPanel() {

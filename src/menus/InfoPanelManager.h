@@ -10,6 +10,10 @@ class InfoPanelManager final : public Behaviour {
   enum class CloseAction { Close, CloseGhost, CloseAndShowWinScreen };
 
   void Awake() override;
+  // Each time its panel shows, the close button is locked for a second, so a
+  // tap meant for the board does not close the hint unread.
+  void OnEnable() override;
+  Routine LockBriefly();
   // Hides the panel; the shared backdrop goes when no panel is left on it.
   void CloseInfoPanel();
   // Closing the ghost hint of the second tutorial hands the turn to the ghost.

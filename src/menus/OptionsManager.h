@@ -30,7 +30,7 @@ class OptionsManager final : public Behaviour {
   UiElement* musicVolume = nullptr;
   Language currentLanguage = Language::english;
   Ref<Node> okButton;
-  Ref<Node> languageText;      // shows the chosen language
+  Ref<Node> languageText;       // shows the chosen language
   Ref<Node> playTutorialPanel;  // the menu's tutorial offer after the first choice
   std::map<int, Language> LanguageList;
   int currentLanguageIndex = 1;

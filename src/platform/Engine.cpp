@@ -135,7 +135,7 @@ Node& Engine::Instantiate(const Template& tmpl, Node& parent) {
 
 void Engine::RegisterBehaviour(Behaviour& behaviour) {
   if (building_ > 0) {
-    if (behaviour.hasAwake_ || behaviour.hasStart_) {
+    if (behaviour.hasAwake_ || behaviour.hasStart_ || behaviour.hasOnEnable_) {
       pendingAwake_.emplace_back(&behaviour);
     } else {
       behaviour.awoken_ = behaviour.started_ = behaviour.GetNode().ActiveInHierarchy();
@@ -162,6 +162,9 @@ void Engine::AwakeIfActive(Behaviour& behaviour) {
       behaviour.Awake();
       if (!behaviour.GetNode().IsAlive()) return;
     }
+    if (behaviour.hasOnEnable_ && behaviour.GetNode().ActiveInHierarchy()) behaviour.OnEnable();
+  } else if (behaviour.hasOnEnable_) {
+    behaviour.OnEnable();  // shown again
   }
   if (!behaviour.started_) {
     if (behaviour.hasStart_) {

@@ -135,9 +135,9 @@ class Engine {
   void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
   ManualTimeSource& DefaultClock() { return defaultClock_; }
   bool isDevelopmentBuild = false;
-  PointerState pointer;                  // filled by the window every tick
+  PointerState pointer;                   // filled by the window every tick
   glm::vec2 screenSize{1280.0F, 720.0F};  // pixels
-  bool internetReachable = true;  // the reachability service; headless runs are online
+  bool internetReachable = true;          // the reachability service; headless runs are online
 
  private:
   friend class Node;
@@ -273,6 +273,7 @@ T& Node::Add(Args&&... args) {
   // Awake and Start are skipped for behaviours that do not declare them.
   behaviour.hasAwake_ = !std::is_same_v<decltype(&T::Awake), void (Behaviour::*)()>;
   behaviour.hasStart_ = !std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>;
+  behaviour.hasOnEnable_ = !std::is_same_v<decltype(&T::OnEnable), void (Behaviour::*)()>;
   engine_->RegisterBehaviour(behaviour);
   return behaviour;
 }

@@ -149,11 +149,14 @@ struct BoxCollider {
 };
 
 // A controller: named fields filled by the scene layout and the entry points
-// the engine drives. Awake when first active, Start on the first tick after,
+// the engine drives. Awake when first active, OnEnable whenever it becomes
+// active, Start on the first tick after,
 // Update every tick while active and enabled (only after WantUpdates()).
 class Behaviour : public Component {
  public:
   virtual void Awake() {}
+  // Each time the object becomes active (the first time right after Awake).
+  virtual void OnEnable() {}
   virtual void Start() {}
   virtual void Update() {}
   virtual void OnDestroy() {}
@@ -176,6 +179,7 @@ class Behaviour : public Component {
   std::size_t typeSlot_ = 0;
   bool hasAwake_ = true;
   bool hasStart_ = true;
+  bool hasOnEnable_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;

@@ -290,7 +290,8 @@ void ApplyLevelInput(const InputEvent& event) {
     }
     if (Node* node = target.Get()) {
       if (UiElement* ui = node->GetUi()) {
-        if (InfoPanelManager* close = node->Get<InfoPanelManager>(); close != nullptr && node->ActiveInHierarchy()) {
+        if (InfoPanelManager* close = node->Get<InfoPanelManager>();
+            close != nullptr && node->ActiveInHierarchy() && ui->interactable) {
           switch (close->action) {
             case InfoPanelManager::CloseAction::Close:
               close->CloseInfoPanel();
@@ -304,7 +305,7 @@ void ApplyLevelInput(const InputEvent& event) {
           }
           return;
         }
-        ui->Press();
+        if (node->Get<InfoPanelManager>() == nullptr) ui->Press();
       }
     }
   }

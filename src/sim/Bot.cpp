@@ -28,7 +28,13 @@ bool Dangerous(const TileManager& t, bool ghostVisible) {
 }  // namespace
 
 std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
-  if (IsShown(scene.weaponIsUselessInfoPanel)) return PressButton{"closeInfoPanel"};
+  if (IsShown(scene.weaponIsUselessInfoPanel)) {
+    const Node* close = scene.weaponIsUselessInfoPanel->FindChild("Close");
+    if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) {
+      return PressButton{"closeInfoPanel"};
+    }
+    return std::nullopt;  // the hint's close button unlocks after a second
+  }
   const TileGrid& grid = scene.tilesMatrix;
   const int n = grid.Size();
   if (n == 0) return std::nullopt;

@@ -48,6 +48,28 @@ TEST(EngineTest, LifecycleAwakeAtOnceStartOnTheNextTickUpdateWhileActiveAndEnabl
   EXPECT_EQ(calls.log, (std::vector<std::string>{"p.Awake@0", "p.Start@1", "p.Update@1", "p.Update@4", "p.OnDestroy"}));
 }
 
+class EnableCounter : public Behaviour {
+ public:
+  void OnEnable() override { ++enables; }
+  int enables = 0;
+};
+
+TEST(EngineTest, OnEnableRunsEachTimeTheObjectIsShown) {
+  Engine engine;
+  Node& panel = engine.CreateNode("panel");
+  panel.SetActive(false);
+  Node& button = engine.CreateNode("close", &panel);
+  EnableCounter& counter = button.Add<EnableCounter>();
+  EXPECT_EQ(counter.enables, 0) << "hidden: not yet";
+  panel.SetActive(true);
+  EXPECT_EQ(counter.enables, 1);
+  panel.SetActive(false);
+  panel.SetActive(true);
+  EXPECT_EQ(counter.enables, 2);
+  button.SetActive(true);  // already shown: nothing
+  EXPECT_EQ(counter.enables, 2);
+}
+
 TEST(EngineTest, AHiddenObjectAwakesWhenFirstShown) {
   Calls calls;  // outlives the engine, which destroys its objects last
   Engine engine;

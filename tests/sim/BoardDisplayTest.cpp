@@ -64,6 +64,7 @@ TEST_F(BoardDisplayTest, HintsShowOnceUnlessForcedInTheTutorialAndCheckStateRuns
   GameplayHelpFunctions::ShowTutorial(scene.wallInfoPanel, "wallInfoPanelShown", false, false);
   EXPECT_TRUE(IsShown(scene.wallInfoPanel));
   EXPECT_TRUE(IsShown(scene.backgroundInfoPanel));
+  RunSeconds(1.0);          // past the close button's lock
   Press("closeInfoPanel");  // the topmost: the wall hint
   EXPECT_FALSE(IsShown(scene.wallInfoPanel));
   EXPECT_TRUE(IsShown(scene.tapTileInfoPanel));

@@ -35,6 +35,9 @@ TEST_F(TutorialTest, SecondStageStartsFromItsFixedPositionAndTheHintHandsTheTurn
   ASSERT_TRUE(RunUntil([&] { return IsShown(Scene().weaponIsUselessInfoPanel); }));
   EXPECT_EQ(Scene().currentState, GameState::Wait);
   Press("closeInfoPanel");
+  EXPECT_TRUE(IsShown(Scene().weaponIsUselessInfoPanel)) << "the close button is locked for a second";
+  RunSeconds(1.0);
+  Press("closeInfoPanel");
   EXPECT_FALSE(IsShown(Scene().weaponIsUselessInfoPanel));
   EXPECT_EQ(Scene().currentGhostStep, 1) << "the ghost's turn began at once";
   ASSERT_TRUE(RunUntil([&] { return Scene().currentGhostStep > 0 && Scene().currentState == GameState::PlayersTurn; }));
