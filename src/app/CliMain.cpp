@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "dungeon/SceneGenerationManager.h"
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/LocalizationManager.h"
+#include "presentation/SoundBank.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
 #include "sim/RunSession.h"
@@ -47,7 +49,9 @@ const char* const kUsage =
     "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--record DIR] [--data DIR]\n"
     "      let the bot play N runs and print statistics\n"
     "  strings --lang NAME KEY [ARG] [--data DIR]\n"
-    "      print the text of KEY in language NAME (English, German, Chinese, ...)\n";
+    "      print the text of KEY in language NAME (English, German, Chinese, ...)\n"
+    "  sounds --out DIR\n"
+    "      synthesise every sound cue and music track into DIR as NAME.wav\n";
 
 // --name value pairs and --flags, in any order.
 class Args {
@@ -394,6 +398,31 @@ int RunProfile(Args& args) {
   return 0;
 }
 
+int RunSounds(Args& args) {
+  const std::string out = args.Text("out").value_or("");
+  if (!args.Check() || out.empty()) {
+    std::cerr << "cryptwake-cli: sounds needs --out DIR\n";
+    return kExitUsage;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) {
+    std::cerr << "cryptwake-cli: cannot create " << out << ": " << ec.message() << "\n";
+    return 1;
+  }
+  for (const auto& recipe : SoundRecipes()) {
+    const synth::Pcm pcm = recipe.render();
+    std::string error;
+    const auto path = std::filesystem::path(out) / (std::string(recipe.name) + ".wav");
+    if (!synth::WriteWav(path, pcm, &error)) {
+      std::cerr << "cryptwake-cli: " << error << "\n";
+      return 1;
+    }
+    std::printf("%-18s %6.2f s%s\n", std::string(recipe.name).c_str(), pcm.Seconds(), recipe.loops ? "  loop" : "");
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace cw
 
@@ -409,6 +438,7 @@ int main(int argc, char** argv) {
   if (command == "profile") return cw::RunProfile(args);
   if (command == "play") return cw::RunPlay(args);
   if (command == "simulate") return cw::RunSimulate(args);
+  if (command == "sounds") return cw::RunSounds(args);
   if (command == "replay") {
     if (argc < 3 || std::string(argv[2]).rfind("--", 0) == 0) {
       std::cerr << "cryptwake-cli: replay needs a file\n";

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/Synth.h"
+
+namespace cw {
+
+// The recipe of one clip: the sound source it belongs to (named as the
+// audio controller's field) and whether it plays as a loop.
+struct SoundRecipe {
+  std::string_view name;
+  bool loops = false;
+  synth::Pcm (*render)();
+};
+
+// The game's 26 cues and its two music tracks, each synthesised from a
+// recipe; the same recipe always gives the same samples.
+std::span<const SoundRecipe> SoundRecipes();
+// Nullptr for an unknown name.
+const SoundRecipe* FindSoundRecipe(std::string_view name);
+
+}  // namespace cw
