@@ -18,12 +18,12 @@ namespace cw {
 namespace {
 // "Tile2_5": a prefix, the row, "_", the column.
 std::string CellName(std::string_view prefix, int row, int column) {
-  char buffer[48];
-  std::size_t n = prefix.copy(buffer, 24);
-  n = static_cast<std::size_t>(std::to_chars(buffer + n, buffer + sizeof buffer, row).ptr - buffer);
-  buffer[n++] = '_';
-  n = static_cast<std::size_t>(std::to_chars(buffer + n, buffer + sizeof buffer, column).ptr - buffer);
-  return std::string(buffer, n);
+  char digits[12];
+  std::string name(prefix);
+  name.append(digits, std::to_chars(digits, digits + sizeof digits, row).ptr);
+  name += '_';
+  name.append(digits, std::to_chars(digits, digits + sizeof digits, column).ptr);
+  return name;
 }
 }  // namespace
 
