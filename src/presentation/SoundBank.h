@@ -8,8 +8,8 @@
 
 namespace cw {
 
-// The recipe of one clip: the sound source it belongs to (named as the
-// audio controller's field) and whether it plays as a loop.
+// The recipe of one clip: the clip name the audio layout gives its sound
+// source (and the WAV file's stem), and whether it plays as a loop.
 struct SoundRecipe {
   std::string_view name;
   bool loops = false;

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/Synth.h"
+#include "presentation/AudioManager.h"
 #include "presentation/SoundBank.h"
+#include "scenes/Scenes.h"
 
 namespace cw {
 namespace {
@@ -34,15 +36,32 @@ TEST(SoundBankTest, EverySourceHasAnAudibleCleanClipAndTheLoopsJoinWithoutAClick
       EXPECT_LT(std::abs(last), 0.02F);
     }
   }
-  for (const char* looping : {"playerMove", "dragonMove", "menuBackground", "gameBackground"}) {
+  for (const char* looping : {"player_move", "ghost_move", "music_menu", "music_dungeon"}) {
     ASSERT_NE(FindSoundRecipe(looping), nullptr);
     EXPECT_TRUE(FindSoundRecipe(looping)->loops) << looping;
   }
   EXPECT_EQ(FindSoundRecipe("noSuchSound"), nullptr);
 }
 
+TEST(SoundBankTest, EveryLaidOutSourceFindsItsRecipeWithTheSameLooping) {
+  Engine engine;
+  BuildAudio(engine);
+  auto* audio = AudioManager::Instance();
+  ASSERT_NE(audio, nullptr);
+  int sources = 0;
+  for (const auto& child : audio->GetNode().Children()) {
+    const AudioSource* source = child->GetAudioSource();
+    if (source == nullptr) continue;
+    ++sources;
+    const auto* recipe = FindSoundRecipe(source->clip.Name());
+    ASSERT_NE(recipe, nullptr) << source->clip.Name();
+    EXPECT_EQ(recipe->loops, source->loop) << source->clip.Name();
+  }
+  EXPECT_EQ(sources, 28);
+}
+
 TEST(SoundBankTest, TheSameRecipeAlwaysGivesTheSameSamples) {
-  const auto* recipe = FindSoundRecipe("webTrap");
+  const auto* recipe = FindSoundRecipe("web_burn");
   ASSERT_NE(recipe, nullptr);
   EXPECT_EQ(recipe->render().samples, recipe->render().samples);
 }
