@@ -1,0 +1,116 @@
+#include "platform/sdl/MixerAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/SoundBank.h"
+
+namespace cw {
+
+namespace {
+constexpr int kChannels = 32;
+constexpr int kRate = 44100;
+}  // namespace
+
+MixerAudio::~MixerAudio() {
+  if (open_) Mix_HaltChannel(-1);
+  for (auto& [id, chunk] : chunks_) Mix_FreeChunk(chunk);
+  if (open_) Mix_CloseAudio();
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerAudio::Open(Log& log, std::vector<std::string> drivers) {
+  if (drivers.empty()) drivers = {"", "dummy"};
+  for (const std::string& driver : drivers) {
+    if (!driver.empty()) SDL_setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      log.Warning("audio: driver \"" + (driver.empty() ? std::string("default") : driver) + "\" unavailable: " +
+                  SDL_GetError());
+      continue;
+    }
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+      log.Warning(std::string("audio: cannot open the device: ") + Mix_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      continue;
+    }
+    subsystem_ = true;
+    open_ = true;
+    Mix_AllocateChannels(kChannels);
+    const char* name = SDL_GetCurrentAudioDriver();
+    log.Info(std::string("audio: playing through \"") + (name != nullptr ? name : "?") + "\"");
+    return true;
+  }
+  log.Warning("audio: no audio device, the game runs silent");
+  return false;
+}
+
+void MixerAudio::LoadClips(const std::filesystem::path& dir, Log& log) {
+  if (!open_) return;
+  for (const SoundRecipe& recipe : SoundRecipes()) {
+    const std::string name(recipe.name);
+    const auto path = dir / (name + ".wav");
+    Mix_Chunk* chunk = nullptr;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+      chunk = Mix_LoadWAV(path.string().c_str());
+      if (chunk == nullptr) log.Warning("audio: cannot read " + path.string() + ": " + Mix_GetError());
+    }
+    if (chunk == nullptr) {
+      log.Info("audio: " + name + " synthesised at start-up");
+      const auto wav = synth::EncodeWav(recipe.render());
+      chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    }
+    if (chunk == nullptr) {
+      log.Warning("audio: " + name + " stays silent: " + Mix_GetError());
+      continue;
+    }
+    chunks_[Asset(name).Id()] = chunk;
+  }
+}
+
+void MixerAudio::Sync(Node& root) {
+  if (!open_) return;
+  root.ForEachInSubtree([this](Node& node) {
+    if (const AudioSource* source = node.GetAudioSource()) SyncSource(*source);
+  });
+}
+
+bool MixerAudio::IsOnChannel(const AudioSource& source, const Playback& playback) const {
+  if (playback.channel < 0 || Mix_Playing(playback.channel) == 0) return false;
+  const auto it = chunks_.find(source.clip.Id());
+  return it != chunks_.end() && Mix_GetChunk(playback.channel) == it->second;
+}
+
+void MixerAudio::SyncSource(const AudioSource& source) {
+  Playback& playback = playbacks_[&source];
+  const bool sounding = IsOnChannel(source, playback);
+  if (!sounding) playback.channel = -1;
+  // Fewer plays than seen: the part was made anew at this address.
+  const bool started = source.plays > playback.plays || (source.plays < playback.plays && source.plays > 0);
+  playback.plays = source.plays;
+  if (!source.playing) {
+    if (sounding) Mix_HaltChannel(playback.channel);
+    playback.channel = -1;
+    return;
+  }
+  if (started) {
+    if (sounding) Mix_HaltChannel(playback.channel);
+    const auto it = chunks_.find(source.clip.Id());
+    playback.channel = it == chunks_.end() ? -1 : Mix_PlayChannel(-1, it->second, source.loop ? -1 : 0);
+  }
+  if (playback.channel >= 0) {
+    const int volume = static_cast<int>(std::lround(std::clamp(source.volume, 0.0F, 1.0F) * MIX_MAX_VOLUME));
+    Mix_Volume(playback.channel, volume);
+  }
+}
+
+std::optional<int> MixerAudio::PlayingVolume(const AudioSource& source) const {
+  const auto it = playbacks_.find(&source);
+  if (!open_ || it == playbacks_.end() || !IsOnChannel(source, it->second)) return std::nullopt;
+  return Mix_Volume(it->second.channel, -1);
+}
+
+}  // namespace cw

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Node.h"
+
+struct Mix_Chunk;
+
+namespace cw {
+
+// Plays the scene's sound sources through SDL2_mixer. The core only marks
+// sources as started, stopped and at a volume; once a frame `Sync` brings
+// the mixer in line. Without an audio device the game runs silent.
+class MixerAudio {
+ public:
+  MixerAudio() = default;
+  MixerAudio(const MixerAudio&) = delete;
+  MixerAudio& operator=(const MixerAudio&) = delete;
+  ~MixerAudio();
+
+  // Tries the drivers in order (empty: the system's choice, then "dummy").
+  // False, with a log line, when none opens; everything else then does nothing.
+  bool Open(Log& log, std::vector<std::string> drivers = {});
+  bool IsOpen() const { return open_; }
+
+  // One clip per sound recipe: DIR/NAME.wav when it is there, else
+  // synthesised on the spot (with a log line) so a broken install still sounds.
+  void LoadClips(const std::filesystem::path& dir, Log& log);
+
+  // Every audio source under `root`.
+  void Sync(Node& root);
+
+  // The channel volume (0..128) of a playing source; nothing when it is silent.
+  std::optional<int> PlayingVolume(const AudioSource& source) const;
+
+ private:
+  struct Playback {
+    int plays = 0;
+    int channel = -1;
+  };
+  void SyncSource(const AudioSource& source);
+  bool IsOnChannel(const AudioSource& source, const Playback& playback) const;
+
+  bool open_ = false;
+  bool subsystem_ = false;
+  std::unordered_map<std::uint32_t, Mix_Chunk*> chunks_;  // by clip asset id
+  std::unordered_map<const AudioSource*, Playback> playbacks_;
+};
+
+}  // namespace cw
