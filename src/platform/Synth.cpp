@@ -102,15 +102,6 @@ void FadeEdges(Pcm& pcm, double seconds) {
   }
 }
 
-void Echo(Pcm& pcm, double delaySeconds, double feedback, int repeats) {
-  const Pcm dry = pcm;
-  double gain = 1.0;
-  for (int r = 1; r <= repeats; ++r) {
-    gain *= feedback;
-    Mix(pcm, dry, delaySeconds * r, gain);
-  }
-}
-
 double NoteHz(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -49,8 +48,6 @@ void Mix(Pcm& into, const Pcm& clip, double atSeconds, double gain = 1.0, bool w
 void Normalize(Pcm& pcm, float peak);
 // Short linear fades at both ends so a clip never clicks.
 void FadeEdges(Pcm& pcm, double seconds);
-// A feedback echo: the classic cheap way to give a dry clip a room.
-void Echo(Pcm& pcm, double delaySeconds, double feedback, int repeats);
 
 double NoteHz(int midiNote);
 

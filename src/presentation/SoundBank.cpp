@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace cw {
 
@@ -79,25 +80,20 @@ Pcm Thud(double hz, double length, std::uint32_t seed) {
 }
 
 Pcm Whoosh(double length, double fromHz, double toHz, std::uint32_t seed) {
-  Voice v = Hiss(length, 0.0, seed, 0.6);
-  v.attack = length * 0.4;
-  v.decay = length * 0.3;
-  v.sustain = 0.5;
-  v.release = length * 0.3;
   Pcm out;
-  // A swept band: low-passed noise at a cutoff that moves, done in slices.
+  // A swept band: low-passed noise at a cutoff that moves, done in slices
+  // whose gains rise and fall.
   constexpr int kSlices = 12;
   for (int i = 0; i < kSlices; ++i) {
-    Voice slice = v;
-    slice.length = length / kSlices;
+    Voice slice = Hiss(length / kSlices, 0.0, seed, 0.6);
     slice.attack = 0.01;
     slice.decay = 0.0;
     slice.sustain = 1.0;
     slice.release = 0.02;
     slice.noiseSeed = seed + static_cast<std::uint32_t>(i) * 7919U;
-    slice.lowpassHz = fromHz * std::pow(toHz / fromHz, static_cast<double>(i) / (kSlices - 1));
     const double t = static_cast<double>(i) / (kSlices - 1);
-    slice.gain = 0.6 * std::sin(3.14159 * (0.1 + 0.8 * t));
+    slice.lowpassHz = fromHz * std::pow(toHz / fromHz, t);
+    slice.gain = 0.6 * std::sin(std::numbers::pi * (0.1 + 0.8 * t));
     Mix(out, Render(slice), i * length / kSlices);
   }
   return out;
