@@ -13,7 +13,12 @@ namespace cw {
 enum class UiKind : std::uint8_t { Panel, Text, Picture, Button, Slider, Toggle, ScrollList, TextField };
 
 // Where a screen-space element hangs: the anchor is a point of the parent's
-// rectangle in 0..1 (0,0 bottom-left); offset and size are in reference pixels.
+// rectangle in 0..1 (0,0 bottom-left), the pivot the matching point of the
+// element's own rectangle, and offset and size are in reference pixels. The
+// reference screen is 720 pixels high and as wide as the window's aspect makes
+// it (960 at 4:3, 1280 at 16:9, 1680 at 21:9), so edge anchors keep the HUD on
+// the edges. A root element's parent is the whole screen; a stretched element
+// fills its parent, inset by `offset` on every side.
 // World-space elements (tap targets on tiles) use the node's transform instead.
 struct Color {
   std::uint8_t r = 255, g = 255, b = 255, a = 255;
@@ -26,8 +31,10 @@ struct UiElement {
   UiKind kind = UiKind::Panel;
   bool worldSpace = false;
   glm::vec2 anchor{0.5F, 0.5F};
+  glm::vec2 pivot{0.5F, 0.5F};
   glm::vec2 offset{0.0F};
   glm::vec2 size{100.0F, 40.0F};
+  bool stretch = false;
 
   // Text: what is shown, and the translation key and argument it came from.
   std::string text;
@@ -35,6 +42,14 @@ struct UiElement {
   std::string argument;
 
   Asset font;  // "path#face" of the text's font; unset: the window's default
+
+  // Text layout: the font size in reference pixels; a text may wrap onto more
+  // lines, and shrink down to minFontScale of its size, to stay inside its rectangle.
+  enum class Align : std::uint8_t { Left, Center, Right };
+  float fontSize = 24.0F;
+  bool wrap = false;
+  float minFontScale = 0.6F;
+  Align align = Align::Center;
 
   // Picture (also a button's face).
   Asset sprite;

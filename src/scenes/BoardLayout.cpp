@@ -121,6 +121,12 @@ static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   button.GetUi()->kind = UiKind::Button;
   tile.button = button;
   tile.tapImageTemplate = &pictures.tapImage;
+  // The ghost's lair: shown under the treasure once the treasure is seen.
+  Node& lair = e.CreateNode("TreasureOnTile", &root);
+  lair.AddRenderer(Asset("treasure_lair"), Asset("treasure_lair"));
+  lair.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
+  lair.SetActive(false);
+  tile.treasureOnTile = lair;
   tile.objectsOnTile = lowQuality ? &pictures.decorLow : &pictures.decor;
   return tile;
 }
@@ -162,7 +168,10 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
                 tile.isWebTrap = true;
                 // The burning takes the web apart strand by strand: 16 strands under the model.
                 Node& web = Model(e, root, "Web", "trap_web" + quality);
-                for (int i = 1; i <= 16; ++i) e.CreateNode("Strand" + std::to_string(i), &web);
+                for (int i = 1; i <= 16; ++i) {
+                  e.CreateNode("Strand" + std::to_string(i), &web)
+                      .AddRenderer(Asset("web_strand_" + std::to_string(i)), Asset("trap_web" + quality));
+                }
                 tile.web = web;
                 Node& fire = Model(e, root, "WebFire", "web_fire");
                 fire.AddEffect(Asset("web_fire"));

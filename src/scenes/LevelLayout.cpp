@@ -122,7 +122,13 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
     Node& model = e.CreateNode(std::string("Hero") + name, &pawn);
     model.AddRenderer(Asset(std::string("hero_") + name), Asset("hero"));
     model.AddAnimator();
-    for (const char* prop : {"torchL", "torchR", "weaponL", "weaponR"}) e.CreateNode(prop, &model);
+    // Hand props are modelled in the hero's own space, so their nodes sit at its origin.
+    const std::string weapon = std::string("weapon_") + name;
+    const std::pair<const char*, std::string> props[] = {{"torchL", "prop_torch_left"},
+                                                         {"torchR", "prop_torch_right"},
+                                                         {"weaponL", weapon + "_left"},
+                                                         {"weaponR", weapon + "_right"}};
+    for (const auto& [prop, mesh] : props) e.CreateNode(prop, &model).AddRenderer(Asset(mesh), Asset("prop"));
     model.SetActive(false);
     hero.heroModel.emplace_back(model);
     hero.heroIcon.emplace_back(std::string("portrait_") + name);
