@@ -11,8 +11,7 @@ build: deps
 	@cmake --build --preset release -j $(JOBS)
 
 run: build
-	@echo "The game window arrives in a later release; here is a freshly carved board:"
-	@build/release/src/app/cryptwake-cli maze --size 8 --remove 6
+	@build/release/src/app/cryptwake $(ARGS)
 
 test: deps
 	@cmake --preset asan-ubsan >/dev/null

@@ -84,6 +84,12 @@ void Node::SetParent(Node* parent, bool keepWorldPosition) {
   RefreshActive(parent == nullptr || parent->activeInHierarchy_);
 }
 
+void Node::SetAsLastSibling() {
+  Node* parent = parent_;
+  engine_->DetachFromParent(*this);
+  engine_->AttachTo(*this, parent);
+}
+
 Node* Node::FindChild(std::string_view name) const {
   for (Node* child : Children()) {
     if (child->name_ == name) return child;

@@ -239,6 +239,8 @@ class Node {
   NodeRange Children() const { return NodeRange(firstChild_); }
   std::size_t ChildCount() const { return childCount_; }
   void SetParent(Node* parent, bool keepWorldPosition = false);
+  // Moves this node after its siblings: drawn over them, found after them.
+  void SetAsLastSibling();
   Node* FindChild(std::string_view name) const;
   // Depth-first over the subtree, this node first, children in layout order.
   Node* FindInSubtree(std::string_view name);

@@ -18,10 +18,14 @@ GameController& BuildGameState(Engine& engine, const GameConfig& config) {
   GameController& game = engine.CreateNode("GameController").Add<GameController>();
   game.ApplyConfig(config);
   if (!config.dataDir.empty()) {
-    LocalizationManager& l10n = engine.CreateNode("LocalizationManager").Add<LocalizationManager>();
+    // Awake reads the table and the fonts: it waits until the fields are filled.
+    Node& node = engine.CreateNode("LocalizationManager");
+    node.SetActive(false);
+    LocalizationManager& l10n = node.Add<LocalizationManager>();
     l10n.stringsPath = config.dataDir + "/strings.csv";
     // A folder of the deployer's own fonts comes first; Debian's Noto fonts otherwise.
     if (const char* fonts = std::getenv("CRYPTWAKE_FONTS"); fonts != nullptr) l10n.fontsDirectory = fonts;
+    node.SetActive(true);
   }
   return game;
 }

@@ -12,9 +12,10 @@
 
 namespace cw {
 
-RunSession::RunSession(const GameConfig& config, const ReplayHeader& header)
+RunSession::RunSession(const GameConfig& config, const ReplayHeader& header, Preferences* profile)
     : engine_(std::make_unique<Engine>(header.seed)) {
   Engine& e = *engine_;
+  if (profile != nullptr) e.SetPrefs(profile);
   e.log.SetStderrLevel(LogLevel::Error);
   e.log.SetCapture(false);
   for (const auto& [key, value] : header.keys) {

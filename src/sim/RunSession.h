@@ -25,12 +25,13 @@ struct RunResult {
   std::string state;
 };
 
-// One expedition without a window: its own engine and in-memory profile,
+// One expedition: its own engine and (unless given one) in-memory profile,
 // the level scene loaded with the header's parameters, hero, items and keys.
 // Inputs are queued for their ticks; Advance runs until the run ends.
 class RunSession {
  public:
-  RunSession(const GameConfig& config, const ReplayHeader& header);
+  // `profile` (kept by the caller) replaces the in-memory store: the window plays on the saved profile.
+  RunSession(const GameConfig& config, const ReplayHeader& header, Preferences* profile = nullptr);
   ~RunSession();
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;

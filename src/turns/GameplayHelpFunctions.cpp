@@ -266,6 +266,7 @@ void ShowTutorial(const Ref<Node>& infoPanel, std::string_view key, bool checkSt
           GetTranslatedText(text, std::string(text->GetUi()->key));
         }
       }
+      panel->SetAsLastSibling();  // the newest hint lies on top, where its close button is pressed
       panel->SetActive(true);
       scene->shownInfoPanels.emplace_back(panel);
     }

@@ -71,6 +71,15 @@ void MixerAudio::LoadClips(const std::filesystem::path& dir, Log& log) {
   }
 }
 
+void MixerAudio::SetPaused(bool paused) {
+  if (!open_) return;
+  if (paused) {
+    Mix_Pause(-1);
+  } else {
+    Mix_Resume(-1);
+  }
+}
+
 void MixerAudio::Sync(Node& root) {
   if (!open_) return;
   root.ForEachInSubtree([this](Node& node) {

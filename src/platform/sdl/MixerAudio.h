@@ -35,6 +35,8 @@ class MixerAudio {
 
   // Every audio source under `root`.
   void Sync(Node& root);
+  // Holds every channel where it is (the pause panel) and lets them go on.
+  void SetPaused(bool paused);
 
   // The channel volume (0..128) of a playing source; nothing when it is silent.
   std::optional<int> PlayingVolume(const AudioSource& source) const;

@@ -1,0 +1,341 @@
+// cryptwake: the game in its window.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Args.h"
+#include "app/GameScreen.h"
+#include "core/GameConfig.h"
+#include "core/RunRecord.h"
+#include "platform/Preferences.h"
+#include "platform/sdl/Gl.h"
+#include "platform/store/SqlitePreferences.h"
+#include "presentation/Language.h"
+#include "sim/Bot.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitUsage = 2;
+constexpr int kExitProfileInUse = 3;
+constexpr int kExitNoWindow = 5;
+
+const char* const kUsage =
+    "usage: cryptwake [--level FILE] [--hero CLASS] [--seed S] [--lang NAME] [--inputs FILE]\n"
+    "                 [--profile PATH] [--data DIR] [--size WxH] [--mute]\n"
+    "                 [--screenshot OUT.png --after-ticks N] [--bench-frames N]\n"
+    "\n"
+    "  Plays a level in a window: tap or click a tile to move, drag to scroll, wheel or pinch to zoom,\n"
+    "  Escape pauses, F11 toggles full screen. Without --level a medium 8x8 level is played.\n"
+    "  --screenshot draws the state after N ticks (with --inputs applied) into a PNG and exits.\n"
+    "  --bench-frames lets the bot play N frames, then prints frame times, time to first frame and memory.\n";
+
+// The level played when none is given: the medium board, where the ghost wakes.
+LevelParameters DefaultLevel() {
+  LevelParameters l;
+  l.levelID = 3;
+  l.gameMode = GameMode::Medium;
+  l.removeWallsCount = 8;
+  l.tileCount = 8;
+  l.trapsCount = 6;
+  l.portalCount = 1;
+  l.poisonCount = 1;
+  l.webCount = 1;
+  l.pikeCount = 1;
+  l.antidoteCount = 1;
+  l.potionCount = 1;
+  l.torchCount = 1;
+  l.scrollCount = 1;
+  l.coinsCount = 2;
+  l.bonusesCount = 2;
+  l.ghostSpeed = 1;
+  l.ghostDamage = 1;
+  l.coinsReward = 100;
+  l.energyCost = 5;
+  l.experienceOnLoss = 10;
+  l.experienceOnWin = 40;
+  return l;
+}
+
+std::optional<std::string> ReadText(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "cryptwake: cannot read the " << what << " file " << path << "\n";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<std::string> LanguageFromName(const std::string& name) {
+  for (int i = 0; i < kLanguageCount; ++i) {
+    const std::string_view known = LanguageName(i);
+    if (known.size() == name.size() &&
+        std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return std::string(known);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<glm::ivec2> SizeFrom(const std::string& text) {
+  int w = 0;
+  int h = 0;
+  char x = 0;
+  std::istringstream in(text);
+  if (!(in >> w >> x >> h) || x != 'x' || w < 320 || h < 240 || w > 7680 || h > 4320) return std::nullopt;
+  return glm::ivec2(w, h);
+}
+
+double PeakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports kilobytes
+}
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Options {
+  ReplayHeader header;
+  std::vector<ScriptedInput> inputs;
+  std::optional<std::string> profilePath;
+  std::optional<std::string> language;
+  std::optional<std::string> screenshot;
+  long long afterTicks = 0;
+  long long benchFrames = 0;
+  glm::ivec2 size{1280, 720};
+  bool mute = false;
+};
+
+// Reads the command line and the files it names; prints why and gives nothing when it cannot.
+std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
+  Options o;
+  o.header.level = DefaultLevel();
+  if (auto path = args.Text("level")) {
+    auto text = ReadText(*path, "level");
+    if (!text) return std::nullopt;
+    auto level = ParseLevel(*text);
+    if (!level.value) {
+      std::cerr << "cryptwake: " << *path << ": " << level.error << "\n";
+      return std::nullopt;
+    }
+    o.header.level = *level.value;
+  }
+  const std::string heroName = args.Text("hero").value_or("Knight");
+  const auto hero = PlayerClassFromName(heroName);
+  if (!hero) {
+    std::cerr << "cryptwake: unknown hero \"" << heroName
+              << "\" (Warrior, Mage, Ranger, Barbarian, Knight or Thief)\n";
+    return std::nullopt;
+  }
+  o.header.hero = *hero;
+  if (auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max())) {
+    o.header.seed = static_cast<std::uint64_t>(*seed);
+  } else {
+    o.header.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) >> 10U;
+  }
+  o.header.version = CW_VERSION;
+  o.header.dataHash = config.runDataHash;
+  if (auto lang = args.Text("lang")) {
+    o.language = LanguageFromName(*lang);
+    if (!o.language) {
+      std::cerr << "cryptwake: unknown language \"" << *lang << "\"\n";
+      return std::nullopt;
+    }
+  }
+  if (auto path = args.Text("inputs")) {
+    auto text = ReadText(*path, "inputs");
+    if (!text) return std::nullopt;
+    auto inputs = ParseInputs(*text, o.header.level.tileCount);
+    if (!inputs.value) {
+      std::cerr << "cryptwake: " << *path << ": " << inputs.error << "\n";
+      return std::nullopt;
+    }
+    o.inputs = *inputs.value;
+  }
+  if (auto size = args.Text("size")) {
+    auto parsed = SizeFrom(*size);
+    if (!parsed) {
+      std::cerr << "cryptwake: --size must be WIDTHxHEIGHT, from 320x240 to 7680x4320, not \"" << *size << "\"\n";
+      return std::nullopt;
+    }
+    o.size = *parsed;
+  }
+  o.profilePath = args.Text("profile");
+  o.screenshot = args.Text("screenshot");
+  o.afterTicks = args.Integer("after-ticks", 0, 10'000'000).value_or(0);
+  o.benchFrames = args.Integer("bench-frames", 1, 10'000'000).value_or(0);
+  o.mute = args.Flag("mute");
+  return o;
+}
+
+int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o) {
+  std::string error;
+  if (!window.UseOffscreen(o.size, error)) {
+    std::cerr << "cryptwake: " << error << "\n";
+    return kExitNoWindow;
+  }
+  for (long long i = 0; i < o.afterTicks; ++i) screen.TickOnce();
+  screen.Draw(static_cast<float>(o.afterTicks) / 60.0F, 1.0F / 60.0F);
+  const auto pixels = window.ReadPixels(o.size);
+  if (!sdl::SavePng(*o.screenshot, o.size, pixels, error)) {
+    std::cerr << "cryptwake: cannot write " << *o.screenshot << ": " << error << "\n";
+    return kExitUsage;
+  }
+  std::cout << "screenshot: " << *o.screenshot << " (" << o.size.x << "x" << o.size.y << ") after " << o.afterTicks
+            << " ticks\n";
+  return 0;
+}
+
+// The bot plays while every frame (events, one tick, drawing, presenting) is timed.
+int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock::time_point started) {
+  Bot bot(o.header.seed);
+  std::vector<double> frames;
+  frames.reserve(static_cast<std::size_t>(o.benchFrames));
+  double firstFrame = 0.0;
+  for (long long i = 0; i < o.benchFrames; ++i) {
+    const auto begin = Clock::now();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) screen.Handle(event);
+    if (const SceneController* scene = session.Scene(); scene != nullptr && !session.IsOver()) {
+      if (auto input = bot.Decide(*scene)) session.GetEngine().QueueInput(*input);
+    }
+    screen.TickOnce();
+    screen.Draw(static_cast<float>(i) / 60.0F, 1.0F / 60.0F);
+    glFinish();
+    const auto end = Clock::now();
+    if (i == 0) firstFrame = Milliseconds(end - started);
+    frames.push_back(Milliseconds(end - begin));
+  }
+  std::vector<double> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))]; };
+  const auto& stats = screen.SceneStats();
+  std::printf(
+      "{\"frames\":%zu,\"width\":%d,\"height\":%d,\"frameMsMedian\":%.3f,\"frameMsP95\":%.3f,\"frameMsMax\":%.3f,"
+      "\"firstFrameMs\":%.1f,\"peakResidentMB\":%.1f,\"drawCalls\":%d,\"instances\":%d,\"outcome\":\"%s\"}\n",
+      sorted.size(), o.size.x, o.size.y, at(0.5), at(0.95), sorted.back(), firstFrame, PeakResidentMegabytes(),
+      stats.drawCalls, stats.instances, session.Result().outcome.c_str());
+  return 0;
+}
+
+int Play(GameScreen& screen) {
+  auto last = Clock::now();
+  const auto opened = last;
+  while (!screen.WantsToQuit()) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) screen.Handle(event);
+    const auto now = Clock::now();
+    const double seconds = std::chrono::duration<double>(now - last).count();
+    last = now;
+    screen.Advance(seconds);
+    if (screen.IsMinimised()) {
+      SDL_Delay(50);  // nothing to show; the run goes on
+      continue;
+    }
+    screen.Draw(static_cast<float>(std::chrono::duration<double>(now - opened).count()), static_cast<float>(seconds));
+  }
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  const auto started = Clock::now();
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
+  Args args(argc, argv, 1, "cryptwake");
+  const std::string dataDir = args.Text("data").value_or(DefaultDataDir());
+  auto loaded = LoadGameConfig(dataDir);
+  if (!loaded.config) {
+    std::cerr << "cryptwake: " << loaded.error << "\n";
+    return kExitUsage;
+  }
+  auto options = ReadOptions(args, *loaded.config);
+  if (!args.Check() || !options) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  Options& o = *options;
+  // The saved profile for play; scripted shots and benchmarks leave it alone unless one is named.
+  Log startLog;
+  startLog.SetStderrLevel(LogLevel::Warning);
+  MemoryPreferences scratch;
+  std::unique_ptr<SqlitePreferences> store;
+  const bool scripted = o.screenshot.has_value() || o.benchFrames > 0;
+  if (!scripted || o.profilePath) {
+    const std::string path = o.profilePath.value_or(SqlitePreferences::DefaultPath());
+    auto opened = SqlitePreferences::Open(path, startLog);
+    if (opened.status == SqlitePreferences::OpenStatus::Locked) {
+      std::cerr << "cryptwake: " << opened.message << "\n";
+      return kExitProfileInUse;
+    }
+    if (opened.store) {
+      store = std::move(opened.store);
+    } else {
+      startLog.Warning("Profile " + path + " could not be opened (" + opened.message + "); nothing will be saved");
+    }
+  }
+  Preferences& profile = store ? static_cast<Preferences&>(*store) : scratch;
+  // Scripted frames play as the simulator does: a player past the tutorial.
+  if (scripted && !o.profilePath) o.header.keys = FinishedTutorialKeys();
+  if (o.language) profile.SetString("localization", *o.language);
+
+  RunSession session(*loaded.config, o.header, &profile);
+  Log& log = session.GetEngine().log;
+  log.SetStderrLevel(LogLevel::Warning);
+  log.SetCapture(false);
+  if (store) log.OpenFile((std::filesystem::path(store->Path()).parent_path() / "cryptwake.log").string());
+  log.Info("seed " + std::to_string(o.header.seed));
+  for (const ScriptedInput& input : o.inputs) session.Schedule(input);
+
+  SDL_SetMainReady();
+  sdl::Window::Options windowOptions;
+  windowOptions.size = o.size;
+  windowOptions.hidden = o.screenshot.has_value();
+  windowOptions.vsync = !scripted;
+  std::string error;
+  auto window = sdl::Window::Open(windowOptions, log, error);
+  if (!window) {
+    std::cerr << "cryptwake: " << error << "\n";
+    return kExitNoWindow;
+  }
+  GameScreen screen(session, *window, log);
+  if (!screen.Init(CW_SOUND_DIR, !o.mute && !o.screenshot, error)) {
+    std::cerr << "cryptwake: " << error << "\n";
+    return kExitNoWindow;
+  }
+  if (o.screenshot) return Screenshot(screen, *window, o);
+  if (o.benchFrames > 0) return BenchFrames(screen, session, o, started);
+  return Play(screen);
+}
+
+}  // namespace
+}  // namespace cw
+
+int main(int argc, char** argv) {
+  const int code = cw::Run(argc, argv);
+  SDL_Quit();
+  return code;
+}

@@ -1,0 +1,197 @@
+#include "app/GameScreen.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/PlayerManager.h"
+#include "board/TileManager.h"
+#include "menus/InfoPanelManager.h"
+#include "platform/Ui.h"
+#include "presentation/LocalizationManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+namespace {
+
+constexpr float kUnexploredShade = 0.42F;  // floors nobody has lit yet stay in the dark
+constexpr int kMostTicksPerFrame = 8;      // a stalled frame catches up this far, then lets time go
+
+Node* FindAnywhere(Engine& engine, std::string_view name) {
+  for (Node* root : engine.Roots()) {
+    if (Node* found = root->FindInSubtree(name)) return found;
+  }
+  return nullptr;
+}
+
+float FloorShade(const Node& node) {
+  const TileManager* tile = node.Get<TileManager>();
+  if (tile == nullptr) return 1.0F;
+  const Node* lit = tile->lightTile.Get();
+  const bool explored = lit != nullptr && lit->GetUi() != nullptr && lit->GetUi()->sprite.IsSet();
+  return explored ? 1.0F : kUnexploredShade;
+}
+
+}  // namespace
+
+GameScreen::GameScreen(RunSession& session, sdl::Window& window, Log& log)
+    : session_(session), window_(window), log_(log), assets_(log) {}
+
+GameScreen::~GameScreen() = default;
+
+bool GameScreen::Init(const std::string& soundDir, bool withAudio, std::string& error) {
+  const char* fontsDir = std::getenv("CRYPTWAKE_FONTS");
+  const std::string font = FindFont(fontsDir != nullptr ? fontsDir : "", "NotoSans-Regular.ttf");
+  fonts_ = std::make_unique<sdl::Fonts>(log_, font);
+  if (!fonts_->Ready() || fonts_->Get(font, 20) == nullptr) {
+    // The board still plays; the log already says which font is missing.
+    log_.Error("text: the interface font " + font + " cannot be used; texts are not drawn (install fonts-noto-core)");
+  }
+  scene_ = std::make_unique<sdl::SceneRenderer>(log_, assets_);
+  painter_ = std::make_unique<sdl::UiPainter>(log_, assets_, *fonts_);
+  if (!scene_->Init() || !painter_->Init()) {
+    error = "the graphics driver refuses the game's shaders (see the log)";
+    return false;
+  }
+  scene_->shade = FloorShade;
+  if (withAudio && audio_.Open(log_)) audio_.LoadClips(soundDir, log_);
+  return true;
+}
+
+void GameScreen::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      return;
+    case SDL_KEYDOWN:
+      if (event.key.repeat != 0) return;
+      if (event.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused_);
+      if (event.key.keysym.sym == SDLK_F11) window_.ToggleFullscreen();
+      return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
+        minimised_ = false;
+      }
+      pointer_.Handle(event);
+      return;
+    default:
+      pointer_.Handle(event);
+      return;
+  }
+}
+
+void GameScreen::WireLevelScreen() {
+  if (wired_ || SceneController::Instance() == nullptr) return;
+  wired_ = true;
+  Engine& engine = session_.GetEngine();
+  pausePanel_ = FindAnywhere(engine, "PausePanel");
+  const std::pair<const char*, std::function<void()>> buttons[] = {
+      {"PauseButton", [this] { SetPaused(true); }},
+      {"ContinueButton", [this] { SetPaused(false); }},
+      {"ExitButton", [this] { quit_ = true; }},
+  };
+  for (const auto& [name, action] : buttons) {
+    Node* node = FindAnywhere(engine, name);
+    if (node != nullptr && node->GetUi() != nullptr) {
+      node->GetUi()->onClick = action;
+    } else {
+      log_.Warning(std::string("window: the level screen has no ") + name);
+    }
+  }
+}
+
+void GameScreen::SetPaused(bool paused) {
+  paused_ = paused;
+  SetShown(pausePanel_, paused);
+  audio_.SetPaused(paused);
+}
+
+CameraView GameScreen::View() const {
+  CameraView view;
+  view.screenSize = glm::vec2(window_.DrawableSize());
+  if (const Node* camera = camera_.Get()) {
+    view.position = camera->Position();
+    view.pitchDegrees = camera->LocalEuler().x;
+  }
+  return view;
+}
+
+void GameScreen::Press(UiElement& button) {
+  Engine& engine = session_.GetEngine();
+  const Node& node = button.GetNode();
+  // The level's own buttons go through the input queue, so replays record them.
+  const std::string& name = node.Name();
+  if (name == "SkipButton") return engine.QueueInput(PressButton{"skip"});
+  if (name == "SpeedUpButton") return engine.QueueInput(PressButton{"speedUp"});
+  if (name == "SpeedDownButton") return engine.QueueInput(PressButton{"speedDown"});
+  if (node.Get<InfoPanelManager>() != nullptr) return engine.QueueInput(PressButton{"closeInfoPanel"});
+  button.Press();
+}
+
+void GameScreen::Tap(glm::vec2 point) {
+  if (UiElement* button = painter_->ButtonAt(point)) return Press(*button);
+  if (paused_ || painter_->Covers(point)) return;
+  const SceneController* scene = SceneController::Instance();
+  if (scene == nullptr || !camera_) return;
+  if (auto cell = CellAt(View(), point, scene->tilesMatrix.Size())) session_.GetEngine().QueueInput(*cell);
+}
+
+void GameScreen::ApplyTaps() {
+  for (const glm::vec2 point : pointer_.TakeTaps()) Tap(point);
+}
+
+void GameScreen::TickOnce() {
+  Engine& engine = session_.GetEngine();
+  engine.screenSize = glm::vec2(window_.DrawableSize());
+  engine.pointer = pointer_.TakeTickState();
+  session_.Tick();
+}
+
+void GameScreen::Advance(double seconds) {
+  WireLevelScreen();
+  ApplyTaps();
+  if (paused_) {
+    pending_ = 0.0;
+    return;
+  }
+  pending_ += std::min(seconds, Engine::kTickSeconds * kMostTicksPerFrame);
+  while (pending_ >= Engine::kTickSeconds) {
+    TickOnce();
+    pending_ -= Engine::kTickSeconds;
+  }
+}
+
+void GameScreen::Draw(float seconds, float deltaSeconds) {
+  Engine& engine = session_.GetEngine();
+  WireLevelScreen();
+  if (!camera_) camera_ = engine.Find("MainCamera");
+  const glm::ivec2 size = window_.DrawableSize();
+  int pointsW = 0;
+  int pointsH = 0;
+  SDL_GetWindowSize(window_.Handle(), &pointsW, &pointsH);
+  pointer_.SetViewport(size, {pointsW, pointsH});
+
+  glViewport(0, 0, size.x, size.y);
+  glClearColor(0.02F, 0.02F, 0.035F, 1.0F);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  sdl::FrameView frame;
+  frame.camera = View();
+  frame.viewport = size;
+  frame.seconds = seconds;
+  frame.deltaSeconds = deltaSeconds;
+  if (const SceneController* scene = SceneController::Instance()) {
+    if (const PlayerManager* hero = scene->ActivePlayer()) {
+      frame.heroLight = true;
+      frame.heroLightPosition = hero->GetNode().Position();
+    }
+  }
+  scene_->Draw(engine, frame);
+  painter_->Paint(engine, size);
+  for (Node* root : engine.Roots()) audio_.Sync(*root);
+  window_.Swap();
+}
+
+}  // namespace cw

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <SDL_events.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl/GpuAssets.h"
+#include "platform/sdl/MixerAudio.h"
+#include "platform/sdl/PointerInput.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/TextLayout.h"
+#include "platform/sdl/UiPainter.h"
+#include "platform/sdl/Window.h"
+#include "sim/RunSession.h"
+
+namespace cw {
+
+// The level as the player sees and plays it: window events become the core's
+// input, whole ticks follow the real clock, and each frame draws the board,
+// the interface and the sound the scene describes.
+class GameScreen {
+ public:
+  GameScreen(RunSession& session, sdl::Window& window, Log& log);
+  ~GameScreen();
+  GameScreen(const GameScreen&) = delete;
+  GameScreen& operator=(const GameScreen&) = delete;
+
+  // Shaders, fonts and sound; false with the reason when the window cannot draw.
+  bool Init(const std::string& soundDir, bool withAudio, std::string& error);
+
+  // One window event; Escape pauses, F11 toggles full screen.
+  void Handle(const SDL_Event& event);
+  // Runs the ticks that `seconds` of real time hold (none while paused).
+  void Advance(double seconds);
+  // Exactly one tick, whatever the clock says (scripted runs and benchmarks).
+  void TickOnce();
+  void Draw(float seconds, float deltaSeconds);
+
+  bool WantsToQuit() const { return quit_; }
+  bool IsPaused() const { return paused_; }
+  bool IsMinimised() const { return minimised_; }
+  const sdl::SceneRenderer::Stats& SceneStats() const { return scene_->LastStats(); }
+
+ private:
+  void ApplyTaps();
+  void Tap(glm::vec2 point);
+  void Press(UiElement& button);
+  void SetPaused(bool paused);
+  void WireLevelScreen();
+  CameraView View() const;
+
+  RunSession& session_;
+  sdl::Window& window_;
+  Log& log_;
+  sdl::GpuAssets assets_;
+  std::unique_ptr<sdl::Fonts> fonts_;
+  std::unique_ptr<sdl::SceneRenderer> scene_;
+  std::unique_ptr<sdl::UiPainter> painter_;
+  MixerAudio audio_;
+  sdl::PointerInput pointer_;
+  double pending_ = 0.0;
+  bool paused_ = false;
+  bool quit_ = false;
+  bool minimised_ = false;
+  bool wired_ = false;
+  Ref<Node> camera_;
+  Ref<Node> pausePanel_;
+};
+
+}  // namespace cw

@@ -1,0 +1,73 @@
+#include "platform/sdl/Gl.h"
+
+#include <vector>
+
+namespace cw::sdl {
+
+namespace {
+
+GLuint Compile(GLenum type, const char* source, const char* name, Log& log) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::string text(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
+  glGetShaderInfoLog(shader, length, nullptr, text.data());
+  log.Error(std::string("gl: the ") + name + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+            " shader does not compile: " + text);
+  glDeleteShader(shader);
+  return 0;
+}
+
+}  // namespace
+
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, Log& log) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, name, log);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, name, log);
+  if (vs == 0 || fs == 0) {
+    if (vs != 0) glDeleteShader(vs);
+    if (fs != 0) glDeleteShader(fs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == GL_TRUE) return program;
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::string text(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
+  glGetProgramInfoLog(program, length, nullptr, text.data());
+  log.Error(std::string("gl: the ") + name + " shaders do not link: " + text);
+  glDeleteProgram(program);
+  return 0;
+}
+
+GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
+  return texture;
+}
+
+}  // namespace cw::sdl

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <string>
+
+#include "platform/Log.h"
+
+namespace cw::sdl {
+
+// A linked shader program; zero (with the compiler's words in the log) when
+// the driver rejects it, so the caller can stop with a clear message.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, Log& log);
+
+// An RGBA8 texture from straight-alpha pixels, rows from the top; mipmapped and
+// repeating when asked (floors, fog), clamped otherwise (pictures, glyphs).
+GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps);
+
+}  // namespace cw::sdl

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <glm/mat4x4.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "board/TapPicking.h"
+#include "platform/Engine.h"
+#include "platform/sdl/GpuAssets.h"
+#include "platform/sdl/Particles.h"
+
+namespace cw::sdl {
+
+// What one frame is seen from and lit by.
+struct FrameView {
+  CameraView camera;
+  glm::ivec2 viewport{1280, 720};
+  bool heroLight = false;
+  glm::vec3 heroLightPosition{0.0F};
+  float seconds = 0.0F;       // real time since the window opened: idle motion
+  float deltaSeconds = 0.0F;  // since the last frame: particles
+};
+
+// The projection of the board camera, the same lens tap picking uses.
+glm::mat4 ViewProjection(const CameraView& view);
+
+// Draws the scene model: every shown renderer, the world-space pictures of the
+// tiles and the particles of the effect emitters. Models of one mesh and
+// material go out as one instanced draw, in passes: solid, lit paths, fog,
+// highlights, see-through, particles.
+class SceneRenderer {
+ public:
+  SceneRenderer(Log& log, GpuAssets& assets) : log_(log), assets_(assets) {}
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // False (logged) when the shaders are refused.
+  bool Init();
+  // A colour factor per model, 1 for as drawn (the board darkens the floors it has not explored).
+  std::function<float(const Node&)> shade;
+
+  void Draw(Engine& engine, const FrameView& view);
+
+  struct Stats {
+    int drawCalls = 0;
+    int instances = 0;
+    int particles = 0;
+  };
+  const Stats& LastStats() const { return stats_; }
+
+ private:
+  enum Pass : std::uint8_t { Solid, LitPath, Fog, Highlight, SeeThrough, PassCount };
+  struct Instance {
+    glm::mat4 model;
+    glm::vec4 tint;
+  };
+  struct Batch {
+    const GpuMesh* mesh = nullptr;
+    const art::Material* material = nullptr;
+    const GpuTexture* texture = nullptr;
+    art::Blend blend = art::Blend::Opaque;
+    bool lit = true;
+    float emissive = 0.0F;
+    glm::vec2 uvOffset{0.0F};
+    std::vector<Instance> instances;
+  };
+  struct Motion {
+    Ref<Node> node;
+    std::size_t triggers = 0;
+    std::string last;
+    float since = 100.0F;
+    bool seen = false;
+  };
+
+  void Collect(Node& node, const FrameView& view);
+  void AddModel(Node& node, const Renderer& renderer, const FrameView& view);
+  void AddPicture(Node& node, const UiElement& ui);
+  glm::mat4 Animate(Node& node, const Animator& animator, const FrameView& view, bool hovers);
+  void DrawBatches(Pass pass, const FrameView& view);
+  void DrawParticles(const FrameView& view);
+
+  Log& log_;
+  GpuAssets& assets_;
+  GLuint meshProgram_ = 0;
+  GLuint particleProgram_ = 0;
+  GLuint instanceBuffer_ = 0;
+  GLuint particleVao_ = 0;
+  GLuint particleQuad_ = 0;
+  GLuint particleBuffer_ = 0;
+  GLuint particleTexture_ = 0;
+  std::unordered_map<std::uint64_t, Batch> batches_[PassCount];
+  std::vector<Instance> upload_;
+  std::vector<float> particleData_;
+  std::unordered_map<const Node*, Motion> motions_;
+  Particles particles_;
+  Stats stats_;
+  std::unordered_map<std::string, GLint> uniforms_;
+};
+
+}  // namespace cw::sdl

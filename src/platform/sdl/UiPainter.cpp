@@ -1,0 +1,265 @@
+#include "platform/sdl/UiPainter.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cw::sdl {
+
+namespace {
+
+const char* const kVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+
+constexpr float kReferenceHeight = 720.0F;
+constexpr float kSliceCorner = 16.0F;  // the corner of a 9-sliced ui_ sprite, texture and reference pixels
+constexpr std::uint64_t kGlyphsKeptFrames = 600;
+
+glm::vec4 ToVec(Color c) {
+  return {static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F, static_cast<float>(c.b) / 255.0F,
+          static_cast<float>(c.a) / 255.0F};
+}
+
+}  // namespace
+
+glm::vec2 ReferenceScreen(glm::ivec2 pixels) {
+  const float aspect = static_cast<float>(pixels.x) / static_cast<float>(std::max(pixels.y, 1));
+  return {kReferenceHeight * aspect, kReferenceHeight};
+}
+
+PixelRect PlaceElement(const UiElement& element, const PixelRect& parent) {
+  if (element.stretch) return {parent.min + element.offset, parent.size - 2.0F * element.offset};
+  const glm::vec2 point = parent.min + element.anchor * parent.size + element.offset;
+  return {point - element.pivot * element.size, element.size};
+}
+
+UiPainter::~UiPainter() {
+  for (auto& [key, g] : glyphs_) glDeleteTextures(1, &g.texture);
+  if (white_ != 0) glDeleteTextures(1, &white_);
+  if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
+  if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+  if (program_ != 0) glDeleteProgram(program_);
+}
+
+bool UiPainter::Init() {
+  program_ = LinkProgram(kVertex, kFragment, "interface", log_);
+  if (program_ == 0) return false;
+  screenUniform_ = glGetUniformLocation(program_, "uScreen");
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &buffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
+  glBindVertexArray(0);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  white_ = UploadTexture(1, 1, white, false, false);
+  return true;
+}
+
+void UiPainter::Flush() {
+  if (vertices_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+  ++drawCalls_;
+  vertices_.clear();
+}
+
+void UiPainter::Quad(GLuint texture, const PixelRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 c) {
+  if (r.size.x <= 0.0F || r.size.y <= 0.0F || c.a <= 0.0F) return;
+  if (texture != batchTexture_) {
+    Flush();
+    batchTexture_ = texture;
+  }
+  // In pixels: uv0 is the top-left of the picture, shown at the rectangle's top.
+  const float x0 = r.min.x * scale_;
+  const float y0 = r.min.y * scale_;
+  const float x1 = (r.min.x + r.size.x) * scale_;
+  const float y1 = (r.min.y + r.size.y) * scale_;
+  const Vertex a{x0, y1, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
+  const Vertex b{x1, y1, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
+  const Vertex d{x1, y0, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
+  const Vertex e{x0, y0, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
+  vertices_.insert(vertices_.end(), {a, b, d, a, d, e});
+}
+
+void UiPainter::NineSlice(const GpuTexture& texture, const PixelRect& r, glm::vec4 color) {
+  const float corner = std::min({kSliceCorner, r.size.x * 0.5F, r.size.y * 0.5F});
+  const float cu = kSliceCorner / static_cast<float>(texture.width);
+  const float cv = kSliceCorner / static_cast<float>(texture.height);
+  const float xs[4] = {r.min.x, r.min.x + corner, r.min.x + r.size.x - corner, r.min.x + r.size.x};
+  const float ys[4] = {r.min.y + r.size.y, r.min.y + r.size.y - corner, r.min.y + corner, r.min.y};  // top down
+  const float us[4] = {0.0F, cu, 1.0F - cu, 1.0F};
+  const float vs[4] = {0.0F, cv, 1.0F - cv, 1.0F};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      const PixelRect cell{{xs[col], ys[row + 1]}, {xs[col + 1] - xs[col], ys[row] - ys[row + 1]}};
+      Quad(texture.id, cell, {us[col], vs[row]}, {us[col + 1], vs[row + 1]}, color);
+    }
+  }
+}
+
+void UiPainter::PaintFace(const UiElement& ui, const PixelRect& rect) {
+  glm::vec4 color = ToVec(ui.color);
+  if (ui.kind == UiKind::Button && !ui.interactable) color = glm::vec4(glm::vec3(color) * 0.45F, color.a);
+  if (ui.kind == UiKind::Slider) {
+    Quad(white_, rect, {0, 0}, {1, 1}, glm::vec4(glm::vec3(color) * 0.35F, color.a));
+    const PixelRect fill{rect.min, {rect.size.x * std::clamp(ui.value, 0.0F, 1.0F), rect.size.y}};
+    Quad(white_, fill, {0, 0}, {1, 1}, color);
+    return;
+  }
+  if (!ui.sprite.IsSet()) {
+    if (ui.kind != UiKind::Text) Quad(white_, rect, {0, 0}, {1, 1}, color);
+    return;
+  }
+  const GpuTexture* texture = assets_.Texture(ui.sprite.Name());
+  if (texture == nullptr) return;
+  if (ui.sprite.Name().rfind("ui_", 0) == 0) {
+    NineSlice(*texture, rect, color);
+  } else {
+    Quad(texture->id, rect, {0, 0}, {1, 1}, color);
+  }
+}
+
+const UiPainter::Glyphs* UiPainter::GlyphsFor(const UiElement& ui, const std::string& line, int pixelSize) {
+  const std::string fontName = ui.font.IsSet() ? ui.font.Name() : std::string();
+  std::string key = fontName;
+  key += '|';
+  key += std::to_string(pixelSize);
+  key += '|';
+  key += line;
+  auto it = glyphs_.find(key);
+  if (it == glyphs_.end()) {
+    Glyphs g;
+    TTF_Font* font = fonts_.Get(ui.font, pixelSize);
+    SDL_Surface* rendered = font != nullptr ? TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})
+                                            : nullptr;
+    SDL_Surface* rgba = rendered != nullptr ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+    if (rgba != nullptr) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+      g.texture = UploadTexture(rgba->w, rgba->h, static_cast<const unsigned char*>(rgba->pixels), false, false);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      g.width = rgba->w;
+      g.height = rgba->h;
+    }
+    if (rgba != nullptr) SDL_FreeSurface(rgba);
+    if (rendered != nullptr) SDL_FreeSurface(rendered);
+    it = glyphs_.emplace(std::move(key), g).first;
+  }
+  it->second.usedFrame = frame_;
+  return it->second.texture != 0 ? &it->second : nullptr;
+}
+
+void UiPainter::PaintText(const UiElement& ui, const PixelRect& rect) {
+  if (ui.text.empty()) return;
+  const TextBlock block = LayOutText(fonts_, ui, ui.text, scale_);
+  if (block.lines.empty()) return;
+  const glm::vec4 color = ToVec(ui.color);
+  // Lines in pixels, centred as a block in the rectangle.
+  const float top = (rect.min.y + rect.size.y * 0.5F) * scale_ + static_cast<float>(block.height) * 0.5F;
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const Glyphs* g = GlyphsFor(ui, block.lines[i], block.pixelSize);
+    if (g == nullptr) continue;
+    const float w = static_cast<float>(g->width);
+    float x = rect.min.x * scale_;
+    if (ui.align == UiElement::Align::Center) x += (rect.size.x * scale_ - w) * 0.5F;
+    if (ui.align == UiElement::Align::Right) x += rect.size.x * scale_ - w;
+    const float y = top - static_cast<float>(block.lineHeight) * static_cast<float>(i + 1);
+    // Glyph pixels are placed on whole pixels so they stay crisp.
+    const PixelRect pixels{{std::round(x) / scale_, std::round(y) / scale_},
+                           {w / scale_, static_cast<float>(g->height) / scale_}};
+    Quad(g->texture, pixels, {0, 0}, {1, 1}, color);
+  }
+}
+
+void UiPainter::PaintNode(Node& node, const PixelRect& parent) {
+  if (!node.ActiveSelf()) return;
+  PixelRect rect = parent;
+  if (const UiElement* ui = node.GetUi(); ui != nullptr && !ui->worldSpace) {
+    rect = PlaceElement(*ui, parent);
+    PaintFace(*ui, rect);
+    if (ui->kind == UiKind::Text) PaintText(*ui, rect);
+    const bool face = ui->kind != UiKind::Text && (ui->sprite.IsSet() || ui->color.a > 0);
+    const bool button = ui->kind == UiKind::Button && ui->interactable;
+    if (face || button) hits_.push_back({{rect.min * scale_, rect.size * scale_}, Ref<Node>(node), button});
+  } else if (ui != nullptr) {
+    return;  // world-space pictures belong to the board
+  }
+  for (Node* child : node.Children()) PaintNode(*child, rect);
+}
+
+void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
+  ++frame_;
+  drawCalls_ = 0;
+  hits_.clear();
+  viewport_ = glm::vec2(viewport);
+  scale_ = static_cast<float>(viewport.y) / kReferenceHeight;
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform2f(screenUniform_, viewport_.x, viewport_.y);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  batchTexture_ = 0;
+  const PixelRect screen{{0.0F, 0.0F}, ReferenceScreen(viewport)};
+  for (Node* root : engine.Roots()) {
+    if (root->GetUi() != nullptr) PaintNode(*root, screen);
+  }
+  Flush();
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  // Texts not shown for a while give their textures back.
+  std::erase_if(glyphs_, [this](auto& entry) {
+    if (frame_ - entry.second.usedFrame <= kGlyphsKeptFrames) return false;
+    glDeleteTextures(1, &entry.second.texture);
+    return true;
+  });
+}
+
+UiElement* UiPainter::ButtonAt(glm::vec2 point) const {
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    if (!it->rect.Contains(point)) continue;
+    Node* node = it->node.Get();
+    if (node == nullptr || !node->ActiveInHierarchy()) continue;
+    if (it->button) return node->GetUi();
+    return nullptr;  // a panel over the point takes the press
+  }
+  return nullptr;
+}
+
+bool UiPainter::Covers(glm::vec2 point) const {
+  return std::any_of(hits_.begin(), hits_.end(), [point](const Hit& h) { return h.rect.Contains(point); });
+}
+
+}  // namespace cw::sdl

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Ui.h"
+#include "platform/sdl/GpuAssets.h"
+#include "platform/sdl/TextLayout.h"
+
+namespace cw::sdl {
+
+// A rectangle in screen pixels, from the bottom-left corner.
+struct PixelRect {
+  glm::vec2 min{0.0F};
+  glm::vec2 size{0.0F};
+  bool Contains(glm::vec2 p) const {
+    return p.x >= min.x && p.y >= min.y && p.x < min.x + size.x && p.y < min.y + size.y;
+  }
+};
+
+// Where an element lies inside its parent's rectangle; both in reference pixels.
+PixelRect PlaceElement(const UiElement& element, const PixelRect& parent);
+// The reference screen for a window: 720 high, as wide as the window's aspect.
+glm::vec2 ReferenceScreen(glm::ivec2 pixels);
+
+// Paints the screen-space interface over the board, children over their
+// parents, and remembers what it painted so a press finds its button.
+class UiPainter {
+ public:
+  UiPainter(Log& log, GpuAssets& assets, Fonts& fonts) : log_(log), assets_(assets), fonts_(fonts) {}
+  ~UiPainter();
+  UiPainter(const UiPainter&) = delete;
+  UiPainter& operator=(const UiPainter&) = delete;
+
+  bool Init();
+  void Paint(Engine& engine, glm::ivec2 viewport);
+
+  // The topmost shown, interactable button under a screen point (pixels from
+  // the bottom-left), as painted in the last frame.
+  UiElement* ButtonAt(glm::vec2 point) const;
+  // True when painted interface covers the point, so a tap there is not for the board.
+  bool Covers(glm::vec2 point) const;
+  int LastDrawCalls() const { return drawCalls_; }
+
+ private:
+  struct Vertex {
+    float x, y, u, v, r, g, b, a;
+  };
+  struct Glyphs {
+    GLuint texture = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t usedFrame = 0;
+  };
+  struct Hit {
+    PixelRect rect;
+    Ref<Node> node;
+    bool button = false;
+  };
+
+  void PaintNode(Node& node, const PixelRect& parent);
+  void PaintFace(const UiElement& ui, const PixelRect& rect);
+  void PaintText(const UiElement& ui, const PixelRect& rect);
+  void Quad(GLuint texture, const PixelRect& rect, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
+  void NineSlice(const GpuTexture& texture, const PixelRect& rect, glm::vec4 color);
+  void Flush();
+  const Glyphs* GlyphsFor(const UiElement& ui, const std::string& line, int pixelSize);
+
+  Log& log_;
+  GpuAssets& assets_;
+  Fonts& fonts_;
+  GLuint program_ = 0;
+  GLuint vao_ = 0;
+  GLuint buffer_ = 0;
+  GLuint white_ = 0;
+  GLint screenUniform_ = -1;
+  GLuint batchTexture_ = 0;
+  std::vector<Vertex> vertices_;
+  std::vector<Hit> hits_;
+  std::unordered_map<std::string, Glyphs> glyphs_;
+  float scale_ = 1.0F;  // screen pixels per reference pixel
+  glm::vec2 viewport_{1280.0F, 720.0F};
+  std::uint64_t frame_ = 0;
+  int drawCalls_ = 0;
+};
+
+}  // namespace cw::sdl

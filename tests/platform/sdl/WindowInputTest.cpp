@@ -1,0 +1,153 @@
+// What the window hands the core: taps told apart from drags and pinches, and
+// a drawing lens that puts every point where tap picking looks for it.
+#include <gtest/gtest.h>
+
+#include <glm/vec4.hpp>
+
+#include "board/TapPicking.h"
+#include "platform/sdl/PointerInput.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/UiPainter.h"
+
+namespace cw::sdl {
+namespace {
+
+SDL_Event Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  return e;
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+PointerInput Screen() {
+  PointerInput input;
+  input.SetViewport({1000, 500}, {1000, 500});
+  return input;
+}
+
+TEST(PointerInputTest, AClickIsATapAtItsPointFromTheBottomLeftAndADragIsNot) {
+  PointerInput input = Screen();
+  input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 100, 400));
+  input.Handle(Mouse(SDL_MOUSEMOTION, 105, 402));
+  input.Handle(Mouse(SDL_MOUSEBUTTONUP, 105, 402));
+  const auto taps = input.TakeTaps();
+  ASSERT_EQ(taps.size(), 1U);
+  EXPECT_EQ(taps[0], glm::vec2(100.0F, 100.0F));
+
+  input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 100, 400));
+  input.Handle(Mouse(SDL_MOUSEMOTION, 300, 400));
+  input.Handle(Mouse(SDL_MOUSEMOTION, 101, 400));  // back again: it still wandered
+  input.Handle(Mouse(SDL_MOUSEBUTTONUP, 101, 400));
+  EXPECT_TRUE(input.TakeTaps().empty());
+}
+
+TEST(PointerInputTest, OneFingerTapsWhileAPinchNeverDoes) {
+  PointerInput input = Screen();
+  input.Handle(Finger(SDL_FINGERDOWN, 1, 0.5F, 0.5F));
+  input.Handle(Finger(SDL_FINGERUP, 1, 0.5F, 0.5F));
+  ASSERT_EQ(input.TakeTaps().size(), 1U);
+  EXPECT_FALSE(input.TakeTickState().mousePresent);
+
+  input.Handle(Finger(SDL_FINGERDOWN, 1, 0.4F, 0.5F));
+  input.Handle(Finger(SDL_FINGERDOWN, 2, 0.6F, 0.5F));
+  PointerState tick = input.TakeTickState();
+  ASSERT_EQ(tick.touches.size(), 2U);
+  EXPECT_EQ(tick.touches[0].phase, Touch::Phase::Began);
+  input.Handle(Finger(SDL_FINGERMOTION, 2, 0.7F, 0.5F));
+  tick = input.TakeTickState();
+  EXPECT_EQ(tick.touches[1].phase, Touch::Phase::Moved);
+  EXPECT_FLOAT_EQ(tick.touches[1].deltaPosition.x, 100.0F);
+  EXPECT_EQ(tick.touches[0].phase, Touch::Phase::Stationary);
+  input.Handle(Finger(SDL_FINGERUP, 2, 0.7F, 0.5F));
+  input.Handle(Finger(SDL_FINGERUP, 1, 0.4F, 0.5F));
+  EXPECT_TRUE(input.TakeTaps().empty());
+  EXPECT_EQ(input.TakeTickState().touches.size(), 2U);  // both seen ending once
+  EXPECT_TRUE(input.TakeTickState().touches.empty());
+}
+
+TEST(PointerInputTest, WheelAndRightPressAreHandedOverOnceAndFocusLossReleasesTheDrag) {
+  PointerInput input = Screen();
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 2;
+  input.Handle(wheel);
+  input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT));
+  PointerState first = input.TakeTickState();
+  EXPECT_FLOAT_EQ(first.wheel, 2.0F * PointerInput::kWheelUnits);
+  EXPECT_TRUE(first.rightButtonDown);
+  PointerState second = input.TakeTickState();
+  EXPECT_FLOAT_EQ(second.wheel, 0.0F);
+  EXPECT_FALSE(second.rightButtonDown);
+  EXPECT_TRUE(second.rightButtonHeld);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  input.Handle(focus);
+  EXPECT_FALSE(input.TakeTickState().rightButtonHeld);
+}
+
+TEST(ViewProjectionTest, DrawsEveryPointWhereTapPickingSeesIt) {
+  for (const float pitch : {60.0F, 70.0F, 80.0F}) {
+    CameraView view;
+    view.position = glm::vec3(3.0F, 3.0F + (pitch - 60.0F) / 4.0F, -1.5F);
+    view.pitchDegrees = pitch;
+    view.screenSize = glm::vec2(1280.0F, 720.0F);
+    const glm::mat4 m = ViewProjection(view);
+    for (const glm::vec3 world : {glm::vec3(0.5F, 0.0F, 3.5F), glm::vec3(5.0F, 0.5F, 6.0F), glm::vec3(3.0F, 0.2F, 1.0F)}) {
+      const auto screen = WorldToScreen(view, world);
+      ASSERT_TRUE(screen.has_value());
+      const glm::vec4 clip = m * glm::vec4(world, 1.0F);
+      ASSERT_GT(clip.w, 0.0F);
+      const glm::vec2 drawn((clip.x / clip.w + 1.0F) * 640.0F, (clip.y / clip.w + 1.0F) * 360.0F);
+      EXPECT_NEAR(drawn.x, screen->x, 0.05F) << "pitch " << pitch;
+      EXPECT_NEAR(drawn.y, screen->y, 0.05F) << "pitch " << pitch;
+      EXPECT_GT(clip.z / clip.w, -1.0F);
+      EXPECT_LT(clip.z / clip.w, 1.0F);
+    }
+  }
+}
+
+TEST(PlaceElementTest, AnchorsPivotsAndStretchKeepTheHudOnTheEdgesAtEveryAspect) {
+  struct Case {
+    glm::ivec2 window;
+    float referenceWidth;
+  };
+  for (const Case c : {Case{{960, 720}, 960.0F}, Case{{1920, 1080}, 1280.0F}, Case{{2520, 1080}, 1680.0F}}) {
+    const glm::vec2 reference = ReferenceScreen(c.window);
+    EXPECT_FLOAT_EQ(reference.x, c.referenceWidth);
+    const PixelRect screen{{0.0F, 0.0F}, reference};
+    UiElement topRight;
+    topRight.anchor = {1.0F, 1.0F};
+    topRight.pivot = {1.0F, 1.0F};
+    topRight.offset = {-10.0F, -10.0F};
+    topRight.size = {80.0F, 40.0F};
+    const PixelRect r = PlaceElement(topRight, screen);
+    EXPECT_FLOAT_EQ(r.min.x + r.size.x, reference.x - 10.0F);
+    EXPECT_FLOAT_EQ(r.min.y + r.size.y, 710.0F);
+    UiElement backdrop;
+    backdrop.stretch = true;
+    backdrop.offset = {5.0F, 5.0F};
+    const PixelRect b = PlaceElement(backdrop, screen);
+    EXPECT_EQ(b.min, glm::vec2(5.0F));
+    EXPECT_EQ(b.size, reference - 10.0F);
+  }
+}
+
+}  // namespace
+}  // namespace cw::sdl
