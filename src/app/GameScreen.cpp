@@ -50,7 +50,7 @@ bool GameScreen::Init(const std::string& soundDir, bool withAudio, std::string& 
     log_.Error("text: the interface font " + font + " cannot be used; texts are not drawn (install fonts-noto-core)");
   }
   scene_ = std::make_unique<sdl::SceneRenderer>(log_, assets_);
-  painter_ = std::make_unique<sdl::UiPainter>(log_, assets_, *fonts_);
+  painter_ = std::make_unique<sdl::UiPainter>(log_, *fonts_);
   if (!scene_->Init() || !painter_->Init()) {
     error = "the graphics driver refuses the game's shaders (see the log)";
     return false;

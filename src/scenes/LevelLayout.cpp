@@ -11,7 +11,9 @@
 #include "online/ADsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
+#include "presentation/FixedLabel.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/InventoryStripLayout.h"
 #include "scenes/Scenes.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
@@ -25,6 +27,100 @@ Node& Element(Engine& e, Node* parent, const char* name, UiKind kind, bool shown
   node.AddUi(kind);
   node.SetActive(shown);
   return node;
+}
+
+// Points of a rectangle, (0, 0) its bottom-left.
+const glm::vec2 kTopLeft{0.0F, 1.0F}, kTop{0.5F, 1.0F}, kTopRight{1.0F, 1.0F}, kLeft{0.0F, 0.5F}, kCentre{0.5F, 0.5F},
+    kRight{1.0F, 0.5F}, kBottomLeft{0.0F, 0.0F}, kBottom{0.5F, 0.0F}, kBottomRight{1.0F, 0.0F};
+
+// Containers only group and place; nothing of theirs is painted and they take no taps.
+constexpr Color kClear{0, 0, 0, 0};
+// Behind HUD texts and the pause screen: the board stays visible but quiet.
+constexpr Color kShade{8, 6, 10, 165};
+constexpr Color kBackdrop{0, 0, 0, 150};
+constexpr Color kLight{242, 234, 216, 255};
+constexpr Color kDim{206, 196, 176, 255};
+
+// Hangs `node` from its parent: its `pivot` at the parent's `anchor` plus `offset`.
+Node& Place(Node& node, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 offset, glm::vec2 size) {
+  UiElement& ui = *node.GetUi();
+  ui.anchor = anchor;
+  ui.pivot = pivot;
+  ui.offset = offset;
+  ui.size = size;
+  return node;
+}
+
+// Fills the parent, inset by `inset` on every side.
+Node& Fill(Node& node, glm::vec2 inset = glm::vec2(0.0F)) {
+  UiElement& ui = *node.GetUi();
+  ui.stretch = true;
+  ui.offset = inset;
+  return node;
+}
+
+Node& Paint(Node& node, const char* sprite, Color color = Color{}) {
+  UiElement& ui = *node.GetUi();
+  if (sprite != nullptr) ui.sprite = Asset(sprite);
+  ui.color = color;
+  return node;
+}
+
+struct TextStyle {
+  float fontSize = 22.0F;
+  bool wrap = true;
+  float minFontScale = 0.6F;
+  Color color = kLight;
+  UiElement::Align align = UiElement::Align::Center;
+};
+constexpr TextStyle kTitleStyle{30.0F, true, 0.6F};
+constexpr TextStyle kBodyStyle{22.0F, true, 0.7F};
+constexpr TextStyle kButtonStyle{22.0F, true, 0.6F};
+
+Node& Text(Engine& e, Node& parent, const char* name, const TextStyle& style) {
+  Node& node = Element(e, &parent, name, UiKind::Text);
+  UiElement& ui = *node.GetUi();
+  ui.fontSize = style.fontSize;
+  ui.wrap = style.wrap;
+  ui.minFontScale = style.minFontScale;
+  ui.color = style.color;
+  ui.align = style.align;
+  return node;
+}
+
+// A label whose key never changes. The key sits on the element from the start,
+// so it is known before the label first shows; the FixedLabel translates it
+// then and keeps it in the language.
+Node& FixedText(Engine& e, Node& parent, const char* name, const TextStyle& style, const std::string& key) {
+  Node& node = Text(e, parent, name, style);
+  node.GetUi()->key = key;
+  node.Add<FixedLabel>(key);
+  return node;
+}
+
+// A ui_button face with its caption over it. The caption gets its own size
+// rather than stretching, since texts are laid out in the size they carry.
+Node& LabelledButton(Engine& e, Node& parent, const char* name, const std::string& key, glm::vec2 anchor,
+                     glm::vec2 offset, glm::vec2 size, bool shown = true) {
+  Node& button =
+      Paint(Place(Element(e, &parent, name, UiKind::Button, shown), anchor, anchor, offset, size), "ui_button");
+  Place(FixedText(e, button, "Label", kButtonStyle, key), kCentre, kCentre, glm::vec2(0.0F),
+        size - glm::vec2(24.0F, 10.0F));
+  return button;
+}
+
+// A centred card of the screen: an opaque face under the ui_panel frame, so a
+// card never shows the one below through it (hints stack). The frame's round
+// corners reach past the square face; children hang from the face.
+constexpr float kFrameInset = 6.0F;
+constexpr Color kCardFace{24, 28, 38, 255};
+
+Node& Card(Engine& e, Node& parent, const char* name, glm::vec2 size, bool shown = false) {
+  Node& card = Paint(Place(Element(e, &parent, name, UiKind::Panel, shown), kCentre, kCentre, glm::vec2(0.0F),
+                           size - glm::vec2(2.0F * kFrameInset)),
+                     nullptr, kCardFace);
+  Paint(Fill(Element(e, &card, "Frame", UiKind::Panel), glm::vec2(-kFrameInset)), "ui_panel");
+  return card;
 }
 
 // Effects of the hero, the ghost and the tiles: one-shot emitters.
@@ -50,7 +146,8 @@ const EffectTemplates& Effects() {
 }
 
 void BuildHintPanels(Engine& e, SceneController& scene, Node& screen) {
-  Node& backdrop = Element(e, &screen, "BackgroundInfoPanel", UiKind::Panel, false);
+  // Its children must all be hints: it goes when none of them is left shown.
+  Node& backdrop = Paint(Fill(Element(e, &screen, "BackgroundInfoPanel", UiKind::Panel, false)), nullptr, kBackdrop);
   scene.backgroundInfoPanel = backdrop;
   struct Hint {
     Ref<Node>* field;
@@ -101,11 +198,17 @@ void BuildHintPanels(Engine& e, SceneController& scene, Node& screen) {
       {&scene.loseInfoPanel, "loseInfoPanel", A::Close},
   };
   for (const Hint& hint : hints) {
-    Node& panel = Element(e, &backdrop, hint.name, UiKind::Panel, false);
+    Node& panel = Card(e, backdrop, hint.name, glm::vec2(620.0F, 300.0F));
     // Filled in the current language each time the hint is shown.
-    Element(e, &panel, "Title", UiKind::Text).GetUi()->key = std::string(hint.name) + "_title";
-    Element(e, &panel, "Body", UiKind::Text).GetUi()->key = std::string(hint.name) + "_body";
-    Node& close = Element(e, &panel, "Close", UiKind::Button);
+    Place(Text(e, panel, "Title", kTitleStyle), kTop, kTop, glm::vec2(0.0F, -12.0F), glm::vec2(572.0F, 48.0F))
+        .GetUi()
+        ->key = std::string(hint.name) + "_title";
+    Place(Text(e, panel, "Body", kBodyStyle), kTop, kTop, glm::vec2(0.0F, -64.0F), glm::vec2(572.0F, 150.0F))
+        .GetUi()
+        ->key = std::string(hint.name) + "_body";
+    // Greyed by the painter while its one-second lock holds.
+    Node& close =
+        LabelledButton(e, panel, "Close", "button_close", kBottom, glm::vec2(0.0F, 12.0F), glm::vec2(200.0F, 56.0F));
     InfoPanelManager& manager = close.Add<InfoPanelManager>();
     manager.panel = panel;
     manager.action = hint.close;
@@ -160,31 +263,69 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
   hero.coinsBonusParticle = &fx.coins;
   hero.treasureParticle = &fx.treasure;
 
-  // The hero's part of the level screen: portrait, step bar, inventory strip.
-  Node& group = Element(e, &screen, "PlayerIcons0", UiKind::Panel, false);
-  hero.playerIcon = Element(e, &group, "PlayerIcon", UiKind::Picture);
-  hero.backgroundIcon = Element(e, &group, "TurnMarker", UiKind::Picture, false);
-  hero.treasureIcon = Element(e, &group, "TreasureIcon", UiKind::Picture, false);
-  hero.stepSlider = Element(e, &group, "StepSlider", UiKind::Slider);
-  hero.sliderBG = Element(e, &group, "SliderBG", UiKind::Picture);
-  hero.sliderBG2 = Element(e, &group, "SliderBG2", UiKind::Picture);
-  hero.sliderLine = Element(e, &group, "SliderLine", UiKind::Picture);
-  hero.missingHPFill = Element(e, &group, "MissingHP", UiKind::Picture);
-  Node& strip = Element(e, &group, "Inventory", UiKind::Panel, false);
+  // The hero's part of the level screen, in the top-left corner: the portrait
+  // with its turn marker behind and the treasure badge on it, the step bar
+  // under it and the inventory strip under that. The group is the portrait's
+  // square; the rest hangs from its edges.
+  Node& group = Place(Element(e, &screen, "PlayerIcons0", UiKind::Panel, false), kTopLeft, kTopLeft,
+                      glm::vec2(16.0F, -16.0F), glm::vec2(96.0F));
+  Paint(group, nullptr, kClear);
+  // The code writes only widths (17 px a point of movement rate; the frame 63
+  // px more), so everything of the bar grows rightwards from a fixed left end.
+  // The frame is drawn first, the portrait last but for its badge.
+  Node& frame = Place(Element(e, &group, "SliderBG", UiKind::Picture), kBottomLeft, kTopLeft, glm::vec2(0.0F, -10.0F),
+                      glm::vec2(63.0F, 36.0F));
+  hero.sliderBG = Paint(frame, "ui_panel", Color{44, 36, 32, 235});
+  const glm::vec2 bar(31.5F, -28.0F);  // the bar's left end, centred in the frame
+  hero.sliderBG2 =
+      Paint(Place(Element(e, &group, "SliderBG2", UiKind::Picture), kBottomLeft, kLeft, bar, glm::vec2(0.0F, 22.0F)),
+            nullptr, Color{12, 9, 8, 255});
+  // The fill is the steps left this turn; its track (the colour at 35%) the rest.
+  Node& slider =
+      Paint(Place(Element(e, &group, "StepSlider", UiKind::Slider), kBottomLeft, kLeft, bar, glm::vec2(0.0F, 16.0F)),
+            nullptr, Color{236, 186, 72, 255});
+  hero.stepSlider = slider;
+  // Points lost to damage darken the bar's right end, over the fill.
+  hero.missingHPFill = Paint(
+      Place(Element(e, &slider, "MissingHP", UiKind::Picture), kRight, kRight, glm::vec2(0.0F), glm::vec2(0.0F, 16.0F)),
+      nullptr, Color{128, 24, 22, 255});
+  hero.sliderLine = Paint(Place(Element(e, &group, "SliderLine", UiKind::Picture), kBottomLeft, kLeft,
+                                bar + glm::vec2(0.0F, 5.0F), glm::vec2(0.0F, 2.0F)),
+                          nullptr, Color{255, 244, 214, 90});
+  hero.backgroundIcon = Paint(Place(Element(e, &group, "TurnMarker", UiKind::Picture, false), kCentre, kCentre,
+                                    glm::vec2(0.0F), glm::vec2(116.0F)),
+                              "icon_turn");
+  hero.playerIcon = Place(Element(e, &group, "PlayerIcon", UiKind::Picture), kCentre, kCentre, glm::vec2(0.0F),
+                          glm::vec2(96.0F));  // the class's portrait comes from heroIcon
+  hero.treasureIcon = Paint(Place(Element(e, &group, "TreasureIcon", UiKind::Picture, false), kBottomRight, kCentre,
+                                  glm::vec2(-8.0F, 8.0F), glm::vec2(44.0F)),
+                            "icon_treasure");
+  // The code sets the strip's width (60 px an entry, 20 more); the entries
+  // take their slots from the arranging behaviour.
+  Node& strip = Paint(Place(Element(e, &group, "Inventory", UiKind::Panel, false), kBottomLeft, kTopLeft,
+                            glm::vec2(0.0F, -56.0F), glm::vec2(20.0F, 64.0F)),
+                      nullptr, kShade);
+  strip.Add<InventoryStripLayout>();
   hero.inventoryPanel = strip;
-  auto item = [&](const char* name, Ref<Node>& image, Ref<Node>* text) {
-    Node& icon = Element(e, &strip, name, UiKind::Button, false);
+  constexpr TextStyle kCount{16.0F, false, 0.6F, kLight, UiElement::Align::Right};
+  auto item = [&](const char* name, const char* sprite, Ref<Node>& image, Ref<Node>* text) {
+    Node& icon = Paint(Place(Element(e, &strip, name, UiKind::Button, false), kLeft, kCentre, glm::vec2(40.0F, 0.0F),
+                             glm::vec2(52.0F)),
+                       sprite);
     image = icon;
-    if (text != nullptr) *text = Element(e, &icon, "Count", UiKind::Text);
+    if (text != nullptr) {
+      *text = Place(Text(e, icon, "Count", kCount), kBottomRight, kBottomRight, glm::vec2(3.0F, -3.0F),
+                    glm::vec2(30.0F, 22.0F));
+    }
   };
-  item("HealPotion", hero.healBonusImage, &hero.healBonusText);
-  item("Antidote", hero.antidoteBonusImage, &hero.antidoteBonusText);
-  item("Scroll", hero.scrollBonusImage, &hero.scrollBonusText);
-  item("Torch", hero.torchBonusImage, &hero.torchBonusText);
-  item("Poison", hero.poisonImage, &hero.poisonStatusText);
-  item("Block", hero.blockImage, nullptr);
-  item("Clairvoyance", hero.clairvoyanceImage, &hero.clairvoyanceAbilityCounterText);
-  item("Regeneration", hero.regenerationImage, nullptr);
+  item("HealPotion", "icon_potion", hero.healBonusImage, &hero.healBonusText);
+  item("Antidote", "icon_antidote", hero.antidoteBonusImage, &hero.antidoteBonusText);
+  item("Scroll", "icon_scroll", hero.scrollBonusImage, &hero.scrollBonusText);
+  item("Torch", "icon_torch", hero.torchBonusImage, &hero.torchBonusText);
+  item("Poison", "icon_poison", hero.poisonImage, &hero.poisonStatusText);
+  item("Block", "icon_block", hero.blockImage, nullptr);
+  item("Clairvoyance", "icon_clairvoyance", hero.clairvoyanceImage, &hero.clairvoyanceAbilityCounterText);
+  item("Regeneration", "icon_regeneration", hero.regenerationImage, nullptr);
 
   scene.players.emplace_back(pawn);
   scene.playersIcons.emplace_back(group);
@@ -204,9 +345,16 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
   ghost.atackAnimationTrigger = "attack";
   ghost.awakeAnimationTrigger = "awake";
   ghost.awakeParticle = &Effects().ghostAwake;
-  Node& group = Element(e, &screen, "GhostIcons", UiKind::Panel, false);
-  ghost.ghostIcon = Element(e, &group, "GhostIcon", UiKind::Picture);
-  ghost.backgroundIcon = Element(e, &group, "GhostTurnMarker", UiKind::Picture, false);
+  // Top right, left of the pause button; the turn marker behind the icon.
+  Node& group = Place(Element(e, &screen, "GhostIcons", UiKind::Panel, false), kTopRight, kTopRight,
+                      glm::vec2(-88.0F, -16.0F), glm::vec2(88.0F));
+  Paint(group, nullptr, kClear);
+  ghost.backgroundIcon = Paint(Place(Element(e, &group, "GhostTurnMarker", UiKind::Picture, false), kCentre, kCentre,
+                                     glm::vec2(0.0F), glm::vec2(108.0F)),
+                               "icon_turn");
+  ghost.ghostIcon = Paint(
+      Place(Element(e, &group, "GhostIcon", UiKind::Picture), kCentre, kCentre, glm::vec2(0.0F), glm::vec2(88.0F)),
+      "icon_ghost");
   scene.ghost = node;
 }
 
@@ -219,37 +367,100 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
 
   Node& controller = engine.CreateNode("SceneController");
   SceneController& scene = controller.Add<SceneController>();
-  Node& screen = Element(engine, nullptr, "LevelScreen", UiKind::Panel);
-  scene.stateText = Element(engine, &screen, "StateText", UiKind::Text);
-  scene.stepText = Element(engine, &screen, "StepText", UiKind::Text);
-  Node& skip = Element(engine, &screen, "SkipButton", UiKind::Button, false);  // shown once the ghost wakes
+  // Siblings paint in order: the HUD first, then the panels over it, the hints
+  // over those and the pause screen over everything.
+  Node& screen = Paint(Fill(Element(engine, nullptr, "LevelScreen", UiKind::Panel)), nullptr, kClear);
+
+  // Top centre, between the portrait and the ghost even at 4:3: what is going
+  // on (two lines) and the death count, on a shade that keeps them readable.
+  Node& status = Paint(Place(Element(engine, &screen, "StatusPanel", UiKind::Panel), kTop, kTop,
+                             glm::vec2(0.0F, -10.0F), glm::vec2(560.0F, 98.0F)),
+                       nullptr, kShade);
+  scene.stateText = Place(Text(engine, status, "StateText", TextStyle{20.0F, true, 0.7F}), kTop, kTop,
+                          glm::vec2(0.0F, -6.0F), glm::vec2(536.0F, 60.0F));
+  scene.stepText = Place(Text(engine, status, "StepText", TextStyle{17.0F, false, 0.75F, kDim}), kBottom, kBottom,
+                         glm::vec2(0.0F, 5.0F), glm::vec2(536.0F, 26.0F));
+
+  BuildHero(engine, scene, screen);
+  BuildGhost(engine, scene, screen);
+
+  // Bottom right: the speed toggle in the corner (one of its two faces at a
+  // time), the skip button left of it.
+  Node& skip = LabelledButton(engine, screen, "SkipButton", "button_skip", kBottomRight, glm::vec2(-100.0F, 20.0F),
+                              glm::vec2(200.0F, 64.0F), false);  // shown once the ghost wakes
   skip.GetUi()->onClick = [] {
     if (SceneController* s = SceneController::Instance()) s->EndTurnButton();
   };
   scene.skipButton = skip;
-  Node& speedUp = Element(engine, &screen, "SpeedUpButton", UiKind::Button);
+  auto speedButton = [&](const char* name, const char* sprite, bool shown) -> Node& {
+    return Paint(Place(Element(engine, &screen, name, UiKind::Button, shown), kBottomRight, kBottomRight,
+                       glm::vec2(-16.0F, 16.0F), glm::vec2(72.0F)),
+                 sprite);
+  };
+  Node& speedUp = speedButton("SpeedUpButton", "icon_speed_up", true);
   speedUp.GetUi()->onClick = [] {
     if (SceneController* s = SceneController::Instance()) s->SpeedUpButoon(true);
   };
   scene.speedUpButton = speedUp;
-  Node& speedDown = Element(engine, &screen, "SpeedDownButton", UiKind::Button, false);
+  Node& speedDown = speedButton("SpeedDownButton", "icon_speed_down", false);
   speedDown.GetUi()->onClick = [] {
     if (SceneController* s = SceneController::Instance()) s->SpeedUpButoon(false);
   };
   scene.speedDownButton = speedDown;
-  Node& dialog = Element(engine, &screen, "DialogPanel", UiKind::Panel, false);
-  Element(engine, &dialog, "DialogText", UiKind::Text);
-  Element(engine, &dialog, "ButtonText", UiKind::Text);
+  // The window wires it (and Escape) to the pause screen.
+  Paint(Place(Element(engine, &screen, "PauseButton", UiKind::Button), kTopRight, kTopRight, glm::vec2(-16.0F, -16.0F),
+              glm::vec2(60.0F)),
+        "icon_pause");
+
+  Node& dialog = Card(engine, screen, "DialogPanel", glm::vec2(560.0F, 250.0F));
+  Place(Text(engine, dialog, "DialogText", TextStyle{24.0F, true, 0.7F}), kTop, kTop, glm::vec2(0.0F, -18.0F),
+        glm::vec2(512.0F, 130.0F));
+  // The caption is the panel's own child (the turn engine finds it there), over the button's face.
+  Node& ok = Paint(Place(Element(engine, &dialog, "DialogButton", UiKind::Button), kBottom, kBottom,
+                         glm::vec2(0.0F, 16.0F), glm::vec2(200.0F, 58.0F)),
+                   "ui_button");
+  ok.GetUi()->onClick = [shown = Ref<Node>(dialog)] {
+    AudioManager::PlayButtonClick();
+    SetShown(shown, false);  // the message is acknowledged
+  };
+  Place(Text(engine, dialog, "ButtonText", kButtonStyle), kBottom, kBottom, glm::vec2(0.0F, 20.0F),
+        glm::vec2(176.0F, 50.0F));
   scene.dialogPanel = dialog;
-  scene.heroInfoPanel = Element(engine, &screen, "HeroInfoPanel", UiKind::Panel, false);
-  Node& endScreen = Element(engine, &screen, "EndScreenPanel", UiKind::Panel, false);
+
+  // The hero's class and ability; the menus' hero card replaces it.
+  Node& heroInfo = Card(engine, screen, "HeroInfoPanel", glm::vec2(560.0F, 260.0F));
+  if (GameController* game = GameController::Instance()) {
+    const Character& hero = game->GetCharacterByPlayerClass(game->currentPlayerClass);
+    Place(FixedText(engine, heroInfo, "Title", kTitleStyle, hero.Name()), kTop, kTop, glm::vec2(0.0F, -14.0F),
+          glm::vec2(512.0F, 48.0F));
+    Place(FixedText(engine, heroInfo, "Body", kBodyStyle, hero.SpecialDescription()), kTop, kTop,
+          glm::vec2(0.0F, -70.0F), glm::vec2(512.0F, 160.0F));
+  }
+  scene.heroInfoPanel = heroInfo;
+
+  // Until the menus bring the results screen and the resurrect offer: a card saying what happened.
+  Node& endScreen = Card(engine, screen, "EndScreenPanel", glm::vec2(620.0F, 220.0F));
   endScreen.Add<EndScreenManager>();
+  Place(FixedText(engine, endScreen, "Title", kTitleStyle, "end_screen_placeholder"), kCentre, kCentre, glm::vec2(0.0F),
+        glm::vec2(572.0F, 172.0F));
   scene.EndScreenPanel = endScreen;
-  scene.AnotherLifePanel = Element(engine, &screen, "AnotherLifePanel", UiKind::Panel, false);
+  Node& anotherLife = Card(engine, screen, "AnotherLifePanel", glm::vec2(620.0F, 220.0F));
+  Place(FixedText(engine, anotherLife, "Title", kTitleStyle, "another_life_offer"), kCentre, kCentre, glm::vec2(0.0F),
+        glm::vec2(572.0F, 172.0F));
+  scene.AnotherLifePanel = anotherLife;
+
   BuildHintPanels(engine, scene, screen);
 
-  BuildHero(engine, scene, screen);
-  BuildGhost(engine, scene, screen);
+  // The pause screen: the window shows it (PauseButton, Escape) and wires its buttons.
+  Node& pause = Paint(Fill(Element(engine, &screen, "PausePanel", UiKind::Panel, false)), nullptr, kShade);
+  Node& pauseBox = Card(engine, pause, "PauseBox", glm::vec2(440.0F, 310.0F), true);
+  Place(FixedText(engine, pauseBox, "Title", TextStyle{34.0F, true, 0.6F}, "pause_title"), kTop, kTop,
+        glm::vec2(0.0F, -18.0F), glm::vec2(392.0F, 56.0F));
+  LabelledButton(engine, pauseBox, "ContinueButton", "pause_continue", kCentre, glm::vec2(0.0F, -18.0F),
+                 glm::vec2(280.0F, 64.0F));
+  LabelledButton(engine, pauseBox, "ExitButton", "pause_exit", kBottom, glm::vec2(0.0F, 22.0F),
+                 glm::vec2(280.0F, 64.0F));
+
   Node& treasure = engine.CreateNode("Treasure");
   treasure.AddRenderer(Asset("treasure"), Asset("treasure"));
   treasure.SetActive(false);

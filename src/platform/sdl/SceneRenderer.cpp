@@ -15,6 +15,8 @@ namespace {
 constexpr float kNear = 0.1F;
 constexpr float kFar = 100.0F;
 
+// Lighting is worked out per vertex: the board's pieces are small next to
+// the light's reach, and a software rasteriser pays for every fragment.
 const char* const kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -27,31 +29,8 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iTint;
 uniform mat4 uViewProjection;
 uniform vec2 uUvOffset;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = mat3(model) * aNormal;
-  vColor = aColor * iTint;
-  vUv = aUv + uUvOffset;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* const kMeshFragment = R"(#version 300 es
-precision mediump float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTexture;
-uniform int uTextured;
-uniform int uLit;
 uniform vec4 uTint;
+uniform int uLit;
 uniform float uEmissive;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -59,22 +38,35 @@ uniform vec3 uAmbient;
 uniform vec3 uPointPosition;
 uniform vec3 uPointColor;
 uniform float uPointRange;
-out vec4 fragColor;
+out vec4 vColor;
+out vec2 vUv;
 void main() {
-  vec4 color = vColor * uTint;
-  if (uTextured == 1) color *= texture(uTexture, vUv);
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec4 color = aColor * iTint * uTint;
   if (uLit == 1) {
-    vec3 n = normalize(vNormal);
+    vec3 n = normalize(mat3(model) * aNormal);
     float sun = max(dot(n, -uSunDirection), 0.0);
-    vec3 toPoint = uPointPosition - vWorld;
+    vec3 toPoint = uPointPosition - world.xyz;
     float distance = length(toPoint);
     float falloff = clamp(1.0 - distance / uPointRange, 0.0, 1.0);
     float facing = max(dot(n, toPoint / max(distance, 0.001)), 0.0) * 0.6 + 0.4;
     vec3 light = uAmbient + uSunColor * sun + uPointColor * falloff * falloff * facing;
     color.rgb *= mix(light, vec3(1.0), uEmissive);
   }
-  fragColor = color;
+  vColor = color;
+  vUv = aUv + uUvOffset;
+  gl_Position = uViewProjection * world;
 }
+)";
+
+const char* const kMeshFragment = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
 const char* const kParticleVertex = R"(#version 300 es
@@ -159,6 +151,7 @@ SceneRenderer::~SceneRenderer() {
   if (particleQuad_ != 0) glDeleteBuffers(1, &particleQuad_);
   if (particleVao_ != 0) glDeleteVertexArrays(1, &particleVao_);
   if (particleTexture_ != 0) glDeleteTextures(1, &particleTexture_);
+  if (whiteTexture_ != 0) glDeleteTextures(1, &whiteTexture_);
 }
 
 bool SceneRenderer::Init() {
@@ -199,6 +192,8 @@ bool SceneRenderer::Init() {
     }
   }
   particleTexture_ = UploadTexture(kSide, kSide, spot.data(), false, false);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  whiteTexture_ = UploadTexture(1, 1, white, false, false);
   return true;
 }
 
@@ -319,8 +314,7 @@ void SceneRenderer::DrawBatches(Pass pass, const FrameView& view) {
     glUniform1i(uniforms_["uLit"], batch.lit ? 1 : 0);
     glUniform1f(uniforms_["uEmissive"], batch.emissive);
     glUniform2fv(uniforms_["uUvOffset"], 1, glm::value_ptr(batch.uvOffset));
-    glUniform1i(uniforms_["uTextured"], batch.texture != nullptr ? 1 : 0);
-    if (batch.texture != nullptr) glBindTexture(GL_TEXTURE_2D, batch.texture->id);
+    glBindTexture(GL_TEXTURE_2D, batch.texture != nullptr ? batch.texture->id : whiteTexture_);
     SetBlend(batch.blend);
     glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(count));
@@ -385,7 +379,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   glDisable(GL_CULL_FACE);
   glUseProgram(meshProgram_);
   if (uniforms_.empty()) {
-    for (const char* name : {"uViewProjection", "uUvOffset", "uTexture", "uTextured", "uLit", "uTint", "uEmissive",
+    for (const char* name : {"uViewProjection", "uUvOffset", "uTexture", "uLit", "uTint", "uEmissive",
                              "uSunDirection", "uSunColor", "uAmbient", "uPointPosition", "uPointColor", "uPointRange"}) {
       uniforms_[name] = glGetUniformLocation(meshProgram_, name);
     }

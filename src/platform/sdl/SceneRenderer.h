@@ -92,6 +92,7 @@ class SceneRenderer {
   GLuint particleQuad_ = 0;
   GLuint particleBuffer_ = 0;
   GLuint particleTexture_ = 0;
+  GLuint whiteTexture_ = 0;  // models with vertex colours only
   std::unordered_map<std::uint64_t, Batch> batches_[PassCount];
   std::vector<Instance> upload_;
   std::vector<float> particleData_;

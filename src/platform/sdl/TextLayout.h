@@ -56,5 +56,8 @@ struct TextBlock {
 // shrunk step by step down to its minimum scale until it fits. Returns the
 // smallest try when nothing fits, with `fits` false.
 TextBlock LayOutText(Fonts& fonts, const UiElement& element, std::string_view text, float scale);
+// The same in `box` (reference pixels) instead of the element's size: for the
+// rectangle an element is actually placed in, as when it stretches.
+TextBlock LayOutText(Fonts& fonts, const UiElement& element, std::string_view text, float scale, glm::vec2 box);
 
 }  // namespace cw::sdl

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "presentation/Art.h"
 
 namespace cw::sdl {
 
@@ -35,7 +38,7 @@ void main() { fragColor = vColor * texture(uTexture, vUv); }
 
 constexpr float kReferenceHeight = 720.0F;
 constexpr float kSliceCorner = 16.0F;  // the corner of a 9-sliced ui_ sprite, texture and reference pixels
-constexpr std::uint64_t kGlyphsKeptFrames = 600;
+constexpr std::uint64_t kKeptFrames = 600;  // about ten seconds unseen, then a piece goes
 
 glm::vec4 ToVec(Color c) {
   return {static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F, static_cast<float>(c.b) / 255.0F,
@@ -56,8 +59,6 @@ PixelRect PlaceElement(const UiElement& element, const PixelRect& parent) {
 }
 
 UiPainter::~UiPainter() {
-  for (auto& [key, g] : glyphs_) glDeleteTextures(1, &g.texture);
-  if (white_ != 0) glDeleteTextures(1, &white_);
   if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
   if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
   if (program_ != 0) glDeleteProgram(program_);
@@ -79,14 +80,13 @@ bool UiPainter::Init() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
   glBindVertexArray(0);
-  const unsigned char white[4] = {255, 255, 255, 255};
-  white_ = UploadTexture(1, 1, white, false, false);
-  return true;
+  atlas_.Init();
+  return PlaceWhite();
 }
 
 void UiPainter::Flush() {
   if (vertices_.empty()) return;
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glBindTexture(GL_TEXTURE_2D, atlas_.Texture());
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
@@ -95,12 +95,44 @@ void UiPainter::Flush() {
   vertices_.clear();
 }
 
-void UiPainter::Quad(GLuint texture, const PixelRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 c) {
-  if (r.size.x <= 0.0F || r.size.y <= 0.0F || c.a <= 0.0F) return;
-  if (texture != batchTexture_) {
-    Flush();
-    batchTexture_ = texture;
+bool UiPainter::PlaceWhite() {
+  const std::vector<unsigned char> patch(4 * 4 * 4, 255);
+  const auto entry = atlas_.Add(4, 4, patch.data(), 4);
+  if (!entry) return false;
+  // Sampled at its middle only, so no filtering ever reaches the gap around it.
+  white_ = *entry;
+  white_.uv0 = white_.uv1 = (entry->uv0 + entry->uv1) * 0.5F;
+  return true;
+}
+
+std::optional<Atlas::Entry> UiPainter::Store(int w, int h, const unsigned char* rgba, int rowPixels) {
+  if (auto entry = atlas_.Add(w, h, rgba, rowPixels)) return entry;
+  // Full: what is queued is drawn from the old sheet, then everything is placed anew.
+  Flush();
+  atlas_.Clear();
+  pieces_.clear();
+  PlaceWhite();
+  return atlas_.Add(w, h, rgba, rowPixels);
+}
+
+const Atlas::Entry* UiPainter::Sprite(const std::string& name) {
+  const std::string key = "s:" + name;
+  auto it = pieces_.find(key);
+  if (it == pieces_.end()) {
+    Piece piece;
+    if (auto image = art::BuildTexture(name)) {
+      piece.entry = Store(image->width, image->height, image->rgba.data(), image->width);
+    } else {
+      log_.Warning("art: no texture named \"" + name + "\"; the picture is not drawn");
+    }
+    it = pieces_.emplace(key, std::move(piece)).first;
   }
+  it->second.usedFrame = frame_;
+  return it->second.entry ? &*it->second.entry : nullptr;
+}
+
+void UiPainter::Quad(const PixelRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 c) {
+  if (r.size.x <= 0.0F || r.size.y <= 0.0F || c.a <= 0.0F) return;
   // In pixels: uv0 is the top-left of the picture, shown at the rectangle's top.
   const float x0 = r.min.x * scale_;
   const float y0 = r.min.y * scale_;
@@ -113,18 +145,19 @@ void UiPainter::Quad(GLuint texture, const PixelRect& r, glm::vec2 uv0, glm::vec
   vertices_.insert(vertices_.end(), {a, b, d, a, d, e});
 }
 
-void UiPainter::NineSlice(const GpuTexture& texture, const PixelRect& r, glm::vec4 color) {
+void UiPainter::NineSlice(const Atlas::Entry& entry, const PixelRect& r, glm::vec4 color) {
   const float corner = std::min({kSliceCorner, r.size.x * 0.5F, r.size.y * 0.5F});
-  const float cu = kSliceCorner / static_cast<float>(texture.width);
-  const float cv = kSliceCorner / static_cast<float>(texture.height);
+  const glm::vec2 span = entry.uv1 - entry.uv0;
+  const float cu = kSliceCorner / static_cast<float>(entry.width) * span.x;
+  const float cv = kSliceCorner / static_cast<float>(entry.height) * span.y;
   const float xs[4] = {r.min.x, r.min.x + corner, r.min.x + r.size.x - corner, r.min.x + r.size.x};
   const float ys[4] = {r.min.y + r.size.y, r.min.y + r.size.y - corner, r.min.y + corner, r.min.y};  // top down
-  const float us[4] = {0.0F, cu, 1.0F - cu, 1.0F};
-  const float vs[4] = {0.0F, cv, 1.0F - cv, 1.0F};
+  const float us[4] = {entry.uv0.x, entry.uv0.x + cu, entry.uv1.x - cu, entry.uv1.x};
+  const float vs[4] = {entry.uv0.y, entry.uv0.y + cv, entry.uv1.y - cv, entry.uv1.y};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       const PixelRect cell{{xs[col], ys[row + 1]}, {xs[col + 1] - xs[col], ys[row] - ys[row + 1]}};
-      Quad(texture.id, cell, {us[col], vs[row]}, {us[col + 1], vs[row + 1]}, color);
+      Quad(cell, {us[col], vs[row]}, {us[col + 1], vs[row + 1]}, color);
     }
   }
 }
@@ -133,62 +166,73 @@ void UiPainter::PaintFace(const UiElement& ui, const PixelRect& rect) {
   glm::vec4 color = ToVec(ui.color);
   if (ui.kind == UiKind::Button && !ui.interactable) color = glm::vec4(glm::vec3(color) * 0.45F, color.a);
   if (ui.kind == UiKind::Slider) {
-    Quad(white_, rect, {0, 0}, {1, 1}, glm::vec4(glm::vec3(color) * 0.35F, color.a));
+    Quad(white_, rect, glm::vec4(glm::vec3(color) * 0.35F, color.a));
     const PixelRect fill{rect.min, {rect.size.x * std::clamp(ui.value, 0.0F, 1.0F), rect.size.y}};
-    Quad(white_, fill, {0, 0}, {1, 1}, color);
+    Quad(white_, fill, color);
     return;
   }
   if (!ui.sprite.IsSet()) {
-    if (ui.kind != UiKind::Text) Quad(white_, rect, {0, 0}, {1, 1}, color);
+    if (ui.kind != UiKind::Text) Quad(white_, rect, color);
     return;
   }
-  const GpuTexture* texture = assets_.Texture(ui.sprite.Name());
-  if (texture == nullptr) return;
+  const Atlas::Entry* sprite = Sprite(ui.sprite.Name());
+  if (sprite == nullptr) return;
   if (ui.sprite.Name().rfind("ui_", 0) == 0) {
-    NineSlice(*texture, rect, color);
+    NineSlice(*sprite, rect, color);
   } else {
-    Quad(texture->id, rect, {0, 0}, {1, 1}, color);
+    Quad(*sprite, rect, color);
   }
 }
 
-const UiPainter::Glyphs* UiPainter::GlyphsFor(const UiElement& ui, const std::string& line, int pixelSize) {
-  const std::string fontName = ui.font.IsSet() ? ui.font.Name() : std::string();
-  std::string key = fontName;
+const Atlas::Entry* UiPainter::Line(const UiElement& ui, const std::string& line, int pixelSize) {
+  std::string key = "t:";
+  key += ui.font.IsSet() ? ui.font.Name() : std::string();
   key += '|';
   key += std::to_string(pixelSize);
   key += '|';
   key += line;
-  auto it = glyphs_.find(key);
-  if (it == glyphs_.end()) {
-    Glyphs g;
+  auto it = pieces_.find(key);
+  if (it == pieces_.end()) {
+    Piece piece;
     TTF_Font* font = fonts_.Get(ui.font, pixelSize);
     SDL_Surface* rendered = font != nullptr ? TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})
                                             : nullptr;
     SDL_Surface* rgba = rendered != nullptr ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
     if (rgba != nullptr) {
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-      g.texture = UploadTexture(rgba->w, rgba->h, static_cast<const unsigned char*>(rgba->pixels), false, false);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-      g.width = rgba->w;
-      g.height = rgba->h;
+      piece.entry = Store(rgba->w, rgba->h, static_cast<const unsigned char*>(rgba->pixels), rgba->pitch / 4);
+      SDL_FreeSurface(rgba);
     }
-    if (rgba != nullptr) SDL_FreeSurface(rgba);
     if (rendered != nullptr) SDL_FreeSurface(rendered);
-    it = glyphs_.emplace(std::move(key), g).first;
+    it = pieces_.emplace(std::move(key), std::move(piece)).first;
   }
   it->second.usedFrame = frame_;
-  return it->second.texture != 0 ? &it->second : nullptr;
+  return it->second.entry ? &*it->second.entry : nullptr;
+}
+
+const TextBlock& UiPainter::LaidOut(const UiElement& ui, glm::vec2 box) {
+  // Measuring wraps and shrinks costs many font calls: a text keeps its layout while it stays the same.
+  std::string key = ui.text;
+  key += '|';
+  key += ui.font.IsSet() ? ui.font.Name() : std::string();
+  char shape[96];
+  std::snprintf(shape, sizeof(shape), "|%g|%g|%g|%d|%g|%g", box.x, box.y, ui.fontSize, ui.wrap ? 1 : 0,
+                ui.minFontScale, scale_);
+  key += shape;
+  auto it = layouts_.find(key);
+  if (it == layouts_.end()) it = layouts_.emplace(std::move(key), Laid{LayOutText(fonts_, ui, ui.text, scale_, box)}).first;
+  it->second.usedFrame = frame_;
+  return it->second.block;
 }
 
 void UiPainter::PaintText(const UiElement& ui, const PixelRect& rect) {
   if (ui.text.empty()) return;
-  const TextBlock block = LayOutText(fonts_, ui, ui.text, scale_);
+  const TextBlock& block = LaidOut(ui, rect.size);
   if (block.lines.empty()) return;
   const glm::vec4 color = ToVec(ui.color);
   // Lines in pixels, centred as a block in the rectangle.
   const float top = (rect.min.y + rect.size.y * 0.5F) * scale_ + static_cast<float>(block.height) * 0.5F;
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
-    const Glyphs* g = GlyphsFor(ui, block.lines[i], block.pixelSize);
+    const Atlas::Entry* g = Line(ui, block.lines[i], block.pixelSize);
     if (g == nullptr) continue;
     const float w = static_cast<float>(g->width);
     float x = rect.min.x * scale_;
@@ -198,7 +242,7 @@ void UiPainter::PaintText(const UiElement& ui, const PixelRect& rect) {
     // Glyph pixels are placed on whole pixels so they stay crisp.
     const PixelRect pixels{{std::round(x) / scale_, std::round(y) / scale_},
                            {w / scale_, static_cast<float>(g->height) / scale_}};
-    Quad(g->texture, pixels, {0, 0}, {1, 1}, color);
+    Quad(*g, pixels, color);
   }
 }
 
@@ -231,7 +275,6 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
   glUniform2f(screenUniform_, viewport_.x, viewport_.y);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  batchTexture_ = 0;
   const PixelRect screen{{0.0F, 0.0F}, ReferenceScreen(viewport)};
   for (Node* root : engine.Roots()) {
     if (root->GetUi() != nullptr) PaintNode(*root, screen);
@@ -239,12 +282,9 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
   Flush();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
-  // Texts not shown for a while give their textures back.
-  std::erase_if(glyphs_, [this](auto& entry) {
-    if (frame_ - entry.second.usedFrame <= kGlyphsKeptFrames) return false;
-    glDeleteTextures(1, &entry.second.texture);
-    return true;
-  });
+  // Texts not shown for a while are forgotten; their atlas room comes back when it next starts over.
+  std::erase_if(pieces_, [this](const auto& entry) { return frame_ - entry.second.usedFrame > kKeptFrames; });
+  std::erase_if(layouts_, [this](const auto& entry) { return frame_ - entry.second.usedFrame > kKeptFrames; });
 }
 
 UiElement* UiPainter::ButtonAt(glm::vec2 point) const {

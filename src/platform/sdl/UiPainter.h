@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <glm/vec2.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Engine.h"
 #include "platform/Ui.h"
+#include "platform/sdl/Atlas.h"
 #include "platform/sdl/GpuAssets.h"
 #include "platform/sdl/TextLayout.h"
 
@@ -31,7 +33,7 @@ glm::vec2 ReferenceScreen(glm::ivec2 pixels);
 // parents, and remembers what it painted so a press finds its button.
 class UiPainter {
  public:
-  UiPainter(Log& log, GpuAssets& assets, Fonts& fonts) : log_(log), assets_(assets), fonts_(fonts) {}
+  UiPainter(Log& log, Fonts& fonts) : log_(log), fonts_(fonts) {}
   ~UiPainter();
   UiPainter(const UiPainter&) = delete;
   UiPainter& operator=(const UiPainter&) = delete;
@@ -50,10 +52,13 @@ class UiPainter {
   struct Vertex {
     float x, y, u, v, r, g, b, a;
   };
-  struct Glyphs {
-    GLuint texture = 0;
-    int width = 0;
-    int height = 0;
+  // A picture or a line of text in the atlas, dropped when unused for a while.
+  struct Piece {
+    std::optional<Atlas::Entry> entry;
+    std::uint64_t usedFrame = 0;
+  };
+  struct Laid {
+    TextBlock block;
     std::uint64_t usedFrame = 0;
   };
   struct Hit {
@@ -65,23 +70,31 @@ class UiPainter {
   void PaintNode(Node& node, const PixelRect& parent);
   void PaintFace(const UiElement& ui, const PixelRect& rect);
   void PaintText(const UiElement& ui, const PixelRect& rect);
-  void Quad(GLuint texture, const PixelRect& rect, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
-  void NineSlice(const GpuTexture& texture, const PixelRect& rect, glm::vec4 color);
+  void Quad(const PixelRect& rect, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
+  void Quad(const Atlas::Entry& entry, const PixelRect& rect, glm::vec4 color) {
+    Quad(rect, entry.uv0, entry.uv1, color);
+  }
+  void NineSlice(const Atlas::Entry& entry, const PixelRect& rect, glm::vec4 color);
   void Flush();
-  const Glyphs* GlyphsFor(const UiElement& ui, const std::string& line, int pixelSize);
+  // Places pixels in the atlas; when it is full it starts over (drawing what is queued first).
+  bool PlaceWhite();
+  std::optional<Atlas::Entry> Store(int w, int h, const unsigned char* rgba, int rowPixels);
+  const Atlas::Entry* Sprite(const std::string& name);
+  const Atlas::Entry* Line(const UiElement& ui, const std::string& line, int pixelSize);
+  const TextBlock& LaidOut(const UiElement& ui, glm::vec2 box);
 
   Log& log_;
-  GpuAssets& assets_;
   Fonts& fonts_;
   GLuint program_ = 0;
   GLuint vao_ = 0;
   GLuint buffer_ = 0;
-  GLuint white_ = 0;
   GLint screenUniform_ = -1;
-  GLuint batchTexture_ = 0;
+  Atlas atlas_;
+  Atlas::Entry white_;  // flat rectangles sample this
   std::vector<Vertex> vertices_;
   std::vector<Hit> hits_;
-  std::unordered_map<std::string, Glyphs> glyphs_;
+  std::unordered_map<std::string, Piece> pieces_;  // "s:" sprites and "t:" text lines
+  std::unordered_map<std::string, Laid> layouts_;
   float scale_ = 1.0F;  // screen pixels per reference pixel
   glm::vec2 viewport_{1280.0F, 720.0F};
   std::uint64_t frame_ = 0;

@@ -1,0 +1,251 @@
+#include "platform/sdl/TextLayout.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace cw::sdl {
+
+namespace {
+
+// Each try is this much of the font size below the one before.
+constexpr float kShrinkStep = 0.05F;
+
+// "path#3" names face 3 of a collection; a path without a numeric suffix is face 0.
+std::pair<std::string, long> SplitFace(const std::string& font) {
+  const std::size_t hash = font.rfind('#');
+  if (hash == std::string::npos || hash + 1 == font.size()) return {font, 0};
+  long face = 0;
+  for (std::size_t i = hash + 1; i < font.size(); ++i) {
+    if (font[i] < '0' || font[i] > '9') return {font, 0};
+    face = face * 10 + (font[i] - '0');
+  }
+  return {font.substr(0, hash), face};
+}
+
+// One code point at `at`; a broken sequence counts as one byte, so a cut never
+// lands inside a character and nothing is lost.
+std::pair<char32_t, std::size_t> Decode(std::string_view s, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  std::size_t length = 1;
+  char32_t cp = lead;
+  if (lead >= 0xF0 && lead < 0xF8) {
+    length = 4;
+    cp = lead & 0x07U;
+  } else if (lead >= 0xE0) {
+    length = lead < 0xF0 ? 3 : 1;
+    cp = lead & 0x0FU;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    cp = lead & 0x1FU;
+  }
+  if (length == 1 || at + length > s.size()) return {lead, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(s[at + i]);
+    if ((next & 0xC0U) != 0x80U) return {lead, 1};
+    cp = (cp << 6U) | (next & 0x3FU);
+  }
+  return {cp, length};
+}
+
+bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\x3000'; }
+
+// Scripts written without spaces between words: a line may end between any
+// two of their characters. Hangul is written with spaces and breaks at them.
+bool BreaksAnywhere(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3000 && c <= 0x312F) || (c >= 0x3190 && c <= 0x31FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Closing marks and small kana stay with what comes before them.
+bool NoBreakBefore(char32_t c) {
+  static constexpr std::u32string_view marks =
+      U"、。，．・：；！？）」』】〉》〕｝ー々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ!?,.:;)]}%»…";
+  return marks.find(c) != std::u32string_view::npos;
+}
+
+// Opening marks stay with what comes after them.
+bool NoBreakAfter(char32_t c) {
+  static constexpr std::u32string_view marks = U"（「『【〈《〔｛([{«¿¡";
+  return marks.find(c) != std::u32string_view::npos;
+}
+
+// The unbreakable runs of a paragraph, each with the spaces after it; a line
+// may end after any run, and the spaces where it ends are dropped.
+struct Run {
+  std::string word;
+  std::string gap;
+};
+
+std::vector<Run> Runs(std::string_view paragraph) {
+  std::vector<Run> runs(1);
+  char32_t last = 0;  // the last character that is not a space
+  for (std::size_t at = 0; at < paragraph.size();) {
+    const auto [c, length] = Decode(paragraph, at);
+    const std::string_view bytes = paragraph.substr(at, length);
+    at += length;
+    Run& run = runs.back();
+    if (IsSpace(c)) {
+      run.gap += bytes;
+      continue;
+    }
+    bool breakBefore = false;
+    if (!run.gap.empty()) {
+      // "mur !" and "« mot": a space before a closing mark or after an opening one holds.
+      if (NoBreakBefore(c) || (last != 0 && NoBreakAfter(last))) {
+        run.word += run.gap;
+        run.gap.clear();
+      } else {
+        breakBefore = true;
+      }
+    } else if (!run.word.empty()) {
+      breakBefore = (BreaksAnywhere(last) || BreaksAnywhere(c)) && !NoBreakBefore(c) && !NoBreakAfter(last);
+    }
+    if (breakBefore) runs.emplace_back();
+    runs.back().word += bytes;
+    last = c;
+  }
+  return runs;
+}
+
+std::vector<std::string_view> Paragraphs(std::string_view text) {
+  std::vector<std::string_view> paragraphs;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+    paragraphs.push_back(part);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return paragraphs;
+}
+
+int Width(TTF_Font* font, const std::string& line) {
+  if (line.empty()) return 0;
+  int w = 0;
+  int h = 0;
+  if (TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+// Greedy filling: each line takes as many runs as stay within `maxWidth`; a
+// run wider than that alone gets a line of its own (and does not fit).
+void Wrap(TTF_Font* font, std::string_view paragraph, float maxWidth, std::vector<std::string>& lines) {
+  std::string line;
+  std::string gap;
+  bool started = false;
+  for (Run& run : Runs(paragraph)) {
+    if (!started) {
+      line = std::move(run.word);
+      gap = std::move(run.gap);
+      started = true;
+      continue;
+    }
+    std::string candidate = line + gap + run.word;
+    if (static_cast<float>(Width(font, candidate)) <= maxWidth) {
+      line = std::move(candidate);
+    } else {
+      lines.push_back(std::move(line));
+      line = std::move(run.word);
+    }
+    gap = std::move(run.gap);
+  }
+  lines.push_back(std::move(line));
+}
+
+TextBlock Try(TTF_Font* font, int pixelSize, const std::vector<std::string_view>& paragraphs, bool wrap,
+              glm::vec2 box) {
+  TextBlock block;
+  block.pixelSize = pixelSize;
+  block.lineHeight = TTF_FontLineSkip(font);
+  for (std::string_view paragraph : paragraphs) {
+    if (wrap) {
+      Wrap(font, paragraph, box.x, block.lines);
+    } else {
+      block.lines.emplace_back(paragraph);
+    }
+  }
+  for (const std::string& line : block.lines) block.width = std::max(block.width, Width(font, line));
+  block.height = block.lineHeight * static_cast<int>(block.lines.size());
+  block.fits = static_cast<float>(block.width) <= box.x && static_cast<float>(block.height) <= box.y;
+  return block;
+}
+
+}  // namespace
+
+Fonts::Fonts(Log& log, std::string defaultFont) : log_(log), default_(std::move(defaultFont)) {
+  // The library counts its starts, so every Fonts may start and quit it.
+  if (TTF_Init() != 0) {
+    log_.Error(std::string("text: the TrueType library would not start (") + TTF_GetError() + "); no text is drawn");
+    return;
+  }
+  ready_ = true;
+}
+
+Fonts::~Fonts() {
+  for (auto& [key, font] : open_) TTF_CloseFont(font);
+  if (ready_) TTF_Quit();
+}
+
+TTF_Font* Fonts::Get(const Asset& font, int pixelSize) { return Get(font.IsSet() ? font.Name() : default_, pixelSize); }
+
+TTF_Font* Fonts::Get(const std::string& font, int pixelSize) {
+  if (!ready_) return nullptr;
+  const std::string& name = font.empty() ? default_ : font;
+  pixelSize = std::max(pixelSize, 1);
+  if (auto it = open_.find({name, pixelSize}); it != open_.end()) return it->second;
+  if (failed_.count(name) > 0) return nullptr;
+  // One face per pixel size: hinted metrics differ between sizes, and a shared
+  // face resized on each call would throw its glyph cache away every time.
+  const auto [path, face] = SplitFace(name);
+  TTF_Font* opened = TTF_OpenFontIndex(path.c_str(), pixelSize, face);
+  if (opened == nullptr) {
+    failed_.insert(name);
+    log_.Error("text: cannot open font " + (path.empty() ? std::string("(none given)") : path) + " (" + TTF_GetError() +
+               "); its texts are not drawn");
+    return nullptr;
+  }
+  open_.emplace(std::make_pair(name, pixelSize), opened);
+  return opened;
+}
+
+TextBlock LayOutText(Fonts& fonts, const UiElement& element, std::string_view text, float scale) {
+  return LayOutText(fonts, element, text, scale, element.size);
+}
+
+TextBlock LayOutText(Fonts& fonts, const UiElement& element, std::string_view text, float scale,
+                     glm::vec2 referenceBox) {
+  const float fullSize = element.fontSize * scale;
+  const glm::vec2 box = referenceBox * scale;
+  TextBlock block;
+  block.pixelSize = std::max(static_cast<int>(std::lround(fullSize)), 1);
+  if (text.empty()) {
+    block.fits = true;
+    return block;
+  }
+  const std::vector<std::string_view> paragraphs = Paragraphs(text);
+  const float minScale = std::clamp(element.minFontScale, 0.05F, 1.0F);
+  int tried = 0;
+  for (int step = 0;; ++step) {
+    const float factor = std::max(1.0F - kShrinkStep * static_cast<float>(step), minScale);
+    const int pixelSize = std::max(static_cast<int>(std::lround(fullSize * factor)), 1);
+    if (pixelSize != tried) {
+      tried = pixelSize;
+      TTF_Font* font = fonts.Get(element.font, pixelSize);
+      if (font == nullptr) {
+        block.pixelSize = pixelSize;
+        return block;  // logged by Fonts; nothing to draw with
+      }
+      block = Try(font, pixelSize, paragraphs, element.wrap, box);
+      if (block.fits) return block;
+    }
+    if (factor <= minScale) return block;
+  }
+}
+
+}  // namespace cw::sdl
