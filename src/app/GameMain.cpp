@@ -206,6 +206,17 @@ int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o) {
   return 0;
 }
 
+// The topmost hint, once its close button has unlocked: a player reads it and closes it.
+bool HintToClose(const SceneController& scene) {
+  for (auto it = scene.shownInfoPanels.rbegin(); it != scene.shownInfoPanels.rend(); ++it) {
+    const Node* panel = it->Get();
+    if (panel == nullptr || !panel->ActiveInHierarchy()) continue;
+    const Node* close = panel->FindChild("Close");
+    return close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable;
+  }
+  return false;
+}
+
 // The bot plays while every frame (events, one tick, drawing, presenting) is timed.
 int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock::time_point started) {
   Bot bot(o.header.seed);
@@ -217,7 +228,11 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) screen.Handle(event);
     if (const SceneController* scene = session.Scene(); scene != nullptr && !session.IsOver()) {
-      if (auto input = bot.Decide(*scene)) session.GetEngine().QueueInput(*input);
+      if (HintToClose(*scene)) {
+        session.GetEngine().QueueInput(PressButton{"closeInfoPanel"});
+      } else if (auto input = bot.Decide(*scene)) {
+        session.GetEngine().QueueInput(*input);
+      }
     }
     screen.TickOnce();
     screen.Draw(static_cast<float>(i) / 60.0F, 1.0F / 60.0F);

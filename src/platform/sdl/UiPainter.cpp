@@ -259,7 +259,34 @@ void UiPainter::PaintNode(Node& node, const PixelRect& parent) {
   } else if (ui != nullptr) {
     return;  // world-space pictures belong to the board
   }
-  for (Node* child : node.Children()) PaintNode(*child, rect);
+  // A sibling drawn later that is solid and covers a child hides it: stacked
+  // cards (hints shown one over another) cost their fill only once.
+  covers_.clear();
+  std::size_t index = 0;
+  for (Node* child : node.Children()) {
+    const UiElement* c = child->GetUi();
+    if (child->ActiveSelf() && c != nullptr && !c->worldSpace && !c->sprite.IsSet() && c->color.a == 255 &&
+        (c->kind == UiKind::Panel || c->kind == UiKind::Picture)) {
+      covers_.push_back({index, PlaceElement(*c, rect)});
+    }
+    ++index;
+  }
+  const std::vector<Cover> covers = covers_;  // the children's own calls reuse the scratch list
+  index = 0;
+  for (Node* child : node.Children()) {
+    const std::size_t mine = index++;
+    const UiElement* c = child->GetUi();
+    if (!covers.empty() && c != nullptr && !c->worldSpace && child->ActiveSelf()) {
+      const PixelRect r = PlaceElement(*c, rect);
+      const bool hidden = std::any_of(covers.begin(), covers.end(), [&](const Cover& cover) {
+        return cover.index > mine && cover.rect.min.x <= r.min.x && cover.rect.min.y <= r.min.y &&
+               cover.rect.min.x + cover.rect.size.x >= r.min.x + r.size.x &&
+               cover.rect.min.y + cover.rect.size.y >= r.min.y + r.size.y;
+      });
+      if (hidden) continue;
+    }
+    PaintNode(*child, rect);
+  }
 }
 
 void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {

@@ -93,6 +93,11 @@ class UiPainter {
   Atlas::Entry white_;  // flat rectangles sample this
   std::vector<Vertex> vertices_;
   std::vector<Hit> hits_;
+  struct Cover {
+    std::size_t index = 0;  // among the siblings
+    PixelRect rect;
+  };
+  std::vector<Cover> covers_;
   std::unordered_map<std::string, Piece> pieces_;  // "s:" sprites and "t:" text lines
   std::unordered_map<std::string, Laid> layouts_;
   float scale_ = 1.0F;  // screen pixels per reference pixel
