@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <string>
 
 #include "platform/Asset.h"
@@ -23,6 +24,11 @@ enum class UiKind : std::uint8_t { Panel, Text, Picture, Button, Slider, Toggle,
 struct Color {
   std::uint8_t r = 255, g = 255, b = 255, a = 255;
   friend bool operator==(Color, Color) = default;
+  // 0..1 per channel, as the renderer takes it.
+  glm::vec4 ToVec4() const {
+    return {static_cast<float>(r) / 255.0F, static_cast<float>(g) / 255.0F, static_cast<float>(b) / 255.0F,
+            static_cast<float>(a) / 255.0F};
+  }
 };
 
 struct UiElement {

@@ -83,6 +83,8 @@ void LocalizationManager::ChangeLanguage(Language language) {
   const std::string name(LanguageName(static_cast<int>(language)));
   currentLanguage = name;
   service_->SetCurrentLanguage(name, GetEngine().Prefs());
+  // Fixed labels take the new language's font and punctuation too, not only its words.
+  for (UiElement* label : service_->FixedLabels()) GetTranslatedText(label, std::string(label->key), std::string(label->argument));
   OnLanguageChanged(name);
 }
 

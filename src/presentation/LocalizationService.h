@@ -52,6 +52,7 @@ class LocalizationService {
 
   // Labels the service itself keeps translated (their key is fixed in the layout).
   void AddFixedLabel(UiElement& label) { fixedLabels_.push_back(&label); }
+  const std::vector<UiElement*>& FixedLabels() const { return fixedLabels_; }
   void RemoveFixedLabel(UiElement& label);
 
   // The device's language from the locale settings (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).

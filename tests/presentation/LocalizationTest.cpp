@@ -96,9 +96,11 @@ TEST_F(LocalizationTest, ALanguageChangeRedrawsSubscribersAndFixedLabels) {
   Set(Language::dutch);
   Set(static_cast<Language>(42));
   EXPECT_EQ(heard, (std::vector<std::string>{"Dutch", "English"}));
-  EXPECT_EQ(label.GetUi()->text, "Steps: {0}");
+  EXPECT_EQ(label.GetUi()->text, "Steps: ") << "redrawn as the translation call draws it, {0} filled";
   Set(Language::ukranian);
-  EXPECT_EQ(label.GetUi()->text, "Кроки: {0}");
+  EXPECT_EQ(label.GetUi()->text, "Кроки: ");
+  Set(Language::japanese);
+  EXPECT_EQ(label.GetUi()->font, l10n->GetFont()) << "a label keeps the font of the language it shows";
 }
 
 TEST_F(LocalizationTest, OnlyASetIsRemembered) {

@@ -95,11 +95,6 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
-glm::vec4 ToVec(Color c) {
-  return {static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F, static_cast<float>(c.b) / 255.0F,
-          static_cast<float>(c.a) / 255.0F};
-}
-
 void SetBlend(art::Blend blend) {
   switch (blend) {
     case art::Blend::Opaque:
@@ -277,7 +272,7 @@ void SceneRenderer::AddPicture(Node& node, const UiElement& ui) {
     batch.emissive = 1.0F;
   }
   const glm::mat4 model = glm::scale(node.WorldMatrix(), glm::vec3(ui.size.x, ui.size.y, 1.0F));
-  batch.instances.push_back({model, ToVec(ui.color)});
+  batch.instances.push_back({model, ui.color.ToVec4()});
 }
 
 void SceneRenderer::Collect(Node& node, const FrameView& view) {

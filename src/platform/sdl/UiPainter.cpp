@@ -40,11 +40,6 @@ constexpr float kReferenceHeight = 720.0F;
 constexpr float kSliceCorner = 16.0F;  // the corner of a 9-sliced ui_ sprite, texture and reference pixels
 constexpr std::uint64_t kKeptFrames = 600;  // about ten seconds unseen, then a piece goes
 
-glm::vec4 ToVec(Color c) {
-  return {static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F, static_cast<float>(c.b) / 255.0F,
-          static_cast<float>(c.a) / 255.0F};
-}
-
 }  // namespace
 
 glm::vec2 ReferenceScreen(glm::ivec2 pixels) {
@@ -163,7 +158,7 @@ void UiPainter::NineSlice(const Atlas::Entry& entry, const PixelRect& r, glm::ve
 }
 
 void UiPainter::PaintFace(const UiElement& ui, const PixelRect& rect) {
-  glm::vec4 color = ToVec(ui.color);
+  glm::vec4 color = ui.color.ToVec4();
   if (ui.kind == UiKind::Button && !ui.interactable) color = glm::vec4(glm::vec3(color) * 0.45F, color.a);
   if (ui.kind == UiKind::Slider) {
     Quad(white_, rect, glm::vec4(glm::vec3(color) * 0.35F, color.a));
@@ -228,7 +223,7 @@ void UiPainter::PaintText(const UiElement& ui, const PixelRect& rect) {
   if (ui.text.empty()) return;
   const TextBlock& block = LaidOut(ui, rect.size);
   if (block.lines.empty()) return;
-  const glm::vec4 color = ToVec(ui.color);
+  const glm::vec4 color = ui.color.ToVec4();
   // Lines in pixels, centred as a block in the rectangle.
   const float top = (rect.min.y + rect.size.y * 0.5F) * scale_ + static_cast<float>(block.height) * 0.5F;
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
