@@ -86,10 +86,10 @@ TEST(Screenshot, LevelFrameShowsTheBoardInTheMiddleAndTheInterfaceAtTheEdges) {
   fs::create_directories(dir);
   const fs::path png = dir / "level.png";
   const fs::path log = dir / "game.log";
-  // The first hint closed and a start tile chosen, then time for the camera to settle.
+  // A start tile chosen and the hints closed as they unlock, then time for the camera to settle.
   const int code = RunGame(std::string("--seed 7 --hero Knight --level ") + CW_SOURCE_DIR +
                                "/tools/levels/medium-8x8.json --inputs " + CW_SOURCE_DIR +
-                               "/tests/window/start-run.jsonl --screenshot " + png.string() + " --after-ticks 400",
+                               "/tests/window/start-run.jsonl --screenshot " + png.string() + " --after-ticks 420",
                            log);
   ASSERT_EQ(code, 0) << Slurp(log);
   Shot shot(png);
