@@ -11,6 +11,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <span>
 #include <utility>
 #include <vector>
@@ -483,5 +486,28 @@ class MeshBuilder {
   glm::mat4 xf_{1.0F};
   glm::mat3 normalXf_{1.0F};
 };
+
+// A named maker of one asset; each kind of art keeps a table of them.
+template <class T>
+struct Entry {
+  std::string name;
+  std::function<T()> build;
+};
+
+template <class T>
+std::optional<T> BuildNamed(const std::vector<Entry<T>>& table, std::string_view name) {
+  for (const Entry<T>& e : table) {
+    if (e.name == name) return e.build();
+  }
+  return std::nullopt;
+}
+
+template <class T>
+std::vector<std::string> NamesOf(const std::vector<Entry<T>>& table) {
+  std::vector<std::string> out;
+  out.reserve(table.size());
+  for (const Entry<T>& e : table) out.push_back(e.name);
+  return out;
+}
 
 }  // namespace cw::art::build

@@ -1403,10 +1403,7 @@ Mesh PickupCoins(bool low) {
 
 // ---- the table -----------------------------------------------------------------
 
-struct Entry {
-  std::string name;
-  std::function<Mesh()> build;
-};
+using Entry = build::Entry<Mesh>;
 
 std::vector<Entry> MakeEntries() {
   std::vector<Entry> e = {
@@ -1473,19 +1470,10 @@ const std::vector<Entry>& Entries() {
 }  // namespace
 }  // namespace build
 
-std::optional<Mesh> BuildMesh(std::string_view name) {
-  for (const build::Entry& e : build::Entries()) {
-    if (e.name == name) return e.build();
-  }
-  return std::nullopt;
-}
+std::optional<Mesh> BuildMesh(std::string_view name) { return build::BuildNamed(build::Entries(), name); }
 
 const std::vector<std::string>& MeshNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const build::Entry& e : build::Entries()) out.push_back(e.name);
-    return out;
-  }();
+  static const std::vector<std::string> names = build::NamesOf(build::Entries());
   return names;
 }
 

@@ -1156,10 +1156,7 @@ Image UiBar() {
 
 // ---- the table -------------------------------------------------------------------------
 
-struct Entry {
-  std::string name;
-  std::function<Image()> build;
-};
+using Entry = build::Entry<Image>;
 
 std::vector<Entry> MakeEntries() {
   std::vector<Entry> e;
@@ -1220,19 +1217,10 @@ const std::vector<Entry>& Entries() {
 }  // namespace
 }  // namespace build
 
-std::optional<Image> BuildTexture(std::string_view name) {
-  for (const build::Entry& e : build::Entries()) {
-    if (e.name == name) return e.build();
-  }
-  return std::nullopt;
-}
+std::optional<Image> BuildTexture(std::string_view name) { return build::BuildNamed(build::Entries(), name); }
 
 const std::vector<std::string>& TextureNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const build::Entry& e : build::Entries()) out.push_back(e.name);
-    return out;
-  }();
+  static const std::vector<std::string> names = build::NamesOf(build::Entries());
   return names;
 }
 
