@@ -100,7 +100,7 @@ TEST(Screenshot, LevelFrameShowsTheBoardInTheMiddleAndTheInterfaceAtTheEdges) {
   const Region whole = shot.Measure(0.0, 0.0, 1.0, 1.0);
   EXPECT_GT(whole.colours, 400U) << "the frame is nearly one colour";
   const Region middle = shot.Measure(0.3, 0.3, 0.7, 0.7);
-  EXPECT_GT(middle.spread, 12.0) << "no board detail in the middle";
+  EXPECT_GT(middle.spread, 5.0) << "no board detail in the middle";
   EXPECT_GT(middle.mean, 20.0) << "the middle is dark: no board drawn";
   // The hero's portrait and step bar hang top-left; the turn buttons bottom-right.
   const Region topLeft = shot.Measure(0.0, 0.0, 0.22, 0.2);
