@@ -16,7 +16,7 @@ namespace cw {
 
 namespace {
 
-constexpr float kUnexploredShade = 0.42F;  // floors nobody has lit yet stay in the dark
+constexpr float kUnexploredShade = 0.32F;  // floors nobody has lit yet stay in the dark
 constexpr int kMostTicksPerFrame = 8;      // a stalled frame catches up this far, then lets time go
 
 Node* FindAnywhere(Engine& engine, std::string_view name) {

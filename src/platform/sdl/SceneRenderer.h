@@ -29,7 +29,7 @@ glm::mat4 ViewProjection(const CameraView& view);
 
 // Draws the scene model: every shown renderer, the world-space pictures of the
 // tiles and the particles of the effect emitters. Models of one mesh and
-// material go out as one instanced draw, in passes: solid, lit paths, fog,
+// material go out as one instanced draw, in passes: solid, fog, lit paths (glowing through it),
 // highlights, see-through, particles.
 class SceneRenderer {
  public:
@@ -53,7 +53,7 @@ class SceneRenderer {
   const Stats& LastStats() const { return stats_; }
 
  private:
-  enum Pass : std::uint8_t { Solid, LitPath, Fog, Highlight, SeeThrough, PassCount };
+  enum Pass : std::uint8_t { Solid, Fog, LitPath, Highlight, SeeThrough, PassCount };
   struct Instance {
     glm::mat4 model;
     glm::vec4 tint;
