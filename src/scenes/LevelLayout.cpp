@@ -295,8 +295,13 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
   hero.backgroundIcon = Paint(Place(Element(e, &group, "TurnMarker", UiKind::Picture, false), kCentre, kCentre,
                                     glm::vec2(0.0F), glm::vec2(116.0F)),
                               "icon_turn");
-  hero.playerIcon = Place(Element(e, &group, "PlayerIcon", UiKind::Picture), kCentre, kCentre, glm::vec2(0.0F),
-                          glm::vec2(96.0F));  // the class's portrait comes from heroIcon
+  // The class's portrait comes from heroIcon; tapping it shows what the hero can do.
+  Node& portrait = Place(Element(e, &group, "PlayerIcon", UiKind::Button), kCentre, kCentre, glm::vec2(0.0F),
+                         glm::vec2(96.0F));
+  portrait.GetUi()->onClick = [] {
+    if (SceneController* s = SceneController::Instance()) s->ShowHeroInfoPanel();
+  };
+  hero.playerIcon = portrait;
   hero.treasureIcon = Paint(Place(Element(e, &group, "TreasureIcon", UiKind::Picture, false), kBottomRight, kCentre,
                                   glm::vec2(-8.0F, 8.0F), glm::vec2(44.0F)),
                             "icon_treasure");
@@ -428,7 +433,13 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   scene.dialogPanel = dialog;
 
   // The hero's class and ability; the menus' hero card replaces it.
-  Node& heroInfo = Card(engine, screen, "HeroInfoPanel", glm::vec2(560.0F, 260.0F));
+  Node& heroInfo = Card(engine, screen, "HeroInfoPanel", glm::vec2(560.0F, 330.0F));
+  LabelledButton(engine, heroInfo, "Close", "button_close", kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(200.0F, 56.0F))
+      .GetUi()
+      ->onClick = [shown = Ref<Node>(heroInfo)] {
+    AudioManager::PlayButtonClick();
+    SetShown(shown, false);
+  };
   if (GameController* game = GameController::Instance()) {
     const Character& hero = game->GetCharacterByPlayerClass(game->currentPlayerClass);
     Place(FixedText(engine, heroInfo, "Title", kTitleStyle, hero.Name()), kTop, kTop, glm::vec2(0.0F, -14.0F),
