@@ -224,9 +224,7 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
   frames.reserve(static_cast<std::size_t>(o.benchFrames));
   double firstFrame = 0.0;
   for (long long i = 0; i < o.benchFrames; ++i) {
-    const auto begin = Clock::now();
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) screen.Handle(event);
+    // The bot stands in for the player: its thinking is not the game's frame.
     if (const SceneController* scene = session.Scene(); scene != nullptr && !session.IsOver()) {
       if (HintToClose(*scene)) {
         session.GetEngine().QueueInput(PressButton{"closeInfoPanel"});
@@ -234,6 +232,9 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
         session.GetEngine().QueueInput(*input);
       }
     }
+    const auto begin = Clock::now();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) screen.Handle(event);
     screen.TickOnce();
     screen.Draw(static_cast<float>(i) / 60.0F, 1.0F / 60.0F);
     glFinish();

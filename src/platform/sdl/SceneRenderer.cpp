@@ -69,6 +69,39 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
+const char* const kPictureVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iTint;
+layout(location = 9) in float iLayer;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+out vec3 vUv;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vColor = iTint;
+  vUv = vec3(aUv, iLayer);
+  gl_Position = uViewProjection * model * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kPictureFragment = R"(#version 300 es
+precision mediump float;
+precision mediump sampler2DArray;
+in vec4 vColor;
+in vec3 vUv;
+uniform sampler2DArray uPictures;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uPictures, vUv); }
+)";
+
+constexpr int kPictureSide = 128;
+constexpr int kPictureLayers = 32;
+
 const char* const kParticleVertex = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 iPositionSize;
@@ -141,6 +174,9 @@ glm::mat4 ViewProjection(const CameraView& view) {
 SceneRenderer::~SceneRenderer() {
   if (meshProgram_ != 0) glDeleteProgram(meshProgram_);
   if (particleProgram_ != 0) glDeleteProgram(particleProgram_);
+  if (pictureProgram_ != 0) glDeleteProgram(pictureProgram_);
+  if (pictureArray_ != 0) glDeleteTextures(1, &pictureArray_);
+  if (pictureBuffer_ != 0) glDeleteBuffers(1, &pictureBuffer_);
   if (instanceBuffer_ != 0) glDeleteBuffers(1, &instanceBuffer_);
   if (particleBuffer_ != 0) glDeleteBuffers(1, &particleBuffer_);
   if (particleQuad_ != 0) glDeleteBuffers(1, &particleQuad_);
@@ -152,7 +188,18 @@ SceneRenderer::~SceneRenderer() {
 bool SceneRenderer::Init() {
   meshProgram_ = LinkProgram(kMeshVertex, kMeshFragment, "model", log_);
   particleProgram_ = LinkProgram(kParticleVertex, kParticleFragment, "particle", log_);
-  if (meshProgram_ == 0 || particleProgram_ == 0) return false;
+  pictureProgram_ = LinkProgram(kPictureVertex, kPictureFragment, "picture", log_);
+  if (meshProgram_ == 0 || particleProgram_ == 0 || pictureProgram_ == 0) return false;
+  pictureViewProjection_ = glGetUniformLocation(pictureProgram_, "uViewProjection");
+  glGenBuffers(1, &pictureBuffer_);
+  glGenTextures(1, &pictureArray_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, pictureArray_);
+  glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, kPictureSide, kPictureSide, kPictureLayers);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
   glGenBuffers(1, &instanceBuffer_);
 
   glGenVertexArrays(1, &particleVao_);
@@ -258,11 +305,35 @@ void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameVi
   batch.instances.push_back({model, glm::vec4(factor, factor, factor, 1.0F)});
 }
 
+int SceneRenderer::PictureLayer(Asset sprite) {
+  if (auto it = pictureLayers_.find(sprite.Id()); it != pictureLayers_.end()) return it->second;
+  int layer = -1;
+  const auto image = art::BuildTexture(sprite.Name());
+  const int next = static_cast<int>(std::count_if(pictureLayers_.begin(), pictureLayers_.end(),
+                                                  [](const auto& entry) { return entry.second >= 0; }));
+  if (image && image->width == kPictureSide && image->height == kPictureSide && next < kPictureLayers) {
+    layer = next;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, pictureArray_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kPictureSide, kPictureSide, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    image->rgba.data());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+  }
+  pictureLayers_.emplace(sprite.Id(), layer);
+  return layer;
+}
+
 void SceneRenderer::AddPicture(Node& node, const UiElement& ui) {
-  const GpuTexture* texture = assets_.Texture(ui.sprite.Name());
-  if (texture == nullptr) return;
   // Lit paths glow on the floor; the tap highlights lie over the fog.
   const Pass pass = StartsWith(ui.sprite.Name(), "lit_") ? LitPath : Highlight;
+  const glm::mat4 model = glm::scale(node.WorldMatrix(), glm::vec3(ui.size.x, ui.size.y, 1.0F));
+  if (const int layer = PictureLayer(ui.sprite); layer >= 0) {
+    pictures_[pass].push_back({model, ui.color.ToVec4(), static_cast<float>(layer)});
+    return;
+  }
+  // A picture of another size draws on its own.
+  const GpuTexture* texture = assets_.Texture(ui.sprite.Name());
+  if (texture == nullptr) return;
   Batch& batch = batches_[pass][ui.sprite.Id()];
   if (batch.instances.empty()) {
     batch.mesh = &assets_.Quad();
@@ -271,8 +342,39 @@ void SceneRenderer::AddPicture(Node& node, const UiElement& ui) {
     batch.lit = false;
     batch.emissive = 1.0F;
   }
-  const glm::mat4 model = glm::scale(node.WorldMatrix(), glm::vec3(ui.size.x, ui.size.y, 1.0F));
   batch.instances.push_back({model, ui.color.ToVec4()});
+}
+
+void SceneRenderer::DrawPictures(Pass pass) {
+  const std::vector<PictureInstance>& pictures = pictures_[pass];
+  if (pictures.empty()) return;
+  glUseProgram(pictureProgram_);
+  glUniformMatrix4fv(pictureViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+  glBindVertexArray(assets_.Quad().vao);
+  glBindBuffer(GL_ARRAY_BUFFER, pictureBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pictures.size() * sizeof(PictureInstance)), pictures.data(),
+               GL_STREAM_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(PictureInstance));
+  for (GLuint i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(4 + i);
+    glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(i * sizeof(glm::vec4)));
+    glVertexAttribDivisor(4 + i, 1);
+  }
+  glEnableVertexAttribArray(9);
+  glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(PictureInstance, layer)));
+  glVertexAttribDivisor(9, 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, pictureArray_);
+  glDepthMask(GL_FALSE);
+  SetBlend(pass == LitPath ? art::Blend::Additive : art::Blend::Alpha);
+  glDrawElementsInstanced(GL_TRIANGLES, assets_.Quad().indexCount, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(pictures.size()));
+  glDisableVertexAttribArray(9);  // the quad's array is shared with the models, which have no layer
+  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+  ++stats_.drawCalls;
+  stats_.instances += static_cast<int>(pictures.size());
+  glUseProgram(meshProgram_);
 }
 
 void SceneRenderer::Collect(Node& node, const FrameView& view) {
@@ -364,6 +466,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   for (auto& pass : batches_) {
     for (auto& [key, batch] : pass) batch.instances.clear();
   }
+  for (auto& pictures : pictures_) pictures.clear();
   for (auto& [node, motion] : motions_) motion.seen = false;
   for (Node* root : engine.Roots()) Collect(*root, view);
   std::erase_if(motions_, [](const auto& entry) { return !entry.second.seen; });
@@ -379,8 +482,8 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
       uniforms_[name] = glGetUniformLocation(meshProgram_, name);
     }
   }
-  const glm::mat4 viewProjection = ViewProjection(view.camera);
-  glUniformMatrix4fv(uniforms_["uViewProjection"], 1, GL_FALSE, glm::value_ptr(viewProjection));
+  viewProjection_ = ViewProjection(view.camera);
+  glUniformMatrix4fv(uniforms_["uViewProjection"], 1, GL_FALSE, glm::value_ptr(viewProjection_));
   glUniform1i(uniforms_["uTexture"], 0);
   glActiveTexture(GL_TEXTURE0);
   // A cold dim light from above and a warm torch carried by the hero.
@@ -392,7 +495,10 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   glUniform3f(uniforms_["uPointColor"], 1.0F, 0.78F, 0.5F);
   glUniform1f(uniforms_["uPointRange"], 3.2F);
 
-  for (int pass = 0; pass < PassCount; ++pass) DrawBatches(static_cast<Pass>(pass), view);
+  for (int pass = 0; pass < PassCount; ++pass) {
+    DrawBatches(static_cast<Pass>(pass), view);
+    DrawPictures(static_cast<Pass>(pass));
+  }
   glBindVertexArray(0);
   DrawParticles(view);
   glDepthMask(GL_TRUE);

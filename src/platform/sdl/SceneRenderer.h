@@ -58,6 +58,12 @@ class SceneRenderer {
     glm::mat4 model;
     glm::vec4 tint;
   };
+  // A tile picture: its layer in the picture array.
+  struct PictureInstance {
+    glm::mat4 model;
+    glm::vec4 tint;
+    float layer = 0.0F;
+  };
   struct Batch {
     const GpuMesh* mesh = nullptr;
     const art::Material* material = nullptr;
@@ -81,6 +87,9 @@ class SceneRenderer {
   void AddPicture(Node& node, const UiElement& ui);
   glm::mat4 Animate(Node& node, const Animator& animator, const FrameView& view, bool hovers);
   void DrawBatches(Pass pass, const FrameView& view);
+  void DrawPictures(Pass pass);
+  // The layer of a tile picture in the array, loaded on first use; -1 when it cannot go there.
+  int PictureLayer(Asset sprite);
   void DrawParticles(const FrameView& view);
 
   Log& log_;
@@ -93,6 +102,14 @@ class SceneRenderer {
   GLuint particleBuffer_ = 0;
   GLuint particleTexture_ = 0;
   GLuint whiteTexture_ = 0;  // models with vertex colours only
+  // Tile pictures share one array texture, so a pass draws all of them at once.
+  GLuint pictureProgram_ = 0;
+  GLuint pictureArray_ = 0;
+  GLuint pictureBuffer_ = 0;
+  GLint pictureViewProjection_ = -1;
+  glm::mat4 viewProjection_{1.0F};  // of the frame being drawn
+  std::unordered_map<std::uint32_t, int> pictureLayers_;
+  std::vector<PictureInstance> pictures_[PassCount];
   std::unordered_map<std::uint64_t, Batch> batches_[PassCount];
   std::vector<Instance> upload_;
   std::vector<float> particleData_;
