@@ -54,7 +54,6 @@ const char* const kUsage =
     "  sounds --out DIR\n"
     "      synthesise every sound cue and music track into DIR as NAME.wav\n";
 
-
 std::optional<GameConfig> LoadConfigOrReport(Args& args) {
   const std::string dir = args.Text("data").value_or(DefaultDataDir());
   auto loaded = LoadGameConfig(dir);

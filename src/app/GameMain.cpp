@@ -87,8 +87,7 @@ std::optional<std::string> ReadText(const std::string& path, const char* what) {
 std::optional<std::string> LanguageFromName(const std::string& name) {
   for (int i = 0; i < kLanguageCount; ++i) {
     const std::string_view known = LanguageName(i);
-    if (known.size() == name.size() &&
-        std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+    if (known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         })) {
       return std::string(known);
@@ -143,8 +142,7 @@ std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
   const std::string heroName = args.Text("hero").value_or("Knight");
   const auto hero = PlayerClassFromName(heroName);
   if (!hero) {
-    std::cerr << "cryptwake: unknown hero \"" << heroName
-              << "\" (Warrior, Mage, Ranger, Barbarian, Knight or Thief)\n";
+    std::cerr << "cryptwake: unknown hero \"" << heroName << "\" (Warrior, Mage, Ranger, Barbarian, Knight or Thief)\n";
     return std::nullopt;
   }
   o.header.hero = *hero;
@@ -244,7 +242,9 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
   }
   std::vector<double> sorted = frames;
   std::sort(sorted.begin(), sorted.end());
-  const auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))]; };
+  const auto at = [&](double q) {
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
+  };
   const auto& stats = screen.SceneStats();
   std::printf(
       "{\"frames\":%zu,\"width\":%d,\"height\":%d,\"frameMsMedian\":%.3f,\"frameMsP95\":%.3f,\"frameMsMax\":%.3f,"

@@ -40,11 +40,16 @@ double Envelope(const Voice& v, double t) {
 
 double Oscillator(Wave wave, double phase, std::uint32_t& noise) {
   switch (wave) {
-    case Wave::Sine: return std::sin(2.0 * std::numbers::pi * phase);
-    case Wave::Triangle: return 4.0 * std::abs(phase - 0.5) - 1.0;
-    case Wave::Square: return phase < 0.5 ? 1.0 : -1.0;
-    case Wave::Saw: return 2.0 * phase - 1.0;
-    case Wave::Noise: return static_cast<double>(XorShift(noise)) / 2147483647.5 - 1.0;
+    case Wave::Sine:
+      return std::sin(2.0 * std::numbers::pi * phase);
+    case Wave::Triangle:
+      return 4.0 * std::abs(phase - 0.5) - 1.0;
+    case Wave::Square:
+      return phase < 0.5 ? 1.0 : -1.0;
+    case Wave::Saw:
+      return 2.0 * phase - 1.0;
+    case Wave::Noise:
+      return static_cast<double>(XorShift(noise)) / 2147483647.5 - 1.0;
   }
   return 0.0;
 }
@@ -65,7 +70,8 @@ Pcm Render(const Voice& v, int sampleRate) {
     const double t = static_cast<double>(i) * dt;
     double hz = v.hz;
     if (v.toHz > 0.0 && total > 0.0) hz = v.hz * std::pow(v.toHz / v.hz, t / total);
-    if (v.vibratoDepth > 0.0) hz *= std::pow(2.0, v.vibratoDepth / 12.0 * std::sin(2.0 * std::numbers::pi * v.vibratoHz * t));
+    if (v.vibratoDepth > 0.0)
+      hz *= std::pow(2.0, v.vibratoDepth / 12.0 * std::sin(2.0 * std::numbers::pi * v.vibratoHz * t));
     const double raw = Oscillator(v.wave, phase, noise);
     phase += hz * dt;
     phase -= std::floor(phase);

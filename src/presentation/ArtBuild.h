@@ -12,9 +12,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <utility>
 #include <vector>
 

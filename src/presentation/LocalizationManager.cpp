@@ -84,7 +84,8 @@ void LocalizationManager::ChangeLanguage(Language language) {
   currentLanguage = name;
   service_->SetCurrentLanguage(name, GetEngine().Prefs());
   // Fixed labels take the new language's font and punctuation too, not only its words.
-  for (UiElement* label : service_->FixedLabels()) GetTranslatedText(label, std::string(label->key), std::string(label->argument));
+  for (UiElement* label : service_->FixedLabels())
+    GetTranslatedText(label, std::string(label->key), std::string(label->argument));
   OnLanguageChanged(name);
 }
 

@@ -15,7 +15,7 @@ struct UiElement;
 
 // The texts of every language: key -> one text per language column.
 struct StringTable {
-  std::vector<std::string> languages;                               // column order
+  std::vector<std::string> languages;                              // column order
   std::unordered_map<std::string, std::vector<std::string>> rows;  // key -> text per language
 };
 

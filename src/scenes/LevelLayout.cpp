@@ -296,8 +296,8 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
                                     glm::vec2(0.0F), glm::vec2(116.0F)),
                               "icon_turn");
   // The class's portrait comes from heroIcon; tapping it shows what the hero can do.
-  Node& portrait = Place(Element(e, &group, "PlayerIcon", UiKind::Button), kCentre, kCentre, glm::vec2(0.0F),
-                         glm::vec2(96.0F));
+  Node& portrait =
+      Place(Element(e, &group, "PlayerIcon", UiKind::Button), kCentre, kCentre, glm::vec2(0.0F), glm::vec2(96.0F));
   portrait.GetUi()->onClick = [] {
     if (SceneController* s = SceneController::Instance()) s->ShowHeroInfoPanel();
   };

@@ -1,7 +1,5 @@
 #include "turns/GameplayHelpFunctions.h"
 
-#include "presentation/Translation.h"
-
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +7,7 @@
 #include "board/PlayerManager.h"
 #include "core/GameController.h"
 #include "platform/Ui.h"
+#include "presentation/Translation.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
 #include "turns/WallManager.h"

@@ -71,8 +71,9 @@ class Shot {
 int RunGame(const std::string& arguments, const fs::path& log) {
   // The GL driver is loaded and unloaded at run time and leaves blocks no leak
   // report can name; the core's own leaks are caught by every other test.
-  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s '-screen 0 1920x1080x24' ") +
-                              CW_GAME_PATH + " " + arguments + " > " + log.string() + " 2>&1";
+  const std::string command =
+      std::string("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s '-screen 0 1920x1080x24' ") +
+      CW_GAME_PATH + " " + arguments + " > " + log.string() + " 2>&1";
   return std::system(command.c_str());
 }
 

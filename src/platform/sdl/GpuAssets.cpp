@@ -41,7 +41,8 @@ const GpuTexture* GpuAssets::Texture(const std::string& name) {
 void GpuAssets::BindVertexLayout() {
   const auto stride = static_cast<GLsizei>(sizeof(art::Vertex));
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(art::Vertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(art::Vertex, position)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(art::Vertex, normal)));
   glEnableVertexAttribArray(2);

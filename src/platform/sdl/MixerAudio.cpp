@@ -27,8 +27,8 @@ bool MixerAudio::Open(Log& log, std::vector<std::string> drivers) {
   for (const std::string& driver : drivers) {
     if (!driver.empty()) SDL_setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      log.Warning("audio: driver \"" + (driver.empty() ? std::string("default") : driver) + "\" unavailable: " +
-                  SDL_GetError());
+      log.Warning("audio: driver \"" + (driver.empty() ? std::string("default") : driver) +
+                  "\" unavailable: " + SDL_GetError());
       continue;
     }
     if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {

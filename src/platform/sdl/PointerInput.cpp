@@ -46,7 +46,8 @@ void PointerInput::Handle(const SDL_Event& event) {
       if (event.button.button == SDL_BUTTON_RIGHT) state_.rightButtonHeld = false;
       return;
     case SDL_MOUSEWHEEL:
-      state_.wheel += event.wheel.preciseY != 0.0F ? event.wheel.preciseY * kWheelUnits : static_cast<float>(event.wheel.y) * kWheelUnits;
+      state_.wheel += event.wheel.preciseY != 0.0F ? event.wheel.preciseY * kWheelUnits
+                                                   : static_cast<float>(event.wheel.y) * kWheelUnits;
       return;
     case SDL_FINGERDOWN: {
       state_.mousePresent = false;

@@ -24,7 +24,7 @@ class PointerInput {
   PointerState TakeTickState();
   std::vector<glm::vec2> TakeTaps();
 
-  static constexpr float kTapSlop = 12.0F;     // pixels a tap may wander
+  static constexpr float kTapSlop = 12.0F;    // pixels a tap may wander
   static constexpr float kWheelUnits = 0.5F;  // camera height per wheel notch
 
  private:

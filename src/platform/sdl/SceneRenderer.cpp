@@ -309,8 +309,8 @@ int SceneRenderer::PictureLayer(Asset sprite) {
   if (auto it = pictureLayers_.find(sprite.Id()); it != pictureLayers_.end()) return it->second;
   int layer = -1;
   const auto image = art::BuildTexture(sprite.Name());
-  const int next = static_cast<int>(std::count_if(pictureLayers_.begin(), pictureLayers_.end(),
-                                                  [](const auto& entry) { return entry.second >= 0; }));
+  const int next = static_cast<int>(
+      std::count_if(pictureLayers_.begin(), pictureLayers_.end(), [](const auto& entry) { return entry.second >= 0; }));
   if (image && image->width == kPictureSide && image->height == kPictureSide && next < kPictureLayers) {
     layer = next;
     glBindTexture(GL_TEXTURE_2D_ARRAY, pictureArray_);
@@ -448,8 +448,8 @@ void SceneRenderer::DrawParticles(const FrameView& view) {
       const float k = std::clamp(q.age / std::max(s.lifetime, 0.001F), 0.0F, 1.0F);
       const glm::vec4 color = glm::mix(s.startColor, s.endColor, k);
       const float size = glm::mix(s.size, s.endSize, k) * q.sizeJitter;
-      particleData_.insert(particleData_.end(), {q.position.x, q.position.y, q.position.z, size, color.r, color.g,
-                                                 color.b, color.a});
+      particleData_.insert(particleData_.end(),
+                           {q.position.x, q.position.y, q.position.z, size, color.r, color.g, color.b, color.a});
     }
     if (particleData_.empty()) continue;
     glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
@@ -477,8 +477,8 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   glDisable(GL_CULL_FACE);
   glUseProgram(meshProgram_);
   if (uniforms_.empty()) {
-    for (const char* name : {"uViewProjection", "uUvOffset", "uTexture", "uLit", "uTint", "uEmissive",
-                             "uSunDirection", "uSunColor", "uAmbient", "uPointPosition", "uPointColor", "uPointRange"}) {
+    for (const char* name : {"uViewProjection", "uUvOffset", "uTexture", "uLit", "uTint", "uEmissive", "uSunDirection",
+                             "uSunColor", "uAmbient", "uPointPosition", "uPointColor", "uPointRange"}) {
       uniforms_[name] = glGetUniformLocation(meshProgram_, name);
     }
   }
@@ -490,7 +490,8 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   glUniform3fv(uniforms_["uSunDirection"], 1, glm::value_ptr(glm::normalize(glm::vec3(0.35F, -1.0F, 0.45F))));
   glUniform3f(uniforms_["uSunColor"], 0.42F, 0.45F, 0.55F);
   glUniform3f(uniforms_["uAmbient"], 0.30F, 0.30F, 0.36F);
-  const glm::vec3 point = view.heroLight ? view.heroLightPosition + glm::vec3(0.0F, 0.7F, 0.0F) : glm::vec3(0.0F, -50.0F, 0.0F);
+  const glm::vec3 point =
+      view.heroLight ? view.heroLightPosition + glm::vec3(0.0F, 0.7F, 0.0F) : glm::vec3(0.0F, -50.0F, 0.0F);
   glUniform3fv(uniforms_["uPointPosition"], 1, glm::value_ptr(point));
   glUniform3f(uniforms_["uPointColor"], 1.0F, 0.78F, 0.5F);
   glUniform1f(uniforms_["uPointRange"], 3.2F);

@@ -37,7 +37,7 @@ void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
 constexpr float kReferenceHeight = 720.0F;
-constexpr float kSliceCorner = 16.0F;  // the corner of a 9-sliced ui_ sprite, texture and reference pixels
+constexpr float kSliceCorner = 16.0F;       // the corner of a 9-sliced ui_ sprite, texture and reference pixels
 constexpr std::uint64_t kKeptFrames = 600;  // about ten seconds unseen, then a piece goes
 
 }  // namespace
@@ -190,8 +190,8 @@ const Atlas::Entry* UiPainter::Line(const UiElement& ui, const std::string& line
   if (it == pieces_.end()) {
     Piece piece;
     TTF_Font* font = fonts_.Get(ui.font, pixelSize);
-    SDL_Surface* rendered = font != nullptr ? TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})
-                                            : nullptr;
+    SDL_Surface* rendered =
+        font != nullptr ? TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
     SDL_Surface* rgba = rendered != nullptr ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
     if (rgba != nullptr) {
       piece.entry = Store(rgba->w, rgba->h, static_cast<const unsigned char*>(rgba->pixels), rgba->pitch / 4);
@@ -210,11 +210,12 @@ const TextBlock& UiPainter::LaidOut(const UiElement& ui, glm::vec2 box) {
   key += '|';
   key += ui.font.IsSet() ? ui.font.Name() : std::string();
   char shape[96];
-  std::snprintf(shape, sizeof(shape), "|%g|%g|%g|%d|%g|%g", box.x, box.y, ui.fontSize, ui.wrap ? 1 : 0,
-                ui.minFontScale, scale_);
+  std::snprintf(shape, sizeof(shape), "|%g|%g|%g|%d|%g|%g", box.x, box.y, ui.fontSize, ui.wrap ? 1 : 0, ui.minFontScale,
+                scale_);
   key += shape;
   auto it = layouts_.find(key);
-  if (it == layouts_.end()) it = layouts_.emplace(std::move(key), Laid{LayOutText(fonts_, ui, ui.text, scale_, box)}).first;
+  if (it == layouts_.end())
+    it = layouts_.emplace(std::move(key), Laid{LayOutText(fonts_, ui, ui.text, scale_, box)}).first;
   it->second.usedFrame = frame_;
   return it->second.block;
 }

@@ -111,8 +111,8 @@ std::vector<unsigned char> Window::ReadPixels(glm::ivec2 size) const {
 }
 
 bool SavePng(const std::string& path, glm::ivec2 size, const std::vector<unsigned char>& rgba, std::string& error) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), size.x, size.y,
-                                                            32, size.x * 4, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), size.x, size.y, 32,
+                                                            size.x * 4, SDL_PIXELFORMAT_ABGR8888);
   if (surface == nullptr) {
     error = SDL_GetError();
     return false;

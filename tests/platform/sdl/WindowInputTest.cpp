@@ -109,7 +109,8 @@ TEST(ViewProjectionTest, DrawsEveryPointWhereTapPickingSeesIt) {
     view.pitchDegrees = pitch;
     view.screenSize = glm::vec2(1280.0F, 720.0F);
     const glm::mat4 m = ViewProjection(view);
-    for (const glm::vec3 world : {glm::vec3(0.5F, 0.0F, 3.5F), glm::vec3(5.0F, 0.5F, 6.0F), glm::vec3(3.0F, 0.2F, 1.0F)}) {
+    for (const glm::vec3 world :
+         {glm::vec3(0.5F, 0.0F, 3.5F), glm::vec3(5.0F, 0.5F, 6.0F), glm::vec3(3.0F, 0.2F, 1.0F)}) {
       const auto screen = WorldToScreen(view, world);
       ASSERT_TRUE(screen.has_value());
       const glm::vec4 clip = m * glm::vec4(world, 1.0F);
