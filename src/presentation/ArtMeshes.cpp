@@ -1443,7 +1443,12 @@ std::vector<Entry> MakeEntries() {
       {"trap_web_low", [] { return TrapWeb(true); }},
       {"web_fire", WebFire},
   };
-  for (int i = 1; i <= 16; ++i) e.push_back({"web_strand_" + std::to_string(i), [i] { return WebStrand(i); }});
+  // Threads and ring pieces come in two shapes, towards a side and towards a corner; the layout
+  // turns them into place, so the whole web is four draws however many strands are left.
+  e.push_back({"web_strand_radial_0", [] { return WebStrand(1); }});
+  e.push_back({"web_strand_radial_1", [] { return WebStrand(2); }});
+  e.push_back({"web_strand_ring_0", [] { return WebStrand(9); }});
+  e.push_back({"web_strand_ring_1", [] { return WebStrand(10); }});
   using Maker = Mesh (*)(bool);
   const std::pair<const char*, Maker> withLow[] = {
       {"trap_pikes", TrapPikes},

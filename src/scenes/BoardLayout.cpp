@@ -168,9 +168,15 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
                 tile.isWebTrap = true;
                 // The burning takes the web apart strand by strand: 16 strands under the model.
                 Node& web = Model(e, root, "Web", "trap_web" + quality);
-                for (int i = 1; i <= 16; ++i) {
-                  e.CreateNode("Strand" + std::to_string(i), &web)
-                      .AddRenderer(Asset("web_strand_" + std::to_string(i)), Asset("trap_web" + quality));
+                // Eight threads from the knot, then eight ring pieces between them, each
+                // a side or a corner shape turned into place by whole quarter turns.
+                for (int i = 0; i < 16; ++i) {
+                  const int k = i % 8;
+                  const std::string shape = std::string(i < 8 ? "web_strand_radial_" : "web_strand_ring_") +
+                                            std::to_string(k % 2);
+                  Node& strand = e.CreateNode("Strand" + std::to_string(i + 1), &web);
+                  strand.AddRenderer(Asset(shape), Asset("trap_web" + quality));
+                  strand.SetLocalEuler(glm::vec3(0.0F, -45.0F * static_cast<float>(k - k % 2), 0.0F));
                 }
                 tile.web = web;
                 Node& fire = Model(e, root, "WebFire", "web_fire");

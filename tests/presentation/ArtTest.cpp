@@ -422,7 +422,9 @@ TEST(ArtNames, ListsAreUniqueCoverWhatTheGameAsksForAndUnknownNamesGiveNothing) 
     }
     EXPECT_TRUE(listed(TextureNames(), "portrait_" + h)) << h;
   }
-  for (int i = 1; i <= 16; ++i) EXPECT_TRUE(listed(MeshNames(), "web_strand_" + std::to_string(i)));
+  for (const char* strand : {"web_strand_radial_0", "web_strand_radial_1", "web_strand_ring_0", "web_strand_ring_1"}) {
+    EXPECT_TRUE(listed(MeshNames(), strand)) << strand;
+  }
   EXPECT_FALSE(BuildMesh("no_such_mesh").has_value());
   EXPECT_FALSE(BuildTexture("no_such_texture").has_value());
   EXPECT_FALSE(FindMaterial("no_such_material").has_value());
