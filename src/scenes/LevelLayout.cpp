@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/CameraZoomAndScroll.h"
+#include "board/InventoryItemManager.h"
 #include "board/PlayerManager.h"
 #include "core/GameController.h"
 #include "menus/EndScreenManager.h"
@@ -313,24 +314,41 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
   strip.Add<InventoryStripLayout>();
   hero.inventoryPanel = strip;
   constexpr TextStyle kCount{16.0F, false, 0.6F, kLight, UiElement::Align::Right};
-  auto item = [&](const char* name, const char* sprite, Ref<Node>& image, Ref<Node>* text) {
+  auto item = [&](const char* name, const char* sprite, Ref<Node>& image, Ref<Node>* text, const char* explanation) {
     Node& icon = Paint(Place(Element(e, &strip, name, UiKind::Button, false), kLeft, kCentre, glm::vec2(40.0F, 0.0F),
                              glm::vec2(52.0F)),
                        sprite);
     image = icon;
+    // Tapping an icon explains it on a card of its own.
+    Node& card = Card(e, screen, (std::string(name) + "InfoPanel").c_str(), glm::vec2(560.0F, 250.0F));
+    Place(FixedText(e, card, "Body", kBodyStyle, explanation), kTop, kTop, glm::vec2(0.0F, -20.0F),
+          glm::vec2(512.0F, 140.0F));
+    InventoryItemManager& info = icon.Add<InventoryItemManager>();
+    info.dialogText = explanation;
+    info.infoDialog = card;
+    icon.GetUi()->onClick = [ref = Ref<InventoryItemManager>(info)] {
+      if (InventoryItemManager* m = ref.Get()) m->ShowInfoDialogButton();
+    };
+    LabelledButton(e, card, "Close", "button_close", kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(200.0F, 56.0F))
+        .GetUi()
+        ->onClick = [ref = Ref<InventoryItemManager>(info)] {
+      AudioManager::PlayButtonClick();
+      if (InventoryItemManager* m = ref.Get()) m->CloseInfoDialogButton();
+    };
     if (text != nullptr) {
       *text = Place(Text(e, icon, "Count", kCount), kBottomRight, kBottomRight, glm::vec2(3.0F, -3.0F),
                     glm::vec2(30.0F, 22.0F));
     }
   };
-  item("HealPotion", "icon_potion", hero.healBonusImage, &hero.healBonusText);
-  item("Antidote", "icon_antidote", hero.antidoteBonusImage, &hero.antidoteBonusText);
-  item("Scroll", "icon_scroll", hero.scrollBonusImage, &hero.scrollBonusText);
-  item("Torch", "icon_torch", hero.torchBonusImage, &hero.torchBonusText);
-  item("Poison", "icon_poison", hero.poisonImage, &hero.poisonStatusText);
-  item("Block", "icon_block", hero.blockImage, nullptr);
-  item("Clairvoyance", "icon_clairvoyance", hero.clairvoyanceImage, &hero.clairvoyanceAbilityCounterText);
-  item("Regeneration", "icon_regeneration", hero.regenerationImage, nullptr);
+  item("HealPotion", "icon_potion", hero.healBonusImage, &hero.healBonusText, "item_potion_info");
+  item("Antidote", "icon_antidote", hero.antidoteBonusImage, &hero.antidoteBonusText, "item_antidote_info");
+  item("Scroll", "icon_scroll", hero.scrollBonusImage, &hero.scrollBonusText, "item_scroll_info");
+  item("Torch", "icon_torch", hero.torchBonusImage, &hero.torchBonusText, "item_torch_info");
+  item("Poison", "icon_poison", hero.poisonImage, &hero.poisonStatusText, "item_poison_info");
+  item("Block", "icon_block", hero.blockImage, nullptr, "item_block_info");
+  item("Clairvoyance", "icon_clairvoyance", hero.clairvoyanceImage, &hero.clairvoyanceAbilityCounterText,
+       "item_clairvoyance_info");
+  item("Regeneration", "icon_regeneration", hero.regenerationImage, nullptr, "item_regeneration_info");
 
   scene.players.emplace_back(pawn);
   scene.playersIcons.emplace_back(group);
