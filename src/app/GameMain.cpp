@@ -290,7 +290,7 @@ int Run(int argc, char** argv) {
   }
   auto options = ReadOptions(args, *loaded.config);
   if (!args.Check() || !options) {
-    std::cerr << kUsage;
+    std::cerr << "cryptwake: --help lists the options\n";
     return kExitUsage;
   }
   Options& o = *options;
