@@ -189,11 +189,12 @@ Mesh WallTorch() {
   const C4 wood = Rgb(0x5A3418);
   b.BoxAt({0.0F, -0.075F, 0.0F}, {0.014F, 0.012F, 0.11F}, iron);
   for (const float z : {-0.05F, 0.05F}) b.BoxAt({0.0F, -0.07F, z}, {0.045F, 0.065F, 0.006F}, ironLit);
-  b.Cylinder({0, -0.09F, 0}, {0, -0.055F, 0}, 0.016F, 0.022F, ironLit, 8, true);
-  b.Cylinder({0, -0.11F, 0}, {0, 0.035F, 0}, 0.010F, 0.013F, wood, 6, true);
-  b.Cylinder({0, 0.005F, 0}, {0, 0.05F, 0}, 0.017F, 0.019F, Rgb(0x2A1A0E), 8, true);
-  Flame(b, {0.0F, 0.045F, 0.0F}, 0.11F, 0.03F, 8);
-  Flame(b, {0.008F, 0.05F, 0.004F}, 0.07F, 0.018F, 6);
+  // Every bumped wall carries one, so it is kept light.
+  b.Cylinder({0, -0.09F, 0}, {0, -0.055F, 0}, 0.016F, 0.022F, ironLit, 6, true);
+  b.Cylinder({0, -0.11F, 0}, {0, 0.035F, 0}, 0.010F, 0.013F, wood, 5, true);
+  b.Cylinder({0, 0.005F, 0}, {0, 0.05F, 0}, 0.017F, 0.019F, Rgb(0x2A1A0E), 6, true);
+  Flame(b, {0.0F, 0.045F, 0.0F}, 0.11F, 0.03F, 6);
+  Flame(b, {0.008F, 0.05F, 0.004F}, 0.07F, 0.018F, 4);
   return b.Take();
 }
 
@@ -215,11 +216,13 @@ Mesh Decor(int kind, bool low) {
   const C4 rock = Rgb(0x5E5852);
   Random rnd(kind == 0 ? 0x5C011U : 0xB07U);
   if (kind == 0) {
-    Skull(b, {0.2F, 0.0F, 0.17F}, -35.0F, low ? 8 : 12);
-    Bone(b, {-0.27F, 0.01F, -0.1F}, {-0.12F, 0.01F, -0.18F}, 0.008F, bone, low ? 4 : 6);
+    // Clutter lies on many tiles and is a few pixels big: it gets few triangles, since a
+    // software rasteriser shades every vertex on one thread.
+    Skull(b, {0.2F, 0.0F, 0.17F}, -35.0F, 8);
+    Bone(b, {-0.27F, 0.01F, -0.1F}, {-0.12F, 0.01F, -0.18F}, 0.008F, bone, 4);
     if (!low) {
-      Bone(b, {-0.22F, 0.012F, -0.22F}, {-0.17F, 0.022F, -0.06F}, 0.007F, Shade(bone, 0.92F));
-      Bone(b, {0.08F, 0.008F, 0.26F}, {0.18F, 0.008F, 0.3F}, 0.006F, Shade(bone, 0.95F));
+      Bone(b, {-0.22F, 0.012F, -0.22F}, {-0.17F, 0.022F, -0.06F}, 0.007F, Shade(bone, 0.92F), 4);
+      Bone(b, {0.08F, 0.008F, 0.26F}, {0.18F, 0.008F, 0.3F}, 0.006F, Shade(bone, 0.95F), 4);
       for (int i = 0; i < 5; ++i) {
         const float a = rnd.Range(0.0F, kTau);
         const float r = rnd.Range(0.2F, 0.32F);
