@@ -4,6 +4,15 @@
 
 namespace cw::sdl {
 
+const char* const kTintedTextureFragment = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+
 namespace {
 
 GLuint Compile(GLenum type, const char* source, const char* name, Log& log) {

@@ -8,6 +8,10 @@
 
 namespace cw::sdl {
 
+// The fragment stage every program but the tile pictures shares: the
+// interpolated colour times the bound texture (`vColor`, `vUv`, `uTexture`).
+extern const char* const kTintedTextureFragment;
+
 // A linked shader program; zero (with the compiler's words in the log) when
 // the driver rejects it, so the caller can stop with a clear message.
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, Log& log);

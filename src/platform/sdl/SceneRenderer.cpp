@@ -17,17 +17,21 @@ constexpr float kFar = 100.0F;
 
 // Lighting is worked out per vertex: the board's pieces are small next to
 // the light's reach, and a software rasteriser pays for every fragment.
-const char* const kMeshVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
+// Per instance: the model matrix and a tint, laid out as SceneRenderer feeds them.
+const char* const kInstanceInputs = R"(
 layout(location = 4) in vec4 iModel0;
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iTint;
-uniform mat4 uViewProjection;
+)";
+
+const std::string kMeshVertex = std::string(R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;)") +
+                                kInstanceInputs + R"(uniform mat4 uViewProjection;
 uniform vec2 uUvOffset;
 uniform vec4 uTint;
 uniform int uLit;
@@ -60,24 +64,10 @@ void main() {
 }
 )";
 
-const char* const kMeshFragment = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
-)";
-
-const char* const kPictureVertex = R"(#version 300 es
+const std::string kPictureVertex = std::string(R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec2 aUv;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iTint;
-layout(location = 9) in float iLayer;
+layout(location = 3) in vec2 aUv;)") +
+                                   kInstanceInputs + R"(layout(location = 9) in float iLayer;
 uniform mat4 uViewProjection;
 out vec4 vColor;
 out vec3 vUv;
@@ -117,15 +107,6 @@ void main() {
   vColor = iColor;
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
-)";
-
-const char* const kParticleFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
 void SetBlend(art::Blend blend) {
@@ -186,9 +167,9 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::Init() {
-  meshProgram_ = LinkProgram(kMeshVertex, kMeshFragment, "model", log_);
-  particleProgram_ = LinkProgram(kParticleVertex, kParticleFragment, "particle", log_);
-  pictureProgram_ = LinkProgram(kPictureVertex, kPictureFragment, "picture", log_);
+  meshProgram_ = LinkProgram(kMeshVertex.c_str(), kTintedTextureFragment, "model", log_);
+  particleProgram_ = LinkProgram(kParticleVertex, kTintedTextureFragment, "particle", log_);
+  pictureProgram_ = LinkProgram(kPictureVertex.c_str(), kPictureFragment, "picture", log_);
   if (meshProgram_ == 0 || particleProgram_ == 0 || pictureProgram_ == 0) return false;
   pictureViewProjection_ = glGetUniformLocation(pictureProgram_, "uViewProjection");
   glGenBuffers(1, &pictureBuffer_);
@@ -309,10 +290,8 @@ int SceneRenderer::PictureLayer(Asset sprite) {
   if (auto it = pictureLayers_.find(sprite.Id()); it != pictureLayers_.end()) return it->second;
   int layer = -1;
   const auto image = art::BuildTexture(sprite.Name());
-  const int next = static_cast<int>(
-      std::count_if(pictureLayers_.begin(), pictureLayers_.end(), [](const auto& entry) { return entry.second >= 0; }));
-  if (image && image->width == kPictureSide && image->height == kPictureSide && next < kPictureLayers) {
-    layer = next;
+  if (image && image->width == kPictureSide && image->height == kPictureSide && usedPictureLayers_ < kPictureLayers) {
+    layer = usedPictureLayers_++;
     glBindTexture(GL_TEXTURE_2D_ARRAY, pictureArray_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kPictureSide, kPictureSide, 1, GL_RGBA, GL_UNSIGNED_BYTE,

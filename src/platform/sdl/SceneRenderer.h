@@ -109,6 +109,7 @@ class SceneRenderer {
   GLint pictureViewProjection_ = -1;
   glm::mat4 viewProjection_{1.0F};  // of the frame being drawn
   std::unordered_map<std::uint32_t, int> pictureLayers_;
+  int usedPictureLayers_ = 0;
   std::vector<PictureInstance> pictures_[PassCount];
   std::unordered_map<std::uint64_t, Batch> batches_[PassCount];
   std::vector<Instance> upload_;

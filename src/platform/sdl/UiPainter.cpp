@@ -27,15 +27,6 @@ void main() {
 }
 )";
 
-const char* const kFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
-)";
-
 constexpr float kReferenceHeight = 720.0F;
 constexpr float kSliceCorner = 16.0F;       // the corner of a 9-sliced ui_ sprite, texture and reference pixels
 constexpr std::uint64_t kKeptFrames = 600;  // about ten seconds unseen, then a piece goes
@@ -60,7 +51,7 @@ UiPainter::~UiPainter() {
 }
 
 bool UiPainter::Init() {
-  program_ = LinkProgram(kVertex, kFragment, "interface", log_);
+  program_ = LinkProgram(kVertex, kTintedTextureFragment, "interface", log_);
   if (program_ == 0) return false;
   screenUniform_ = glGetUniformLocation(program_, "uScreen");
   glGenVertexArrays(1, &vao_);
