@@ -245,10 +245,14 @@ void PlayerManager::PickUpTreasure() {
 }
 
 Routine PlayerManager::PickTreasureCoroutine() {
-  SceneController* scene = SceneController::Instance();
-  if (scene == nullptr) co_return;
-  scene->currentState = GameState::Wait;
+  if (SceneController* scene = SceneController::Instance()) {
+    scene->currentState = GameState::Wait;
+  } else {
+    co_return;
+  }
   co_await Wait(1.0);
+  SceneController* scene = SceneController::Instance();  // fetched again after the wait
+  if (scene == nullptr) co_return;
   SpawnEffect(treasureParticle);
   scene->stepWhenPickUpTreasure = scene->StepCountForLeaderboard();
   haveTreasure = true;

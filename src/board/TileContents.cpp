@@ -44,32 +44,30 @@ void SetCount(const Ref<Node>& image, const Ref<Node>& text, int count) {
 // --- The ghost ---
 
 Routine TileManager::MoveToTileWithGhost(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
   if (!skipWalk) {
-    const glm::vec3 half = GetHalfWayPosition();
-    co_await HeroReaches(half);
+    co_await WalkPartWay();
     StopWalkAnimation();
   }
   StepIntoGhostTile();
   co_await Wait(0.2);
-  hero->SpawnEffect(hero->bloodParticle);
+  a.hero->SpawnEffect(a.hero->bloodParticle);
   co_await Wait(0.2);
-  hero->SpawnEffect(hero->bloodParticle);
+  a.hero->SpawnEffect(a.hero->bloodParticle);
   co_await Wait(0.9);
   if (IsMode(GameMode::Medium)) {
-    GH::ShowTutorial(scene->takeDamageFromGhostInfoPanel, "takeDamageFromGhostInfoPanelShown", false, false);
+    GH::ShowTutorial(a.scene->takeDamageFromGhostInfoPanel, "takeDamageFromGhostInfoPanelShown", false, false);
   }
   isCurrentPlayerTile = -1;
-  hero->BackHome();
+  a.hero->BackHome();
   const int next = GH::GetNextActivePlayer();
   if (next == -1) {
-    scene->currentState = GameState::GhostTurn;
+    a.scene->currentState = GameState::GhostTurn;
   } else {
-    scene->currentActivePlayerIndex = next;
+    a.scene->currentActivePlayerIndex = next;
   }
-  scene->CheckState();
+  a.scene->CheckState();
 }
 
 void TileManager::StepIntoGhostTile() {
@@ -92,23 +90,21 @@ void TileManager::StepIntoGhostTile() {
 // --- Pikes ---
 
 Routine TileManager::MoveToTileWithPikeTrap(bool skipWalk) {
-  PlayerManager* hero = currentPlayer;
-  if (hero == nullptr) co_return;
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
   if (!skipWalk) {
-    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    co_await HeroReaches(targetPosition);
-    co_await Wait(0.1);
+    co_await WalkOn(0.1);
     StopWalkAnimation();
   }
   ChangeLightning();
   StepIntoPikeTrap();
-  if (IsClass(PlayerClass::Knight) && hero->knightAbilityCD == 0) {
+  if (IsClass(PlayerClass::Knight) && a.hero->knightAbilityCD == 0) {
     UseKnightAbility();
   } else {
     StartRoutine(TakeDamageFromPikes());
   }
   co_await Wait(0.5);
-  if (!hero->isDead) {
+  if (!a.hero->isDead) {
     LightupAdjancedTiles(*this, true);
     if (isCurrentTreasureTile) {
       StartRoutine(MoveToTileWithTreasure(true));
@@ -130,57 +126,49 @@ void TileManager::StepIntoPikeTrap() {
 }
 
 Routine TileManager::TakeDamageFromPikes() {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
-  scene->SetStateText("mess_task_panel_sawtrap_damage", std::to_string(hero->damageRatio));
-  hero->SpawnEffect(hero->bloodParticle);
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
+  a.scene->SetStateText("mess_task_panel_sawtrap_damage", std::to_string(a.hero->damageRatio));
+  a.hero->SpawnEffect(a.hero->bloodParticle);
   co_await Wait(0.2);
-  hero->SpawnEffect(hero->bloodParticle);
+  a.hero->SpawnEffect(a.hero->bloodParticle);
   co_await Wait(0.2);
-  hero->SpawnEffect(hero->bloodParticle);
-  scene->totalScore -= 20;
-  hero->MovementRate(hero->MovementRate() - hero->damageRatio);
-  GH::ShowTutorial(scene->damageInfoPanel, "damageInfoPanelShown", false, false);
-  GH::ShowTutorial(scene->pikeInfoPanel, "pikeInfoPanelShown", false, false);
+  a.hero->SpawnEffect(a.hero->bloodParticle);
+  a.scene->totalScore -= 20;
+  a.hero->MovementRate(a.hero->MovementRate() - a.hero->damageRatio);
+  GH::ShowTutorial(a.scene->damageInfoPanel, "damageInfoPanelShown", false, false);
+  GH::ShowTutorial(a.scene->pikeInfoPanel, "pikeInfoPanelShown", false, false);
 }
 
 // --- Web ---
 
 Routine TileManager::MoveToTileWithWebTrap(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
-  if (!skipWalk) {
-    const glm::vec3 half = GetHalfWayPosition();
-    co_await HeroReaches(half);
-    co_await Wait(0.1);
-  }
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
+  if (!skipWalk) co_await WalkPartWay(0.1);
   GH::MakeAllTrapsVisible(*this, true);
   ChangeLightning();
-  if (hero->torchCount > 0) {
+  if (a.hero->torchCount > 0) {
     if (!skipWalk) StopWalkAnimation();
     GH::HideWeaponAndUseTorch(true, false);
-    hero->SetTrigger(hero->useTorchAnimationTrigger);
+    a.hero->SetTrigger(a.hero->useTorchAnimationTrigger);
     co_await Wait(0.25);
     StartRoutine(FireUpWeb());
     co_await Wait(1.5);
     GH::HideWeaponAndUseTorch(false, false);
     UseTorch(skipWalk);
     if (!skipWalk) {
-      co_await HeroReaches(targetPosition);
-      co_await Wait(0.1);
+      co_await HeroReaches(targetPosition, 0.1);
       StopWalkAnimation();
     }
-    GH::ShowTutorial(scene->webWithBonusInfoPanel, "webWithBonusInfoPanelShown", false, false);
+    GH::ShowTutorial(a.scene->webWithBonusInfoPanel, "webWithBonusInfoPanelShown", false, false);
     if (!isCurrentGhostTile) LightupAdjancedTiles(*this, true);
     Finish();
     co_return;
   }
   if (!skipWalk) {
     StepInTheWeb();
-    co_await HeroReaches(targetPosition);
-    co_await Wait(0.1);
+    co_await HeroReaches(targetPosition, 0.1);
     StopWalkAnimation();
   }
   StuckInTheWeb();
@@ -226,22 +214,20 @@ Routine TileManager::FireUpWeb() {
 // --- Poison darts ---
 
 Routine TileManager::MoveToTileWithPoisonTrap(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
   if (!skipWalk) {
-    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    co_await HeroReaches(targetPosition);
+    co_await WalkOn();
     StopWalkAnimation();
     co_await Wait(0.1);
   }
   ShowPoisonTrap();
   ChangeLightning();
   co_await Wait(0.25);
-  if (hero->antidoteCount <= 0) {
+  if (a.hero->antidoteCount <= 0) {
     GetPoisoned();
   } else {
-    GH::ShowTutorial(scene->poisonWithBonusInfoPanel, "poisonWithBonusInfoPanelShown", false, false);
+    GH::ShowTutorial(a.scene->poisonWithBonusInfoPanel, "poisonWithBonusInfoPanelShown", false, false);
     UseAntidote();
   }
 }
@@ -258,7 +244,7 @@ void TileManager::ShowPoisonTrap() {
 
 void TileManager::GetPoisoned() {
   SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
+  PlayerManager* hero = currentPlayer.Get();
   hero->SetTrigger(hero->getPoisonedAnimationTrigger);
   hero->SpawnEffect(hero->poisonParticle);
   TrapEvent("Poison");
@@ -278,18 +264,15 @@ void TileManager::GetPoisoned() {
 // --- Portal ---
 
 Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
   if (skipWalk) {
-    scene->SetStateText("mess_task_panel_portal_to_portal");
+    a.scene->SetStateText("mess_task_panel_portal_to_portal");
   } else {
-    const glm::vec3 half = GetHalfWayPosition();
-    co_await HeroReaches(half);
-    co_await Wait(0.1);
+    co_await WalkPartWay(0.1);
   }
   GH::MakeAllTrapsVisible(*this, true);
-  if (hero->nullMagicCount > 0) {
+  if (a.hero->nullMagicCount > 0) {
     StopWalkAnimation();
     StartRoutine(ClosePortal());
     co_await Wait(1.25);
@@ -302,8 +285,7 @@ Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
     co_return;  // the turn goes on through the closing's state check
   }
   if (!skipWalk) {
-    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    co_await HeroReaches(targetPosition);
+    co_await WalkOn();
     StopWalkAnimation();
     co_await Wait(0.1);
   } else {
@@ -311,7 +293,7 @@ Routine TileManager::MoveToTileWithPortalTrap(bool skipWalk) {
   }
   ChangeLightning();
   if (isCurrentTreasureTile) {
-    hero->didPickUpTreasureInPortal = true;
+    a.hero->didPickUpTreasureInPortal = true;
     StartRoutine(MoveToTileWithTreasure(true));
     co_await Wait(1.36);
   }
@@ -333,136 +315,123 @@ void TileManager::StepIntoPortal() {
 }
 
 Routine TileManager::ClosePortal() {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
-  hero->SetTrigger(hero->useScrollAnimationTrigger);
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
+  a.hero->SetTrigger(a.hero->useScrollAnimationTrigger);
   GH::HideWeapon(true);
   AudioManager::PlayUseScroll();
   co_await Wait(1.4);
   GH::HideWeapon(false);
   SetShown(portal, false);
-  scene->SetStateText("mess_task_panel_scroll_use");
+  a.scene->SetStateText("mess_task_panel_scroll_use");
   LogEvent("UseScroll");
-  hero->nullMagicCount -= 1;
-  scene->totalScore += 10;
-  hero->ChangeInventorySize();
-  SetCount(hero->scrollBonusImage, hero->scrollBonusText, hero->nullMagicCount);
+  PlayerManager& hero = *a.hero;  // no wait from here on
+  hero.nullMagicCount -= 1;
+  a.scene->totalScore += 10;
+  hero.ChangeInventorySize();
+  SetCount(hero.scrollBonusImage, hero.scrollBonusText, hero.nullMagicCount);
   isTrap = false;
   isPortalTrap = false;
   StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
   AudioManager::PlayPlayerMove(true);
-  hero->SetFlag(hero->walkAnimationTrigger, true);
-  GH::ShowTutorial(scene->portalWithBonusInfoPanel, "portalWithBonusInfoPanelShown", true, false);
+  hero.SetFlag(hero.walkAnimationTrigger, true);
+  GH::ShowTutorial(a.scene->portalWithBonusInfoPanel, "portalWithBonusInfoPanelShown", true, false);
 }
 
 // --- Treasure and pickups ---
 
 Routine TileManager::MoveToTileWithTreasure(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
-  if (!skipWalk) {
-    const glm::vec3 half = GetHalfWayPosition();
-    co_await HeroReaches(half);
-    co_await Wait(0.1);
-  }
-  hero->PickUpTreasure();
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
+  if (!skipWalk) co_await WalkPartWay(0.1);
+  a.hero->PickUpTreasure();
   if (isStartGhostTile && treasureOnTile) SetShown(treasureOnTile, true);
   if (!skipWalk) {
-    const glm::vec3 threeQuarters = GetHalfWayPosition();
-    co_await HeroReaches(threeQuarters);
-    co_await Wait(0.1);
+    co_await WalkPartWay(0.1);  // three quarters of the way
     StopWalkAnimation();
   }
   ChangeLightning();
   GH::HideWeapon(true);
-  hero->SetTrigger(hero->pickUpTreasureAnimationTrigger);
+  a.hero->SetTrigger(a.hero->pickUpTreasureAnimationTrigger);
   co_await Wait(1.0);
   GH::HideWeapon(false);
   AudioManager::PlayPickUpTreasure();
   if (isStartGhostTile && treasureOnTile) SetShown(treasureOnTile, false);
-  if (Node* model = scene->treasure.Get()) model->SetPosition(glm::vec3(100.0F));  // carried: out of sight
+  if (Node* model = a.scene->treasure.Get()) model->SetPosition(glm::vec3(100.0F));  // carried: out of sight
   co_await Wait(0.25);
   if (skipWalk) {
     co_await Wait(0.1);
   } else {
     AudioManager::PlayPlayerMove(true);
-    hero->SetFlag(hero->walkAnimationTrigger, true);
-    StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
-    co_await HeroReaches(targetPosition);
+    a.hero->SetFlag(a.hero->walkAnimationTrigger, true);
+    co_await WalkOn();
     StopWalkAnimation();
     co_await Wait(0.1);
   }
-  if (!hero->didPickUpTreasureInPortal) {
-    scene->currentState = GameState::GhostTurn;  // the treasure always ends the heroes' part of the cycle
-    GH::ShowTutorial(scene->treasureInfoPanel, "treasureInfoPanelShown", true, true);
+  if (!a.hero->didPickUpTreasureInPortal) {
+    a.scene->currentState = GameState::GhostTurn;  // the treasure always ends the heroes' part of the cycle
+    GH::ShowTutorial(a.scene->treasureInfoPanel, "treasureInfoPanelShown", true, true);
   }
 }
 
 Routine TileManager::MoveToTileWithBonus(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
-  if (scene == nullptr || hero == nullptr) co_return;
-  if (!skipWalk) {
-    const glm::vec3 half = GetHalfWayPosition();
-    co_await HeroReaches(half);
-    co_await Wait(0.1);
-  }
+  const StepActors a = co_await Actors();
+  if (!a) co_return;
+  if (!skipWalk) co_await WalkPartWay(0.1);
   GH::MakeAllTrapsVisible(*this, true);
   if (!skipWalk) {
-    const glm::vec3 threeQuarters = GetHalfWayPosition();
-    co_await HeroReaches(threeQuarters);
-    co_await Wait(0.1);
+    co_await WalkPartWay(0.1);  // three quarters of the way
     StopWalkAnimation();
   }
   ChangeLightning();
   AudioManager::PlayPickUpTreasure();
   GH::HideWeapon(true);
-  hero->SetTrigger(hero->pickUpBonusAnimationTrigger);
+  a.hero->SetTrigger(a.hero->pickUpBonusAnimationTrigger);
   co_await Wait(1.2);
   GH::HideWeapon(false);
   if (!skipWalk) {
-    hero->SetFlag(hero->walkAnimationTrigger, true);
+    a.hero->SetFlag(a.hero->walkAnimationTrigger, true);
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
     AudioManager::PlayPlayerMove(true);
   }
   GH::MakeAllTrapsVisible(*this, false);
+  PlayerManager& hero = *a.hero;
+  SceneController& scene = *a.scene;
   if (isAntidote) {
-    const bool wasPoisoned = hero->isPoisoned;
-    AddBonusToUI(hero->antidoteBonusImage, hero->antidoteBonusText);
-    hero->SpawnEffect(hero->antidoteBonusParticle);
-    GH::ShowTutorial(scene->antidoteBonusInfoPanel, "antidoteBonusInfoPanelShown", false, false);
+    const bool wasPoisoned = hero.isPoisoned;
+    AddBonusToUI(hero.antidoteBonusImage, hero.antidoteBonusText);
+    hero.SpawnEffect(hero.antidoteBonusParticle);
+    GH::ShowTutorial(scene.antidoteBonusInfoPanel, "antidoteBonusInfoPanelShown", false, false);
     if (wasPoisoned) {
       UseAntidote();  // the new antidote is spent at once and cures the poison
       RemovePoison();
       if (!skipWalk) co_await HeroReaches(targetPosition);
-      scene->CheckState();
+      a.scene->CheckState();  // through the reference: nothing raw is kept across the wait
     }
   } else if (isTorch) {
-    hero->SpawnEffect(hero->torchBonusParticle);
-    AddBonusToUI(hero->torchBonusImage, hero->torchBonusText);
-    GH::ShowTutorial(scene->torchBonusInfoPanel, "torchBonusInfoPanelShown", false, false);
+    hero.SpawnEffect(hero.torchBonusParticle);
+    AddBonusToUI(hero.torchBonusImage, hero.torchBonusText);
+    GH::ShowTutorial(scene.torchBonusInfoPanel, "torchBonusInfoPanelShown", false, false);
   } else if (isHealPotion) {
-    hero->SpawnEffect(hero->healBonusParticle);
-    AddBonusToUI(hero->healBonusImage, hero->healBonusText);
-    GH::ShowTutorial(scene->healPotionBonusInfoPanel, "healPotionBonusInfoPanelShown", false, false);
+    hero.SpawnEffect(hero.healBonusParticle);
+    AddBonusToUI(hero.healBonusImage, hero.healBonusText);
+    GH::ShowTutorial(scene.healPotionBonusInfoPanel, "healPotionBonusInfoPanelShown", false, false);
   } else if (isNullMagicScroll) {
-    hero->SpawnEffect(hero->scrollBonusParticle);
-    AddBonusToUI(hero->scrollBonusImage, hero->scrollBonusText);
-    GH::ShowTutorial(scene->scrollBonusInfoPanel, "scrollBonusInfoPanelShown", false, false);
+    hero.SpawnEffect(hero.scrollBonusParticle);
+    AddBonusToUI(hero.scrollBonusImage, hero.scrollBonusText);
+    GH::ShowTutorial(scene.scrollBonusInfoPanel, "scrollBonusInfoPanelShown", false, false);
   } else if (isTileWithCoins) {
-    hero->SpawnEffect(hero->coinsBonusParticle);
+    hero.SpawnEffect(hero.coinsBonusParticle);
     if (GameController* game = Game()) game->CoinsCount(5);
-    scene->foundCoinsCount += 1;
+    scene.foundCoinsCount += 1;
     isBonus = false;
-    GH::ShowTutorial(scene->coinsInfoPanel, "coinsInfoPanelShown", false, false);
+    GH::ShowTutorial(scene.coinsInfoPanel, "coinsInfoPanelShown", false, false);
   }
 }
 
 void TileManager::AddBonusToUI(const Ref<Node>& bonusImage, const Ref<Node>& bonusText) {
   SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
+  PlayerManager* hero = currentPlayer.Get();
   SetShown(bonusImage, true);
   int* count = nullptr;
   if (isAntidote) {
@@ -496,7 +465,7 @@ void TileManager::AddBonusToUI(const Ref<Node>& bonusImage, const Ref<Node>& bon
 
 void TileManager::UseTorch(bool skipWalk) {
   SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
+  PlayerManager* hero = currentPlayer.Get();
   if (!skipWalk) {
     AudioManager::PlayPlayerMove(true);
     StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
@@ -514,7 +483,7 @@ void TileManager::UseTorch(bool skipWalk) {
 
 void TileManager::UseAntidote() {
   SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
+  PlayerManager* hero = currentPlayer.Get();
   scene->SetStateText("mess_task_panel_antidote_use");
   LogEvent("UseAntidote");
   hero->SpawnEffect(hero->buffParticle);
@@ -550,7 +519,7 @@ void TileManager::UseClairvoyance() {
 
 void TileManager::UseKnightAbility() {
   SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = currentPlayer;
+  PlayerManager* hero = currentPlayer.Get();
   scene->SetStateText("mess_task_panel_sawtrap_blocked");
   AudioManager::PlayKnightAbility();
   hero->SetTrigger(hero->knightBlockPikesAnimationTrigger);

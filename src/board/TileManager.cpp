@@ -50,10 +50,26 @@ void TileGrid::Allocate(int size) {
   data_ = cells_->data();
 }
 
+TileManager::ActorsAwaiter TileManager::Actors() const {
+  return {{Ref<SceneController>(SceneController::Instance()), currentPlayer}};
+}
+
+bool TileManager::ActorsAwaiter::await_suspend(Routine::Handle handle) const {
+  if (const SceneController* scene = actors.scene.Get()) EndWhenDestroyed(scene->GetNode()).await_suspend(handle);
+  if (const PlayerManager* hero = actors.hero.Get()) EndWhenDestroyed(hero->GetNode()).await_suspend(handle);
+  return false;
+}
+
 bool TileManager::HeroAt(glm::vec3 point) const {
-  if (currentPlayer == nullptr) return true;
-  const glm::vec3 d = currentPlayer->GetNode().Position() - point;
+  const PlayerManager* hero = currentPlayer.Get();
+  if (hero == nullptr) return true;
+  const glm::vec3 d = hero->GetNode().Position() - point;
   return d.x * d.x + d.y * d.y + d.z * d.z < 1e-8F;
+}
+
+UntilAwaiter TileManager::WalkOn(std::optional<double> pause) {
+  StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
+  return HeroReaches(targetPosition, pause);
 }
 
 // --- Taps ---
@@ -73,7 +89,7 @@ void TileManager::OnClick() {
         if (TileManager* start = scene->tilesMatrix.At(1, 1); start != nullptr && start != this) start->OnClick();
         return;
       }
-      if (currentPlayer == nullptr) return;
+      if (!currentPlayer) return;
       currentPlayer->playerIndex = currentIndex;
       centerVisited = true;
       ChangeLightning();
@@ -120,7 +136,7 @@ void TileManager::OnClick() {
     }
 
     case GameState::PlayersTurn: {
-      if (currentPlayer == nullptr || !GH::CheckAdjancedTiles(*this)) return;
+      if (!currentPlayer || !GH::CheckAdjancedTiles(*this)) return;
       scene->SetStateText("mess_task_panel_player_turn");
       if (currentPlayer->CurrentStep() >= currentPlayer->movementRateAtTheStartOfTurn) return;
       currentPlayer->isMoving = true;
@@ -135,7 +151,7 @@ void TileManager::OnClick() {
     }
 
     case GameState::UseAbility: {
-      if (currentPlayer == nullptr || HeroClass() != PlayerClass::Mage) return;
+      if (!currentPlayer || HeroClass() != PlayerClass::Mage) return;
       UseClairvoyance();
       currentPlayer->isMoving = false;
       GH::LightupAllTiles(false);
@@ -211,8 +227,11 @@ bool TileManager::CheckWall(TileManager& tile) {
 // --- Movement ---
 
 Routine TileManager::MovePlayer(bool skipWalk) {
-  SceneController* scene = SceneController::Instance();
-  if (scene == nullptr || scene->ActivePlayer() == nullptr) co_return;
+  SceneController* const found = SceneController::Instance();
+  if (found == nullptr || found->ActivePlayer() == nullptr) co_return;
+  currentPlayer = found->ActivePlayer();
+  const StepActors a = co_await Actors();
+  const Ref<SceneController>& scene = a.scene;
   // A hero thrown here by a portal never stepped in: it stands at the centre.
   if (skipWalk) targetPosition = Center();
   if (!skipWalk) {
@@ -223,14 +242,13 @@ Routine TileManager::MovePlayer(bool skipWalk) {
     scene->tilesWithTrapsForThiefAbility.clear();
   }
   currentIndex = scene->currentActivePlayerIndex;
-  currentPlayer = scene->ActivePlayer();
-  PlayerManager& hero = *currentPlayer;
-  if (TileManager* old = hero.CurrentTile()) {
+  const Ref<PlayerManager>& hero = a.hero;
+  if (TileManager* old = hero->CurrentTile()) {
     old->isCurrentPlayerTile = -1;
     old->LightupAdjancedTiles(*old, false);
-    hero.previousTile = old;
+    hero->previousTile = old;
   }
-  hero.CurrentTile(this);
+  hero->CurrentTile(this);
   ChangeLightning();
   centerVisited = true;  // shown on arrival
 
@@ -270,7 +288,7 @@ Routine TileManager::MovePlayer(bool skipWalk) {
     // before it throws). A hero sent home by the ghost never arrives at all; a
     // hero thrown on by a portal finishes its step on the tile it lands on.
     co_await WaitUntil([&tileRoutine] { return !tileRoutine.IsRunning(); });
-    if (content == Content::Portal && hero.CurrentTile() != this) {
+    if (content == Content::Portal && hero->CurrentTile() != this) {
       isExplored = true;
       co_return;
     }
@@ -287,9 +305,9 @@ Routine TileManager::MovePlayer(bool skipWalk) {
     }
     ChangeLightning();
     ActivateObjectOnTile();
-    hero.CheckForEndGame();
+    hero->CheckForEndGame();
     co_await Wait(0.1);
-    if (GH::CheckAdjancedTilesForTraps(*this) && hero.CurrentStep() != hero.movementRateAtTheStartOfTurn) {
+    if (GH::CheckAdjancedTilesForTraps(*this) && hero->CurrentStep() != hero->movementRateAtTheStartOfTurn) {
       if (content == Content::Bonus) co_await Wait(1.0);
       if (HeroClass() == PlayerClass::Thief) {
         UseThiefAbility();
@@ -298,23 +316,25 @@ Routine TileManager::MovePlayer(bool skipWalk) {
       }
       co_await Wait(0.5);
     }
-    if (hero.didPickUpTreasureInPortal && scene->currentState == GameState::Wait) {
+    if (hero->didPickUpTreasureInPortal && scene->currentState == GameState::Wait) {
       scene->currentState = GameState::GhostTurn;  // the treasure came in through a portal
-      hero.didPickUpTreasureInPortal = false;
+      hero->didPickUpTreasureInPortal = false;
     }
     LightupAdjancedTiles(*this, true);
     scene->CheckState();
   }
   isExplored = true;
-  hero.isMoving = false;
+  hero->isMoving = false;
   ActivateGhostIfNeeded();
 }
 
 Routine TileManager::HitTheWall() {
-  SceneController* scene = SceneController::Instance();
-  PlayerManager* hero = scene != nullptr ? scene->ActivePlayer() : nullptr;
-  if (hero == nullptr) co_return;
-  currentPlayer = hero;
+  SceneController* const found = SceneController::Instance();
+  if (found == nullptr || found->ActivePlayer() == nullptr) co_return;
+  currentPlayer = found->ActivePlayer();
+  const StepActors a = co_await Actors();
+  const Ref<SceneController>& scene = a.scene;
+  const Ref<PlayerManager>& hero = a.hero;
   AudioManager::PlayPlayerHitTheWall();
   hero->GetNode().SetPosition(targetPosition);
   hero->SetTrigger(hero->hitWallAnimationTrigger);
@@ -328,10 +348,10 @@ Routine TileManager::HitTheWall() {
       }
     }
   };
-  TileManager* at = hero->CurrentTile();
+  const Ref<TileManager> at = hero->CurrentTile();
   if (HeroClass() == PlayerClass::Ranger) {
     scene->SetStateText("mess_task_panel_ranger_ability");
-    if (at != nullptr) at->LightupAdjancedTiles(*at, false);
+    if (at) at->LightupAdjancedTiles(*at, false);
     hero->SpawnEffect(hero->rangerAbilityParticle);
     AudioManager::PlayRangerAbility();
     co_await Wait(0.5);
@@ -340,13 +360,13 @@ Routine TileManager::HitTheWall() {
     co_await Wait(0.25);
     GH::HideWeaponAndUseTorch(false, false);
     co_await Wait(0.25);
-    if (at != nullptr) at->LightupAdjancedTiles(*at, true);
+    if (at) at->LightupAdjancedTiles(*at, true);
     hero->isMoving = false;
     GH::ShowTutorial(scene->rangerAbilityInfoPanel, "rangerAbilityInfoPanelShown", true, false);
     co_return;
   }
   hero->CurrentStep(hero->CurrentStep() + 1);
-  if (at != nullptr) at->LightupAdjancedTiles(*at, false);
+  if (at) at->LightupAdjancedTiles(*at, false);
   scene->SetStateText("mess_task_panel_wall_stuck");
   hero->CurrentStep(hero->movementRateAtTheStartOfTurn);  // the turn is over
   co_await Wait(0.5);
@@ -371,11 +391,12 @@ Routine TileManager::HitTheWall() {
 }
 
 Routine TileManager::MovePlayerToTile(glm::vec3 toPosition, float speed) {
-  PlayerManager* hero = currentPlayer;
-  if (hero == nullptr) co_return;
+  const Ref<PlayerManager> hero = currentPlayer;
+  if (!hero) co_return;
+  co_await EndWhenDestroyed(hero->GetNode());
   hero->SetFlag(hero->walkAnimationTrigger, true);
-  Node& node = hero->GetNode();
   while (true) {
+    Node& node = hero->GetNode();
     const glm::vec3 from = node.Position();
     if (GH::CheckForMinDistance(from, toPosition)) {
       node.SetPosition(toPosition);
@@ -390,7 +411,7 @@ Routine TileManager::MovePlayerToTile(glm::vec3 toPosition, float speed) {
 }
 
 glm::vec3 TileManager::GetHalfWayPosition() {
-  if (currentPlayer == nullptr) return targetPosition;
+  if (!currentPlayer) return targetPosition;
   const glm::vec3 from = currentPlayer->GetNode().Position();
   const glm::vec3 half = from + (targetPosition - from) / 2.0F;
   StartRoutine(MovePlayerToTile(half, kWalkSpeed));
@@ -399,7 +420,7 @@ glm::vec3 TileManager::GetHalfWayPosition() {
 
 void TileManager::StopWalkAnimation() {
   AudioManager::PlayPlayerMove(false);
-  if (currentPlayer == nullptr) return;
+  if (!currentPlayer) return;
   currentPlayer->SetFlag(currentPlayer->walkAnimationTrigger, false);
   if (Node* model = currentPlayer->currentHeroModel.Get()) {
     model->SetLocalEuler(glm::vec3(0.0F));
@@ -450,7 +471,7 @@ void TileManager::Finish() {
   if (scene == nullptr) return;
   // Thrown here with the treasure taken in a portal: nothing else would hand
   // the turn on from Wait, so this step does it as a plain tile would.
-  if (currentPlayer != nullptr && currentPlayer->didPickUpTreasureInPortal && scene->currentState == GameState::Wait) {
+  if (currentPlayer && currentPlayer->didPickUpTreasureInPortal && scene->currentState == GameState::Wait) {
     scene->currentState = GameState::GhostTurn;
     currentPlayer->didPickUpTreasureInPortal = false;
   }
@@ -460,8 +481,8 @@ void TileManager::Finish() {
 // --- Lighting ---
 
 void TileManager::LightupAdjancedTiles(TileManager& tile, bool value) {
-  if (sceneController == nullptr) sceneController = SceneController::Instance();
-  SceneController* scene = sceneController;
+  if (!sceneController) sceneController = SceneController::Instance();
+  SceneController* scene = sceneController.Get();
   if (scene == nullptr) return;
   struct Neighbour {
     int row, column;

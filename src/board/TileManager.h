@@ -2,6 +2,7 @@
 
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -10,6 +11,7 @@
 namespace cw {
 
 class PlayerManager;
+class SceneController;
 
 // The highlight and lit-path pictures of a tile template, shared by its tiles.
 // Lit-path pictures: C the centre, L T R B the sides; tileEmpty is fully lit.
@@ -71,7 +73,7 @@ class TileManager final : public Behaviour {
   Ref<Node> treasureOnTile;
 
   int currentIndex = 0;  // the active hero's index, cached at a tap
-  PlayerManager* currentPlayer = nullptr;
+  Ref<PlayerManager> currentPlayer;
   glm::vec3 targetPosition{0.0F};
 
   bool centerVisited = false, leftVisited = false, topVisited = false, rightVisited = false, bottomVisited = false;
@@ -130,16 +132,39 @@ class TileManager final : public Behaviour {
   void ChangeLightning();
 
  private:
+  // The turn engine and the hero a tile's step acts on.
+  struct StepActors {
+    Ref<SceneController> scene;
+    Ref<PlayerManager> hero;
+    explicit operator bool() const { return scene && hero; }
+  };
+  // Awaited first in a step routine: its actors, to which it is tied from
+  // then on: it ends, never to resume, once either is destroyed.
+  struct ActorsAwaiter {
+    StepActors actors;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Routine::Handle handle) const;
+    StepActors await_resume() const { return actors; }
+  };
+  ActorsAwaiter Actors() const;
+
   bool HeroAt(glm::vec3 point) const;
-  // Waits, a frame at a time, until the hero stands exactly at `point`.
-  UntilAwaiter HeroReaches(glm::vec3 point) {
-    return WaitUntil([this, point] { return HeroAt(point); });
+  // Waits, a frame at a time, until the hero stands exactly at `point`, then `pause` seconds more.
+  UntilAwaiter HeroReaches(glm::vec3 point, std::optional<double> pause = std::nullopt) {
+    return WaitUntil([this, point] { return HeroAt(point); }, pause);
   }
+  // The hero walks half of what is left of its way to `targetPosition` and
+  // stands there `pause` seconds: how a step onto a tile with something on it begins.
+  UntilAwaiter WalkPartWay(std::optional<double> pause = std::nullopt) {
+    return HeroReaches(GetHalfWayPosition(), pause);
+  }
+  // The hero walks the rest of the way to `targetPosition` and stands there `pause` seconds.
+  UntilAwaiter WalkOn(std::optional<double> pause = std::nullopt);
   // Ends a trap's step: the treasure on the tile, or the state check.
   void Finish();
 
  public:
-  class SceneController* sceneController = nullptr;  // the turn engine, found on first use
+  Ref<SceneController> sceneController;  // the turn engine, found on first use
 };
 
 // The square board: [row][column], row = z, column = x. Entries turn null

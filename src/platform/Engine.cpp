@@ -28,8 +28,7 @@ Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log) {
 }
 
 Engine::~Engine() {
-  scheduler_.StopAll();
-  scheduler_.Tick();  // retires the stopped routines before their owners go
+  scheduler_.StopAll();  // retires every routine before its owner goes
   while (lastRoot_ != nullptr) Destroy(*lastRoot_);
   Reclaim();
   std::erase(live, this);
@@ -82,6 +81,9 @@ NodeSlot& Engine::AllocateSlot() {
 }
 
 void* Engine::AllocateNodeMemory() {
+#if CW_ASAN
+  return ::operator new(sizeof(Node), std::align_val_t(alignof(Node)));
+#endif
   if (freeNodeMemory_.empty()) {
     constexpr std::size_t kChunk = 256;
     constexpr std::size_t kStride = (sizeof(Node) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
@@ -272,10 +274,15 @@ void Engine::Reclaim() {
   for (Node* node : graveyard_) colliderGone = colliderGone || node->collider_.has_value();
   if (colliderGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
   for (Node* node : graveyard_) {
+    if (node->routineCount_ != 0) scheduler_.Abandon(*node);
     NodeSlot* slot = node->slot_;
     slot->node = nullptr;
     node->~Node();
+#if CW_ASAN
+    ::operator delete(node, std::align_val_t(alignof(Node)));
+#else
     freeNodeMemory_.push_back(node);
+#endif
     freeSlots_.push_back(slot);
   }
   graveyard_.clear();

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Sanitizer.h"
+
 namespace cw {
 
 // Fixed-size objects from chunks, reused through a free list: building and
@@ -26,7 +28,11 @@ class Pool final : public PoolBase {
     Pool* pool = nullptr;
     void operator()(T* object) const {
       object->~T();
+#if CW_ASAN
+      ::operator delete(object, std::align_val_t(alignof(T)));
+#else
       pool->free_.push_back(object);
+#endif
     }
   };
   using Ptr = std::unique_ptr<T, Deleter>;
@@ -35,9 +41,13 @@ class Pool final : public PoolBase {
 
   template <class... Args>
   Ptr Make(Args&&... args) {
+#if CW_ASAN
+    void* memory = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
+#else
     if (free_.empty()) Grow();
     void* memory = free_.back();
     free_.pop_back();
+#endif
     // Default-initialised, not value-initialised: our types initialise every
     // member themselves, and zeroing the whole object first doubles the cost.
     if constexpr (sizeof...(Args) == 0) {

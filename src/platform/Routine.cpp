@@ -30,10 +30,24 @@ void WaitAwaiter::await_suspend(Routine::Handle handle) const noexcept {
   promise.scheduler->Suspend(promise.slot, seconds, realtime);
 }
 
-void UntilAwaiter::await_suspend(Routine::Handle handle) const noexcept {
+bool UntilAwaiter::await_suspend(Routine::Handle handle) const {
   auto& promise = handle.promise();
-  promise.scheduler->Suspend(promise.slot, 0.0, false);
-  promise.scheduler->entries_[promise.slot].until = &done;
+  Scheduler& scheduler = *promise.scheduler;
+  if (!scheduler.entries_[promise.slot].cancelRequested && done()) {
+    if (!then) return false;  // holds already: go on
+    scheduler.Suspend(promise.slot, *then, false);
+    return true;
+  }
+  scheduler.Suspend(promise.slot, 0.0, false);
+  scheduler.entries_[promise.slot].until = &done;
+  scheduler.entries_[promise.slot].thenSeconds = then;
+  return true;
+}
+
+bool LifelineAwaiter::await_suspend(Routine::Handle handle) const {
+  auto& promise = handle.promise();
+  if (node != nullptr) promise.scheduler->AddLifeline(promise.slot, *node);
+  return false;
 }
 
 bool RoutineHandle::IsRunning() const {
@@ -54,6 +68,10 @@ Scheduler::~Scheduler() {
 }
 
 RoutineHandle Scheduler::Start(Node& owner, Routine routine) {
+  if (!owner.IsAlive()) {
+    log_.Warning("Step routine not started: object \"" + owner.Name() + "\" is destroyed");
+    return {};
+  }
   if (!owner.ActiveInHierarchy()) {
     log_.Warning("Step routine not started: object \"" + owner.Name() + "\" is inactive");
     return {};
@@ -82,6 +100,7 @@ RoutineHandle Scheduler::Start(Node& owner, Routine routine) {
 }
 
 void Scheduler::Resume(std::uint32_t slot) {
+  const Pass pass(*this);
   entries_[slot].state = State::Running;
   entries_[slot].handle.resume();
   // The routine may have started others: entries_ is a deque, so refetching is safe.
@@ -91,7 +110,6 @@ void Scheduler::Resume(std::uint32_t slot) {
   } else if (e.cancelRequested) {
     e.state = State::Cancelled;
   }
-  if (!inTick_ && (e.state == State::Finished || e.state == State::Cancelled)) Retire();
 }
 
 void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
@@ -102,11 +120,33 @@ void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
   e.beginTime = realtime ? realTime_ : time_;
   e.seconds = seconds;
   e.until = nullptr;
+  e.thenSeconds.reset();
 }
 
-bool Scheduler::IsDue(const Entry& e) const {
+void Scheduler::AddLifeline(std::uint32_t slot, const Node& node) {
+  entries_[slot].lifelines.emplace_back(node.slot_, node.slot_->generation);
+}
+
+bool Scheduler::LifelineCut(const Entry& e) const {
+  for (const auto& [slot, generation] : e.lifelines) {
+    if (slot->generation != generation) return true;
+  }
+  return false;
+}
+
+bool Scheduler::IsDue(Entry& e) {
   if (tick_ <= e.beginTick) return false;
-  if (e.until != nullptr) return (*e.until)();
+  if (e.until != nullptr) {
+    if (!(*e.until)()) return false;
+    if (!e.thenSeconds) return true;
+    // Now the wait that follows begins, counted from this tick.
+    e.until = nullptr;
+    e.beginTick = tick_;
+    e.beginTime = time_;
+    e.seconds = *e.thenSeconds;
+    e.thenSeconds.reset();
+    return false;
+  }
   const double now = e.realtime ? realTime_ : time_;
   return now - e.beginTime + kTimeEpsilon >= e.seconds;
 }
@@ -117,7 +157,7 @@ void Scheduler::Cancel(std::uint32_t slot) {
     e.cancelRequested = true;  // it is on the stack: it ends at its next wait
   } else if (e.state == State::Waiting) {
     e.state = State::Cancelled;
-    if (!inTick_) Retire();
+    if (passDepth_ == 0) Retire();
   }
 }
 
@@ -128,46 +168,86 @@ void Scheduler::SetNow(std::uint64_t tick, double time, double realTime) {
 }
 
 void Scheduler::Tick() {
-  inTick_ = true;
+  const Pass pass(*this);
   // Routines started during this pass are appended and are not due yet.
   for (std::size_t i = 0; i < order_.size(); ++i) {
     const std::uint32_t slot = order_[i];
-    const Entry& e = entries_[slot];
-    if (e.state == State::Waiting && IsDue(e)) Resume(slot);
+    Entry& e = entries_[slot];
+    if (e.state != State::Waiting) continue;
+    if (LifelineCut(e)) {
+      e.state = State::Cancelled;
+    } else if (IsDue(e)) {
+      Resume(slot);
+    }
   }
-  inTick_ = false;
-  Retire();
 }
 
 void Scheduler::Retire() {
+  // Destroying a frame runs its locals' destructors, which may stop other
+  // routines: those are marked only, and taken by the next round.
+  ++passDepth_;
   auto ended = [this](std::uint32_t slot) {
-    Entry& e = entries_[slot];
-    if (e.state != State::Finished && e.state != State::Cancelled) return false;
-    e.handle.destroy();
-    e.handle = nullptr;
-    e.state = State::Free;
-    // A destroyed owner's memory is reclaimed only after its routines retire.
-    if (e.owner != nullptr) e.owner->routineCount_ -= 1;
-    e.owner = nullptr;
-    free_.push_back(slot);
-    return true;
+    const State s = entries_[slot].state;
+    return s == State::Finished || s == State::Cancelled;
   };
-  order_.erase(std::remove_if(order_.begin(), order_.end(), ended), order_.end());
+  while (std::any_of(order_.begin(), order_.end(), ended)) {
+    retiring_.clear();
+    std::erase_if(order_, [&](std::uint32_t slot) {
+      if (!ended(slot)) return false;
+      retiring_.push_back(slot);
+      return true;
+    });
+    for (const std::uint32_t slot : retiring_) {
+      Entry& e = entries_[slot];
+      const Routine::Handle handle = e.handle;
+      e.handle = nullptr;
+      e.state = State::Free;
+      e.until = nullptr;
+      e.lifelines.clear();
+      if (e.owner != nullptr) e.owner->routineCount_ -= 1;
+      e.owner = nullptr;
+      free_.push_back(slot);
+      handle.destroy();
+    }
+  }
+  --passDepth_;
 }
 
 void Scheduler::StopOwnedBy(const Node& owner) {
   if (owner.routineCount_ == 0) return;
-  for (const std::uint32_t slot : order_) {
-    Entry& e = entries_[slot];
+  const Pass pass(*this);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const std::uint32_t slot = order_[i];
+    const Entry& e = entries_[slot];
     if (e.owner == &owner && (e.state == State::Running || e.state == State::Waiting)) Cancel(slot);
   }
 }
 
 void Scheduler::StopAll() {
-  for (const std::uint32_t slot : order_) {
+  const Pass pass(*this);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const std::uint32_t slot = order_[i];
     const Entry& e = entries_[slot];
     if (e.state == State::Running || e.state == State::Waiting) Cancel(slot);
   }
+}
+
+void Scheduler::Abandon(const Node& owner) {
+  {
+    const Pass pass(*this);
+    for (const std::uint32_t slot : order_) {
+      Entry& e = entries_[slot];
+      if (e.owner != &owner) continue;
+      if (e.state == State::Running) {
+        // Cannot happen between ticks; if it did, the frame must not touch the owner's count.
+        e.cancelRequested = true;
+        e.owner = nullptr;
+      } else if (e.state != State::Free) {
+        e.state = State::Cancelled;
+      }
+    }
+  }
+  log_.Error("Step routines of \"" + owner.Name() + "\" outlived it; they are stopped");
 }
 
 std::size_t Scheduler::RunningCount() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace cw {
@@ -58,18 +59,35 @@ struct WaitAwaiter {
 };
 
 // Resumes on the first later tick at which `done` holds, checked in the
-// routine's turn; does not wait at all when it holds already.
+// routine's turn; does not wait at all when it holds already. With `then`, it
+// waits that many scaled seconds more from the tick `done` first held, as a
+// Wait written after it would. A routine stopped while it runs never
+// evaluates `done` again: what it reads may be gone.
 struct UntilAwaiter {
   std::function<bool()> done;
-  bool await_ready() const { return done(); }
-  void await_suspend(Routine::Handle handle) const noexcept;
+  std::optional<double> then;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle handle) const;
+  void await_resume() const noexcept {}
+};
+
+// Ties the routine to another object besides its owner: it ends, without
+// resuming again, once `node` is destroyed (hiding it is not enough, as a
+// fallen hero is hidden yet its step still finishes). Never suspends.
+struct LifelineAwaiter {
+  const Node* node;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle handle) const;
   void await_resume() const noexcept {}
 };
 
 inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
 inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
 inline WaitAwaiter NextFrame() { return {0.0, false}; }
-inline UntilAwaiter WaitUntil(std::function<bool()> done) { return {std::move(done)}; }
+inline UntilAwaiter WaitUntil(std::function<bool()> done, std::optional<double> then = std::nullopt) {
+  return {std::move(done), then};
+}
+inline LifelineAwaiter EndWhenDestroyed(const Node& node) { return {&node}; }
 
 // Names one started routine; stays safe to use after the routine ended.
 class RoutineHandle {
@@ -113,6 +131,8 @@ class Scheduler {
  private:
   friend struct WaitAwaiter;
   friend struct UntilAwaiter;
+  friend struct LifelineAwaiter;
+  friend class Engine;
   friend class RoutineHandle;
   friend struct Routine::promise_type;
 
@@ -129,22 +149,45 @@ class Scheduler {
     double beginTime = 0.0;
     double seconds = 0.0;
     const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
+    std::optional<double> thenSeconds;               // the wait that follows once `until` holds
+    // Other objects the routine ends with: their slots and the generations they had.
+    std::vector<std::pair<const NodeSlot*, std::uint32_t>> lifelines;
+  };
+
+  // Keeps ended routines in their slots while a pass over order_ runs, and
+  // frees them once the outermost pass is over.
+  class Pass {
+   public:
+    explicit Pass(Scheduler& s) : s_(s) { ++s_.passDepth_; }
+    ~Pass() {
+      if (--s_.passDepth_ == 0) s_.Retire();
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+   private:
+    Scheduler& s_;
   };
 
   void Resume(std::uint32_t slot);
   void Suspend(std::uint32_t slot, double seconds, bool realtime);
   void Cancel(std::uint32_t slot);
   void Retire();
-  bool IsDue(const Entry& e) const;
+  bool IsDue(Entry& e);
+  void AddLifeline(std::uint32_t slot, const Node& node);
+  bool LifelineCut(const Entry& e) const;
+  // Frees the routines still registered to a node whose memory is about to go.
+  void Abandon(const Node& owner);
 
   Log& log_;
   std::deque<Entry> entries_;
   std::vector<std::uint32_t> order_;  // slots in start order
   std::vector<std::uint32_t> free_;
+  std::vector<std::uint32_t> retiring_;  // scratch of Retire, kept for its capacity
   std::uint64_t tick_ = 0;
   double time_ = 0.0;
   double realTime_ = 0.0;
-  bool inTick_ = false;
+  int passDepth_ = 0;
 };
 
 }  // namespace cw

@@ -473,6 +473,7 @@ Routine SceneController::TutorialRevive() {
 Routine SceneController::GhostInSecondTutorial() {
   if (ghostManager == nullptr) co_return;
   GhostManager& g = *ghostManager;
+  co_await EndWhenDestroyed(g.GetNode());
   AudioManager::PlayGhostWokeUp();
   if (Node* icon = g.ghostIcon.Get(); icon != nullptr && icon->Parent() != nullptr) icon->Parent()->SetActive(true);
   g.isGhostActive = true;
@@ -519,6 +520,7 @@ glm::vec3 SceneController::SetTargetDirection(float angle, int rowShift, int col
 Routine SceneController::MoveGhost(TileManager* target) {
   if (ghostManager == nullptr || target == nullptr || ghostManager->CurrentTile() == nullptr) co_return;
   GhostManager& g = *ghostManager;
+  co_await EndWhenDestroyed(g.GetNode());  // the flight keeps the ghost and its model at hand
   Node& ghostNode = g.GetNode();
   Animator* animator = g.ghostModel ? g.ghostModel->GetAnimator() : nullptr;
   auto flag = [&](bool on) {
@@ -579,6 +581,7 @@ Routine SceneController::MoveGhost(TileManager* target) {
       if (animator != nullptr && !g.atackAnimationTrigger.empty()) animator->SetTrigger(g.atackAnimationTrigger);
       to->isCurrentPlayerTile = -1;
       if (struck != nullptr) {
+        co_await EndWhenDestroyed(struck->GetNode());
         if (TileManager* t = struck->CurrentTile()) t->LightupAdjancedTiles(*t, false);
         struck->SetTrigger(struck->takeDamageFromGhoustAnimationTrigger);
         struck->SpawnEffect(struck->bloodParticle);

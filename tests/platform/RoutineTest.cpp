@@ -96,6 +96,10 @@ Routine Until(Engine& engine, Timeline& t, const int& counter) {
   t.Mark(engine, "at-once");
   co_await WaitUntil([&counter] { return counter >= 3; });
   t.Mark(engine, "three");
+  co_await WaitUntil([&counter] { return counter >= 5; }, 0.1);  // and then 0.1 s more
+  t.Mark(engine, "five-and-a-pause");
+  co_await WaitUntil([&counter] { return counter >= 0; }, 0.0);  // holds: just the pause
+  t.Mark(engine, "next-frame");
 }
 
 TEST(RoutineTest, WaitUntilChecksOnLaterTicksAndNotAtAllWhenItHolds) {
@@ -103,11 +107,11 @@ TEST(RoutineTest, WaitUntilChecksOnLaterTicksAndNotAtAllWhenItHolds) {
   Timeline t;
   int counter = 0;
   engine.CreateNode("owner").StartRoutine(Until(engine, t, counter));
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 20; ++i) {
     ++counter;
     engine.Tick();
   }
-  EXPECT_EQ(t.events, (std::vector<std::string>{"at-once@0", "three@3"}));
+  EXPECT_EQ(t.events, (std::vector<std::string>{"at-once@0", "three@3", "five-and-a-pause@11", "next-frame@12"}));
 }
 
 class Ticker : public Behaviour {
