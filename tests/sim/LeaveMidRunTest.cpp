@@ -16,7 +16,7 @@ namespace {
 
 // Leaving a run for the menu is an ordinary path (pause, end screen): whatever
 // the run was doing, nothing of it may run on once its scene is gone.
-TEST(LeaveMidRunTest, LeavingTheLevelMidWalkMidGhostFlightOrMidPortalThrowLeavesNothingRunning) {
+TEST(LeaveMidRunTest, LeavingTheLevelMidStepMidGhostFlightMidPortalThrowOrAtItsEndLeavesNothingRunning) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
   LevelParameters level;
@@ -48,6 +48,7 @@ TEST(LeaveMidRunTest, LeavingTheLevelMidWalkMidGhostFlightOrMidPortalThrowLeaves
          const TileManager* at = hero != nullptr ? hero->CurrentTile() : nullptr;
          return at != nullptr && hero->isMoving && at->isPortalTrap && at->visibleTrap;
        }},
+      {"end of run", [](const SceneController& s) { return s.showEndScreen || IsShown(s.AnotherLifePanel); }},
   };
   int left = 0;
   for (const Moment& moment : moments) {
@@ -65,7 +66,7 @@ TEST(LeaveMidRunTest, LeavingTheLevelMidWalkMidGhostFlightOrMidPortalThrowLeaves
       // Later into the moment for later seeds: its first tick, its middle, its end.
       int delay = static_cast<int>(seed % 5) * 7;
       bool leaving = false;
-      for (std::uint64_t i = 0; i < 60ULL * 60 * 10 && !leaving && !session.IsOver(); ++i) {
+      for (std::uint64_t i = 0; i < 60ULL * 60 * 10 && !leaving; ++i) {
         const SceneController* scene = session.Scene();
         if (scene != nullptr && engine.TickCount() > 0) {
           if (moment.holds(*scene) && delay-- <= 0) {
@@ -78,6 +79,7 @@ TEST(LeaveMidRunTest, LeavingTheLevelMidWalkMidGhostFlightOrMidPortalThrowLeaves
             }
             break;
           }
+          if (session.IsOver()) break;
           if (auto input = bot.Decide(*scene)) session.Schedule({engine.TickCount() + 1, *input});
         }
         session.Tick();
@@ -90,7 +92,7 @@ TEST(LeaveMidRunTest, LeavingTheLevelMidWalkMidGhostFlightOrMidPortalThrowLeaves
       EXPECT_EQ(session.Scene(), nullptr);
     }
   }
-  EXPECT_GT(left, 40) << "most runs reach each moment";
+  EXPECT_GT(left, 60) << "most runs reach each moment";
 }
 
 }  // namespace
