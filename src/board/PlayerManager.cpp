@@ -4,7 +4,6 @@
 
 #include "board/CameraZoomAndScroll.h"
 #include "core/GameController.h"
-#include "menus/EndScreenManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/Translation.h"
@@ -212,9 +211,7 @@ void PlayerManager::GameEnd() {
   if (scene == nullptr) return;
   scene->showAnotherScreen = true;  // a win never offers a second life
   scene->currentState = GameState::End;
-  if (Node* panel = scene->EndScreenPanel.Get()) {
-    if (auto* end = panel->Get<EndScreenManager>()) end->playerWin = true;
-  }
+  scene->outcome = RunOutcome::Won;
   scene->CheckState();
 }
 

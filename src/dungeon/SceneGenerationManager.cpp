@@ -496,6 +496,8 @@ void SceneGenerationManager::ApplyTutorialLayout() {
   }
   // The second stage starts from a fixed position: the hero boxed in on [1][1]
   // with one step left, the awake ghost two tiles to the right on the treasure.
+  // Pieces the carving left on those sides give way to the new ones.
+  for (Ref<WallManager>* old : {&start.botWall, &start.topWall, &start.leftWall}) DestroyWallIfItExists(*old);
   WallManager& bottom = MakeWall(wall, glm::vec3(1.0F, 0.0F, 1.0F), 0.0F);
   WallManager& topPiece = MakeWall(wall, glm::vec3(1.0F, 0.0F, 2.0F), 0.0F);
   WallManager& leftPiece = MakeWall(wall, glm::vec3(0.0F, 0.0F, 1.0F), 90.0F);
@@ -503,6 +505,15 @@ void SceneGenerationManager::ApplyTutorialLayout() {
   start.topWall = &topPiece;
   start.leftWall = &leftPiece;
   start.bot = start.top = start.left = true;
+  // A wall closes both of its sides: from outside, home is also reached only through its doorway.
+  tilesMatrix(0, 1).top = true;
+  tilesMatrix(0, 1).topWall = &bottom;
+  tilesMatrix(2, 1).bot = true;
+  tilesMatrix(2, 1).botWall = &topPiece;
+  tilesMatrix(1, 0).right = true;
+  tilesMatrix(1, 0).rightWall = &leftPiece;
+  // The one way out, towards the treasure, is open whatever the carving left.
+  if (start.right) OpenRight(start);
   if (Node* marker = tilesMatrix(1, 2).TapImage()) marker->SetActive(true);
   scene->currentState = GameState::PlayersTurn;
   TileManager& lair = tilesMatrix(1, 3);

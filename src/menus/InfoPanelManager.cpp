@@ -1,6 +1,5 @@
 #include "menus/InfoPanelManager.h"
 
-#include "menus/EndScreenManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "turns/SceneController.h"
@@ -46,9 +45,7 @@ void InfoPanelManager::CloseInfoPanelAndShowWinScreen() {
   SceneController* scene = SceneController::Instance();
   if (scene == nullptr) return;
   scene->currentState = GameState::End;
-  if (Node* end = scene->EndScreenPanel.Get()) {
-    if (auto* manager = end->Get<EndScreenManager>()) manager->playerWin = true;
-  }
+  scene->outcome = RunOutcome::Won;
   scene->CheckState();
 }
 

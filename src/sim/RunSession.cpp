@@ -4,7 +4,6 @@
 
 #include "board/PlayerManager.h"
 #include "core/GameController.h"
-#include "menus/EndScreenManager.h"
 #include "scenes/LevelLayout.h"
 #include "scenes/Scenes.h"
 #include "turns/GhostManager.h"
@@ -83,13 +82,16 @@ RunResult RunSession::Result() const {
     r.state = "none";
     return r;
   }
-  const EndScreenManager* end = scene->EndScreenPanel ? scene->EndScreenPanel->Get<EndScreenManager>() : nullptr;
-  if (end != nullptr && end->playerWin) {
-    r.outcome = "win";
-  } else if ((end != nullptr && end->playerLose) || IsShown(scene->AnotherLifePanel)) {
-    r.outcome = "loss";
-  } else {
-    r.outcome = "running";
+  switch (scene->outcome) {
+    case RunOutcome::Won:
+      r.outcome = "win";
+      break;
+    case RunOutcome::Lost:
+      r.outcome = "loss";
+      break;
+    case RunOutcome::Running:
+      r.outcome = "running";
+      break;
   }
   r.score = scene->totalScore;
   r.steps = scene->StepCountForLeaderboard();

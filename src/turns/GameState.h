@@ -15,4 +15,11 @@ enum class GameState {
 
 const char* GameStateName(GameState state);
 
+// How the run stands. Kept by the turn engine; the end screen shows it.
+enum class RunOutcome {
+  Running,
+  Won,   // a hero brought the treasure home
+  Lost,  // no hero is left (until a resurrection or the tutorial's revive)
+};
+
 }  // namespace cw

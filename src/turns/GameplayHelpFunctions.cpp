@@ -237,6 +237,7 @@ void ResurrectPlayer() {
   hero->MovementRate(4);
   hero->CurrentStep(0);
   hero->GetNode().SetActive(true);
+  scene->outcome = RunOutcome::Running;
   scene->currentState = GameState::StartPlayersTurn;
   SetCameraZoomAndScroll(true);
   scene->CheckState();

@@ -7,7 +7,6 @@
 #include "board/PlayerManager.h"
 #include "core/GameController.h"
 #include "dungeon/SceneGenerationManager.h"
-#include "menus/EndScreenManager.h"
 #include "online/ADsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
@@ -81,6 +80,10 @@ PlayerClass SceneController::HeroClass() const {
 bool SceneController::InSecondTutorialStage() const {
   const Preferences& prefs = GetEngine().Prefs();
   return prefs.HasKey("FirstTutorialComplete") && !prefs.HasKey("SecondTutorialComplete");
+}
+
+bool SceneController::InSecondTutorialRun() const {
+  return currentLevelID == 0 && InSecondTutorialStage() && !GetEngine().Prefs().HasKey("CompleteTutorial");
 }
 
 void SceneController::Start() {
@@ -220,7 +223,8 @@ void SceneController::CheckState() {
         PlayerManager* first = playerManager.empty() ? nullptr : playerManager[0];
         const TileManager* at = first != nullptr ? first->CurrentTile() : nullptr;
         const bool heroHome = first != nullptr && first->haveTreasure && at != nullptr && at->isStartPlayerTile == 0;
-        if (currentLevelID == 0 && !heroHome && !InSecondTutorialStage()) {
+        // The tutorial never ends in a defeat: a fallen hero gets up again.
+        if (currentLevelID == 0 && !heroHome && outcome != RunOutcome::Won) {
           GH::ShowTutorial(tryAgainInfoPanel, "tryAgainInfoPanelShown", false, true);
           StartRoutine(TutorialRevive());
           return;
@@ -281,7 +285,8 @@ void SceneController::CheckState() {
           return;
         }
         const Preferences& prefs = GetEngine().Prefs();
-        if (InSecondTutorialStage() && !prefs.HasKey("CompleteTutorial")) {
+        // The second tutorial wakes its ghost once, before the ghost's first step.
+        if (InSecondTutorialStage() && !prefs.HasKey("CompleteTutorial") && currentGhostStep == 0) {
           currentState = GameState::Wait;
           StartRoutine(GhostInSecondTutorial());
         } else {
@@ -296,7 +301,7 @@ void SceneController::CheckState() {
           if (ghostManager->isGhostVisible) CenterCamera(0.0, ghost.Get());
           SetShown(ghostManager->backgroundIcon, true);
           SetStateText("mess_task_panel_ghost_turn");
-          TileManager* target = GH::IsAllPlayersAtSpot() ? ghostManager->CurrentTile() : FindClosestPlayer();
+          TileManager* target = GH::IsAllPlayersAtSpot() ? GuardedTile() : FindClosestPlayer();
           StartRoutine(MoveGhost(target));
           return;
         }
@@ -311,13 +316,8 @@ void SceneController::CheckState() {
         currentActivePlayerIndex = GH::GetAlivePlayer();
         if (currentActivePlayerIndex == -1) {
           AudioManager::PlayAllLose();
-          const bool offered = showAnotherScreen;
           currentState = GameState::End;
-          if (!offered) {
-            if (Node* panel = EndScreenPanel.Get()) {
-              if (auto* end = panel->Get<EndScreenManager>()) end->playerLose = true;
-            }
-          }
+          outcome = RunOutcome::Lost;
           continue;
         }
         PlayerManager& hero = *ActivePlayer();
@@ -325,7 +325,7 @@ void SceneController::CheckState() {
         const GameController* game = GameController::Instance();
         const PlayerClass heroClass = HeroClass();
         if (heroClass == PlayerClass::Mage && !abilityWasUsed && game != nullptr &&
-            hero.mageAbilityCounter < game->mage.SpecialAbilityParameter()) {
+            hero.mageAbilityCounter < game->mage.SpecialAbilityParameter() && AnyTileForClairvoyance()) {
           abilityWasUsed = true;
           hero.isMoving = true;  // keeps the skip button away while the spell is chosen
           hero.mageAbilityCounter += 1;
@@ -428,9 +428,19 @@ void SceneController::UseCommonAbility() {
 void SceneController::EndTurnButton() {
   AudioManager::PlayButtonClick();
   PlayerManager* hero = ActivePlayer();
-  if (currentState != GameState::PlayersTurn || hero == nullptr || hero->isMoving || !isSkipButtonInteractable) {
+  if (hero == nullptr || !isSkipButtonInteractable) return;
+  if (currentState == GameState::UseAbility) {
+    // The spell declined: the turn begins without it (the use offered stays spent).
+    isSkipButtonInteractable = false;
+    Invoke(GetNode(), 1.0, [this] { isSkipButtonInteractable = true; });
+    hero->isMoving = false;
+    GH::LightupAllTiles(false);
+    SetStateText("mess_task_panel_player_turn");
+    currentState = GameState::StartPlayersTurn;
+    CheckState();
     return;
   }
+  if (currentState != GameState::PlayersTurn || hero->isMoving) return;
   isSkipButtonInteractable = false;
   Invoke(GetNode(), 1.0, [this] { isSkipButtonInteractable = true; });
   const GameController* game = GameController::Instance();
@@ -466,6 +476,7 @@ Routine SceneController::TutorialRevive() {
   hero.MovementRate(4);
   hero.CurrentStep(0);
   hero.GetNode().SetActive(true);
+  outcome = RunOutcome::Running;
   currentState = GameState::StartPlayersTurn;
   CheckState();
 }
@@ -486,6 +497,29 @@ Routine SceneController::GhostInSecondTutorial() {
   co_await Wait(1.5);
   // The state stays Wait until the player closes this hint (it hands the turn to the ghost).
   GH::ShowTutorial(weaponIsUselessInfoPanel, "weaponIsUselessInfoPanelShown", false, true);
+}
+
+TileManager* SceneController::GuardedTile() {
+  TileManager* here = ghostManager != nullptr ? ghostManager->CurrentTile() : nullptr;
+  if (!InSecondTutorialRun() || here == nullptr) return here;
+  // In the second tutorial it flies back to the treasure, so that waiting at home frees the doorway.
+  for (int i = 0; i < tilesMatrix.Size(); ++i) {
+    for (int j = 0; j < tilesMatrix.Size(); ++j) {
+      TileManager* t = tilesMatrix.At(i, j);
+      if (t != nullptr && t->isStartGhostTile) return t;
+    }
+  }
+  return here;
+}
+
+bool SceneController::AnyTileForClairvoyance() const {
+  for (int i = 0; i < tilesMatrix.Size(); ++i) {
+    for (int j = 0; j < tilesMatrix.Size(); ++j) {
+      const TileManager* t = tilesMatrix.At(i, j);
+      if (t != nullptr && !t->isClairvoyanceUsed) return true;
+    }
+  }
+  return false;
 }
 
 TileManager* SceneController::FindClosestPlayer() {
@@ -606,7 +640,11 @@ Routine SceneController::MoveGhost(TileManager* target) {
       }
     }
     flag(false);
-    if (currentGhostStep == 2) GH::ShowTutorial(skipButtonInfoPanel, "skipButtonInfoPanelShown", false, true);
+    // The second tutorial teaches the skip right after its strike, with the ghost in the doorway.
+    const int skipHintStep = InSecondTutorialRun() ? 1 : 2;
+    if (currentGhostStep == skipHintStep) {
+      GH::ShowTutorial(skipButtonInfoPanel, "skipButtonInfoPanelShown", false, true);
+    }
   }
 
   if (g.currentStep < g.ghostSpeed) {

@@ -42,6 +42,10 @@ class SceneController final : public Behaviour {
 
   // The ghost's movement, run from the ghost's turn.
   TileManager* FindClosestPlayer();
+  // Where the ghost goes while every hero is home: it stays, but in the second tutorial it guards the treasure.
+  TileManager* GuardedTile();
+  // Clairvoyance is offered only while some tile has not been seen by it.
+  bool AnyTileForClairvoyance() const;
   Routine MoveGhost(TileManager* target);
   glm::vec3 SetTargetDirection(float angle, int rowShift, int columnShift);
   Routine SwapIcons(bool isGhostTurn);
@@ -51,6 +55,7 @@ class SceneController final : public Behaviour {
   const TileManager* CentringTile() const;
   void SetStateText(std::string_view key, std::string_view argument = "");
   bool InSecondTutorialStage() const;  // "FirstTutorialComplete" present, "SecondTutorialComplete" absent
+  bool InSecondTutorialRun() const;    // that stage's own run: level 0, the tutorial not yet complete
 
   TileGrid tilesMatrix;
   std::vector<Ref<Node>> players;
@@ -84,6 +89,7 @@ class SceneController final : public Behaviour {
   int deathCounter = 0;
   int stepWhenPickUpTreasure = 0;
   GameState currentState = GameState::SetPlayersStartPoint;
+  RunOutcome outcome = RunOutcome::Running;
   bool showEndScreen = false;
   bool isSkipButtonInteractable = true;
   bool abilityWasUsed = false;

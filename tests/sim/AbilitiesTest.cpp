@@ -69,6 +69,30 @@ TEST_F(AbilitiesTest, MageIsOfferedClairvoyanceWhileUsesRemain) {
   EXPECT_EQ(Scene().currentState, GameState::PlayersTurn) << "no use left: no offer";
 }
 
+TEST_F(AbilitiesTest, MageIsOfferedClairvoyanceOnlyWhileATileCanTakeItAndSkipDeclinesIt) {
+  StartAt00(PlayerClass::Mage);
+  ASSERT_TRUE(RunUntil([&] { return Scene().currentState == GameState::UseAbility; }));
+  Scene().EndTurnButton();  // declined: the turn begins without the spell
+  ASSERT_TRUE(RunUntilHeroTurn());
+  EXPECT_EQ(Hero().StepsLeft(), Hero().MovementRate());
+  EXPECT_FALSE(Hero().isMoving);
+  // More uses (20) than tiles (16): once every tile has been seen the spell is no longer offered.
+  for (int z = 0; z < 4; ++z) {
+    for (int x = 0; x < 4; ++x) Tile(z, x).isClairvoyanceUsed = !(z == 2 && x == 2);
+  }
+  SetShown(Scene().skipButton, true);
+  RunSeconds(1.1);
+  Press("skip");
+  ASSERT_TRUE(RunUntil([&] { return Scene().currentState == GameState::UseAbility; })) << "one tile is left to see";
+  session->Tick();
+  EXPECT_TRUE(IsShown(Tile(2, 2).button));
+  Tap(2, 2);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  NextTurn();
+  EXPECT_EQ(Scene().currentState, GameState::PlayersTurn) << "nothing left to see: no offer";
+  EXPECT_LT(Hero().mageAbilityCounter, GameController::Instance()->mage.SpecialAbilityParameter());
+}
+
 TEST_F(AbilitiesTest, ThiefSeesSensedTrapsUntilItMovesOthersOnlyHearOfThem) {
   for (PlayerClass hero : {PlayerClass::Thief, PlayerClass::Warrior}) {
     StartAt00(hero);

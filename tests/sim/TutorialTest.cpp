@@ -68,6 +68,78 @@ TEST_F(TutorialTest, ThirdStageLairGuardsTheCornerAndADeadHeroComesBackAtOnce) {
   EXPECT_EQ(Hero().MovementRate(), 4);
   EXPECT_FALSE(Scene().showEndScreen);
   EXPECT_TRUE(IsShown(Scene().tryAgainInfoPanel));
+  EXPECT_EQ(Scene().outcome, RunOutcome::Running) << "the fall is no defeat";
+  EXPECT_EQ(session->Result().outcome, "running");
+}
+
+TEST_F(TutorialTest, SecondStageAlwaysLeavesTheWayToTheTreasureOpen) {
+  // A level-0 board the carving leaves with walls (not the tutorial's own open room).
+  LevelParameters level = OpenRoom();
+  level.levelID = 0;
+  level.tileCount = 7;
+  level.removeWallsCount = 8;
+  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+    Begin(level, PlayerClass::Warrior, {}, PreferenceMap{{"FirstTutorialComplete", std::string("true")}}, seed);
+    EXPECT_FALSE(Tile(1, 1).right || Tile(1, 2).left) << "seed " << seed;
+    EXPECT_TRUE(IsShown(Tile(1, 2).button)) << "seed " << seed;
+    EXPECT_TRUE(Tile(2, 1).bot && Tile(0, 1).top && Tile(1, 0).right) << "walls close from both sides";
+  }
+}
+
+// The second stage as a new player meets it: caught and sent home, taught to
+// wait, then luring the ghost off its treasure and carrying it home.
+TEST_F(TutorialTest, SecondStageTeachesTheStrikeAndTheSkipAndEndsInAWin) {
+  LevelParameters level = OpenRoom();
+  level.levelID = 0;
+  Begin(level, PlayerClass::Warrior, {}, PreferenceMap{{"FirstTutorialComplete", std::string("true")}});
+  // Closes the hints on top of it, then the hint itself, as a player would.
+  auto closeHint = [&](const Ref<Node>& panel) {
+    ASSERT_TRUE(RunUntil([&] { return IsShown(panel); }));
+    for (int i = 0; i < 5 && IsShown(panel); ++i) {
+      RunSeconds(1.05);  // a close button is locked for a second
+      Press("closeInfoPanel");
+    }
+    ASSERT_FALSE(IsShown(panel));
+  };
+  auto walk = [&](std::initializer_list<std::pair<int, int>> path) {
+    for (const auto& [z, x] : path) {
+      ASSERT_TRUE(RunUntilHeroTurn());
+      ASSERT_TRUE(IsShown(Tile(z, x).button)) << z << "," << x;
+      Tap(z, x);
+    }
+  };
+  auto skip = [&] {
+    ASSERT_TRUE(RunUntilHeroTurn());
+    RunSeconds(1.05);
+    Press("skip");
+    ASSERT_TRUE(RunUntil([&] { return Scene().currentState != GameState::PlayersTurn; }));
+  };
+  Tap(1, 2);
+  closeHint(Scene().weaponIsUselessInfoPanel);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  EXPECT_EQ(Hero().CurrentTile(), &Tile(1, 1)) << "caught and sent home";
+  EXPECT_EQ(Ghost().CurrentTile(), &Tile(1, 2)) << "the ghost stands in the doorway";
+  EXPECT_TRUE(IsShown(Scene().damageInfoPanel));
+  closeHint(Scene().skipButtonInfoPanel);
+  EXPECT_TRUE(IsShown(Scene().skipButton));
+
+  skip();  // waiting at home: the ghost goes back to guard its treasure
+  ASSERT_TRUE(RunUntilHeroTurn());
+  EXPECT_EQ(Ghost().CurrentTile(), &Tile(1, 3));
+  EXPECT_FALSE(IsShown(Scene().weaponIsUselessInfoPanel)) << "the waking is not played again";
+
+  walk({{1, 2}, {2, 2}, {3, 2}, {3, 1}, {3, 0}});  // lure it away from the treasure
+  skip();
+  skip();
+  ASSERT_TRUE(RunUntilHeroTurn());
+  EXPECT_EQ(Ghost().CurrentTile(), &Tile(3, 1));
+  walk({{2, 0}, {2, 1}, {2, 2}, {2, 3}, {1, 3}});  // round it to the treasure
+  ASSERT_TRUE(RunUntilHeroTurn());
+  ASSERT_TRUE(Hero().haveTreasure);
+  walk({{1, 2}, {1, 1}});
+  ASSERT_TRUE(RunUntil([&] { return session->IsOver(); }));
+  EXPECT_EQ(Scene().outcome, RunOutcome::Won);
+  EXPECT_TRUE(Scene().showEndScreen);
 }
 
 }  // namespace
