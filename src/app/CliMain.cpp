@@ -43,12 +43,18 @@ const char* const kUsage =
     "  profile [--profile PATH] [--data DIR]\n"
     "      open the saved profile, compact it as a start-up does, print its counters\n"
     "  play --level FILE --hero CLASS --seed S [--items potion,antidote,scroll,torch] --inputs FILE\n"
-    "       [--record OUT] [--data DIR]\n"
-    "      play a scripted run headless and print its result\n"
-    "  replay FILE [--data DIR]\n"
+    "       [--keys FILE | --tutorial-stage 1|2|3] [--record OUT] [--trace [OUT]] [--data DIR]\n"
+    "      play a scripted run headless and print its result; --trace also prints every event\n"
+    "      of the run as a JSON line (to OUT, or before the result)\n"
+    "  replay FILE [--trace [OUT]] [--data DIR]\n"
     "      play a recorded run again and print its result\n"
-    "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--record DIR] [--data DIR]\n"
+    "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
+    "           [--record DIR] [--data DIR]\n"
     "      let the bot play N runs and print statistics\n"
+    "\n"
+    "  --keys FILE names a JSON object of the preference keys a run starts with (by default those of a\n"
+    "  player who finished the tutorial); --tutorial-stage plays with the keys of that tutorial stage and,\n"
+    "  without --level, on that stage's own board.\n"
     "  strings --lang NAME KEY [ARG] [--data DIR]\n"
     "      print the text of KEY in language NAME (English, German, Chinese, ...)\n"
     "  sounds --out DIR\n"
@@ -149,24 +155,110 @@ std::string HexHash(std::uint64_t hash) {
   return text;
 }
 
+// Writes every event of a run as a JSON line, as it happens.
+class JsonLinesTrace final : public TraceSink {
+ public:
+  explicit JsonLinesTrace(std::ostream& out) : out_(out) {}
+  void Record(TraceRecord record) override {
+    nlohmann::ordered_json line;
+    line["event"] = record.name;
+    for (const auto& [key, value] : record.fields) {
+      std::visit(
+          [&, &key = key](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, TraceCell>) {
+              line[key] = {v.z, v.x};
+            } else {
+              line[key] = v;
+            }
+          },
+          value);
+    }
+    out_ << line.dump() << "\n";
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+// --trace: to the named file, or to standard output before the result.
+class TraceOption {
+ public:
+  // False when the file cannot be opened (the message is printed).
+  explicit TraceOption(Args& args) : path_(args.Text("trace")) {}
+  bool Open() {
+    const std::optional<std::string>& path = path_;
+    if (!path) return true;
+    if (!path->empty()) {
+      file_.open(*path, std::ios::binary | std::ios::trunc);
+      if (!file_) {
+        std::cerr << "cryptwake-cli: the trace cannot be written to " << *path << "\n";
+        return false;
+      }
+    }
+    sink_.emplace(path->empty() ? std::cout : file_);
+    return true;
+  }
+  TraceSink* Sink() { return sink_ ? &*sink_ : nullptr; }
+  // False when the file could not be written in full (the message is printed).
+  bool Close() {
+    if (!file_.is_open()) return true;
+    file_.close();
+    if (file_.fail()) {
+      std::cerr << "cryptwake-cli: the trace could not be written in full to " << *path_ << "\n";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::optional<std::string> path_;
+  std::ofstream file_;
+  std::optional<JsonLinesTrace> sink_;
+};
+
 nlohmann::json ResultJson(const RunResult& r) {
   return {{"outcome", r.outcome},       {"score", r.score},           {"steps", r.steps}, {"deaths", r.deaths},
           {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick},   {"state", r.state}};
 }
 
-// The header of a run from --level, --hero, --seed and --items.
+// The preference keys a run starts with, from --keys or --tutorial-stage.
+std::optional<PreferenceMap> KeysFrom(Args& args, const std::optional<long long>& stage) {
+  const auto keysPath = args.Text("keys");
+  if (keysPath && stage) {
+    std::cerr << "cryptwake-cli: --keys and --tutorial-stage cannot be given together\n";
+    return std::nullopt;
+  }
+  if (stage) return TutorialStageKeys(static_cast<int>(*stage));
+  if (!keysPath) return FinishedTutorialKeys();
+  const auto text = ReadText(*keysPath, "keys file");
+  if (!text) return std::nullopt;
+  auto keys = ParseKeys(*text);
+  if (!keys.value) {
+    std::cerr << "cryptwake-cli: " << *keysPath << ": " << keys.error << "\n";
+    return std::nullopt;
+  }
+  return keys.value;
+}
+
+// The header of a run from --level (or --tutorial-stage), --hero, --seed, --items and --keys.
 std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
   const auto levelPath = args.Text("level");
   const auto heroName = args.Text("hero");
   const auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max());
   const auto items = args.Text("items");
-  if (!levelPath || !heroName || !seed) {
-    std::cerr << "cryptwake-cli: --level, --hero and --seed are needed\n";
+  const auto stage = args.Integer("tutorial-stage", 1, 3);
+  if ((!levelPath && !stage) || !heroName || !seed) {
+    std::cerr << "cryptwake-cli: --level (or --tutorial-stage), --hero and --seed are needed\n";
     return std::nullopt;
   }
-  const auto text = ReadText(*levelPath, "level file");
-  if (!text) return std::nullopt;
-  auto level = ParseLevel(*text);
+  auto keys = KeysFrom(args, stage);
+  if (!keys) return std::nullopt;
+  Parsed<LevelParameters> level{TutorialLevel(stage.value_or(1)), {}};
+  if (levelPath) {
+    const auto text = ReadText(*levelPath, "level file");
+    if (!text) return std::nullopt;
+    level = ParseLevel(*text);
+  }
   if (!level.value) {
     std::cerr << "cryptwake-cli: " << *levelPath << ": " << level.error << "\n";
     return std::nullopt;
@@ -180,7 +272,7 @@ std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
   header.seed = static_cast<std::uint64_t>(*seed);
   header.level = *level.value;
   header.hero = *hero;
-  header.keys = FinishedTutorialKeys();
+  header.keys = std::move(*keys);
   header.version = CW_VERSION;
   header.dataHash = config.runDataHash;
   if (items) {
@@ -201,9 +293,10 @@ int RunPlay(Args& args) {
   auto config = LoadConfigOrReport(args);
   const auto inputsPath = args.Text("inputs");
   const auto record = args.Text("record");
+  TraceOption trace(args);
   if (!config) return kExitUsage;
   auto header = HeaderFrom(args, *config);
-  if (!args.Check() || !header) return kExitUsage;
+  if (!args.Check() || !header || !trace.Open()) return kExitUsage;
   Replay replay{*header, {}};
   if (inputsPath) {
     const auto text = ReadText(*inputsPath, "input file");
@@ -216,7 +309,8 @@ int RunPlay(Args& args) {
     replay.inputs = *inputs.value;
   }
   std::vector<ScriptedInput> applied;
-  const RunResult result = PlayScripted(*config, replay, kMaxRunTicks, &applied);
+  const RunResult result = PlayScripted(*config, replay, kMaxRunTicks, &applied, trace.Sink());
+  if (!trace.Close()) return kExitUsage;
   if (record) {
     std::ofstream out(*record, std::ios::binary);
     out << WriteReplay({*header, applied});
@@ -231,7 +325,8 @@ int RunPlay(Args& args) {
 
 int RunReplay(const std::string& path, Args& args) {
   auto config = LoadConfigOrReport(args);
-  if (!args.Check() || !config) return kExitUsage;
+  TraceOption trace(args);
+  if (!args.Check() || !config || !trace.Open()) return kExitUsage;
   const auto text = ReadText(path, "replay");
   if (!text) return kExitUsage;
   auto replay = ParseReplay(*text);
@@ -247,7 +342,9 @@ int RunReplay(const std::string& path, Args& args) {
               << HexHash(config->runDataHash) << ", so it would not play the same run\n";
     return kExitReplayMismatch;
   }
-  std::cout << ResultJson(PlayScripted(*config, *replay.value, kMaxRunTicks)).dump() << "\n";
+  const RunResult result = PlayScripted(*config, *replay.value, kMaxRunTicks, nullptr, trace.Sink());
+  if (!trace.Close()) return kExitUsage;
+  std::cout << ResultJson(result).dump() << "\n";
   return 0;
 }
 
@@ -261,6 +358,7 @@ int RunSimulate(Args& args) {
   const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""));
   const nlohmann::json out = {{"runs", s.runs},
                               {"wins", s.wins},
+                              {"stalled", s.stalled},
                               {"winRate", s.winRate},
                               {"medianScore", s.medianScore},
                               {"stars", {{"1", s.stars[0]}, {"2", s.stars[1]}, {"3", s.stars[2]}}},

@@ -78,10 +78,28 @@ void PlayerManager::Start() {
   ChangeInventorySize();
 }
 
+void PlayerManager::TakeDamage(int amount, std::string_view cause) {
+  harmCause_ = cause;
+  MovementRate(movementRate - amount);
+  harmCause_ = "other";
+}
+
 void PlayerManager::MovementRate(int value) {
   GameController* game = GameController::Instance();
   if (value < movementRate && playerClass_ == PlayerClass::Barbarian && game != nullptr) {
     barbarianAbilityCD = game->barbarian.SpecialAbilityParameter();  // any loss restarts the cooldown
+  }
+  if (value != movementRate) {
+    if (value < movementRate) {
+      GetEngine().Trace("damage", {{"hero", static_cast<long long>(playerIndex)},
+                                   {"from", static_cast<long long>(movementRate)},
+                                   {"to", static_cast<long long>(value)},
+                                   {"cause", harmCause_}});
+    } else {
+      GetEngine().Trace("heal", {{"hero", static_cast<long long>(playerIndex)},
+                                 {"from", static_cast<long long>(movementRate)},
+                                 {"to", static_cast<long long>(value)}});
+    }
   }
   movementRate = value;
   if (value >= 4) {
@@ -103,6 +121,7 @@ void PlayerManager::MovementRate(int value) {
     GameplayHelpFunctions::ShowTutorial(scene->pikeWithBonusInfoPanel, "pikeWithBonusInfoPanel", false, false);
   }
   GetEngine().GetAnalytics().LogEvent("UsePotion");
+  GetEngine().Trace("potion", {{"hero", static_cast<long long>(playerIndex)}});
   movementRate = 4;
   currentStep = 0;  // the step budget of the turn stays as it was
   ChangeStep(movementRateAtTheStartOfTurn);
@@ -168,6 +187,8 @@ void PlayerManager::ChangeInventorySize() {
 }
 
 void PlayerManager::PlayerDie() {
+  GetEngine().Trace("fall", {{"hero", static_cast<long long>(playerIndex)}, {"cause", harmCause_}});
+  if (SceneController* scene = SceneController::Instance()) scene->lossCause = harmCause_;
   AudioManager::PlayPlayerLose();
   currentStep = movementRateAtTheStartOfTurn;
   ChangeStep(0);
@@ -225,7 +246,14 @@ void PlayerManager::DropTreasure() {
   // A pike tile keeps nothing: the treasure falls back where the hero came from.
   if (drop != nullptr && drop->pikes && previousTile) drop = previousTile.Get();
   SceneController* scene = SceneController::Instance();
+  // In the second tutorial the ghost takes it back to its lair: dropped in the
+  // doorway beside that lair, the ghost guarding it would keep the hero in for good.
+  if (scene != nullptr && scene->InSecondTutorialRun()) {
+    if (TileManager* lair = scene->LairTile()) drop = lair;
+  }
   if (drop == nullptr || scene == nullptr) return;
+  GetEngine().Trace("treasure", {{"action", "dropped"}, {"hero", static_cast<long long>(playerIndex)},
+                                 {"tile", TraceCell{drop->z, drop->x}}});
   if (Node* t = scene->treasure.Get()) {
     t->SetPosition(glm::vec3(static_cast<float>(drop->x), 0.0F, static_cast<float>(drop->z)));
   }
@@ -253,11 +281,15 @@ Routine PlayerManager::PickTreasureCoroutine() {
   SpawnEffect(treasureParticle);
   scene->stepWhenPickUpTreasure = scene->StepCountForLeaderboard();
   haveTreasure = true;
+  if (const TileManager* tile = CurrentTile()) {
+    GetEngine().Trace("treasure", {{"action", "taken"}, {"hero", static_cast<long long>(playerIndex)},
+                                   {"tile", TraceCell{tile->z, tile->x}}});
+  }
   ChangeInventorySize();
   scene->totalScore += 10;
   SetShown(treasureIcon, true);
   if (TileManager* tile = CurrentTile()) tile->isCurrentTreasureTile = false;
-  MovementRate(4);  // carrying the treasure leaves the hero at the lowest living rate
+  TakeDamage(movementRate - 4, "treasure");  // carrying it leaves the hero at the lowest living rate
   SetShown(backgroundIcon, false);
   currentStep = movementRateAtTheStartOfTurn;
   ChangeStep(0);
@@ -276,7 +308,7 @@ void PlayerManager::BackHome() {
   if (homeTile->isStartPlayerTile == playerIndex) {
     const int power = scene != nullptr && scene->ghostManager != nullptr ? scene->ghostManager->ghostPower : 0;
     if (scene != nullptr) scene->totalScore -= power * 10 + 10;
-    MovementRate(movementRate - damageRatio - power);
+    TakeDamage(damageRatio + power, "ghost");
     if (scene != nullptr && scene->InSecondTutorialStage()) {
       GameplayHelpFunctions::ShowTutorial(scene->damageInfoPanel, "damageInfoPanelShown", false, true);
     }

@@ -21,6 +21,8 @@ class PlayerManager final : public Behaviour {
 
   int MovementRate() const { return movementRate; }
   void MovementRate(int value);
+  // A loss of movement rate, named for the run's trace: "pikes", "poison" or "ghost".
+  void TakeDamage(int amount, std::string_view cause);
   int CurrentStep() const { return currentStep; }
   void CurrentStep(int value);
   TileManager* CurrentTile() const { return currentTile.Get(); }
@@ -93,6 +95,7 @@ class PlayerManager final : public Behaviour {
   int currentStep = 0;
   Ref<TileManager> currentTile;
   PlayerClass playerClass_ = PlayerClass::Warrior;
+  std::string_view harmCause_ = "other";  // what the loss now being applied comes from
 };
 
 

@@ -72,6 +72,7 @@ Routine TileManager::MoveToTileWithGhost(bool skipWalk) {
 
 void TileManager::StepIntoGhostTile() {
   SceneController* scene = SceneController::Instance();
+  GetEngine().Trace("strike", {{"hero", static_cast<long long>(currentIndex)}, {"tile", Cell()}, {"by", "hero"}});
   scene->SetStateText("mess_task_panel_ghost_damage");
   GetEngine().GetAnalytics().LogEvent("CatchedByGhost", {{"level", static_cast<long long>(scene->currentLevelID)}});
   GhostManager* ghost = scene->ghostManager;
@@ -135,7 +136,8 @@ Routine TileManager::TakeDamageFromPikes() {
   co_await Wait(0.2);
   a.hero->SpawnEffect(a.hero->bloodParticle);
   a.scene->totalScore -= 20;
-  a.hero->MovementRate(a.hero->MovementRate() - a.hero->damageRatio);
+  GetEngine().Trace("trap", {{"kind", "pikes"}, {"tile", Cell()}, {"effect", "hit"}});
+  a.hero->TakeDamage(a.hero->damageRatio, "pikes");
   GH::ShowTutorial(a.scene->damageInfoPanel, "damageInfoPanelShown", false, false);
   GH::ShowTutorial(a.scene->pikeInfoPanel, "pikeInfoPanelShown", false, false);
 }
@@ -188,6 +190,7 @@ void TileManager::StuckInTheWeb() {
   SceneController* scene = SceneController::Instance();
   AudioManager::SetPlayerMovePitch(1.0F);
   scene->totalScore -= 10;
+  GetEngine().Trace("trap", {{"kind", "web"}, {"tile", Cell()}, {"effect", "stuck"}});
   currentPlayer->CurrentStep(currentPlayer->movementRateAtTheStartOfTurn);  // the hero's turn is over
   GH::ShowTutorial(scene->webInfoPanel, "webInfoPanelShown", false, false);
 }
@@ -228,6 +231,7 @@ Routine TileManager::MoveToTileWithPoisonTrap(bool skipWalk) {
     GetPoisoned();
   } else {
     GH::ShowTutorial(a.scene->poisonWithBonusInfoPanel, "poisonWithBonusInfoPanelShown", false, false);
+    GetEngine().Trace("trap", {{"kind", "poison"}, {"tile", Cell()}, {"effect", "antidote"}});
     UseAntidote();
   }
 }
@@ -252,6 +256,8 @@ void TileManager::GetPoisoned() {
   hero->isPoisoned = true;
   hero->ChangeInventorySize();
   const int turns = GetEngine().random.Range(1, 3);
+  GetEngine().Trace("trap", {{"kind", "poison"}, {"tile", Cell()}, {"effect", "poisoned"},
+                             {"turns", static_cast<long long>(turns)}});
   scene->totalScore -= 10 * turns;
   hero->poisonStatus += turns;  // added to any poisoning still running
   scene->SetStateText("mess_task_panel_poisoned", std::to_string(turns));
@@ -307,6 +313,7 @@ void TileManager::StepIntoPortal() {
   TileManager* landing = GH::GetRandomTileForTeleport(*this, false);
   if (landing == nullptr) return;  // a board of one tile has nowhere to throw to
   AudioManager::PlayTeleportTrap();
+  GetEngine().Trace("trap", {{"kind", "portal"}, {"tile", Cell()}, {"effect", "thrown"}, {"to", landing->Cell()}});
   scene->totalScore -= 10;
   currentPlayer->PortalHome(*landing);
   landing->currentPlayer = currentPlayer;
@@ -325,6 +332,7 @@ Routine TileManager::ClosePortal() {
   SetShown(portal, false);
   a.scene->SetStateText("mess_task_panel_scroll_use");
   LogEvent("UseScroll");
+  GetEngine().Trace("trap", {{"kind", "portal"}, {"tile", Cell()}, {"effect", "closed"}});
   PlayerManager& hero = *a.hero;  // no wait from here on
   hero.nullMagicCount -= 1;
   a.scene->totalScore += 10;
@@ -423,6 +431,7 @@ Routine TileManager::MoveToTileWithBonus(bool skipWalk) {
   } else if (isTileWithCoins) {
     hero.SpawnEffect(hero.coinsBonusParticle);
     if (GameController* game = Game()) game->CoinsCount(5);
+    GetEngine().Trace("pickup", {{"item", "coins"}, {"tile", Cell()}});
     scene.foundCoinsCount += 1;
     isBonus = false;
     GH::ShowTutorial(scene.coinsInfoPanel, "coinsInfoPanelShown", false, false);
@@ -434,6 +443,8 @@ void TileManager::AddBonusToUI(const Ref<Node>& bonusImage, const Ref<Node>& bon
   PlayerManager* hero = currentPlayer.Get();
   SetShown(bonusImage, true);
   int* count = nullptr;
+  const std::string_view item = isAntidote ? "antidote" : isTorch ? "torch" : isHealPotion ? "potion" : "scroll";
+  GetEngine().Trace("pickup", {{"item", item}, {"tile", Cell()}});
   if (isAntidote) {
     scene->SetStateText("mess_task_panel_antidote_pickup");
     LogEvent("PickAntidote");
@@ -473,6 +484,7 @@ void TileManager::UseTorch(bool skipWalk) {
   }
   scene->SetStateText("mess_task_panel_torch_use");
   LogEvent("UseTorch");
+  GetEngine().Trace("trap", {{"kind", "web"}, {"tile", Cell()}, {"effect", "burnt"}});
   hero->torchCount -= 1;
   scene->totalScore += 10;
   hero->ChangeInventorySize();
@@ -506,6 +518,7 @@ void TileManager::UseClairvoyance() {
   SceneController* scene = SceneController::Instance();
   PlayerManager* hero = scene->ActivePlayer();
   scene->SetStateText("mess_task_panel_player_turn");
+  GetEngine().Trace("spell", {{"tile", Cell()}});
   GH::MakeAllVisible(*this);
   AudioManager::PlayMageAbility();
   if (hero != nullptr) SpawnEffect(GetEngine(), hero->mageAbilityParticle, Center());
@@ -521,6 +534,7 @@ void TileManager::UseKnightAbility() {
   SceneController* scene = SceneController::Instance();
   PlayerManager* hero = currentPlayer.Get();
   scene->SetStateText("mess_task_panel_sawtrap_blocked");
+  GetEngine().Trace("trap", {{"kind", "pikes"}, {"tile", Cell()}, {"effect", "blocked"}});
   AudioManager::PlayKnightAbility();
   hero->SetTrigger(hero->knightBlockPikesAnimationTrigger);
   hero->SpawnEffect(hero->knightAbilityParticle);

@@ -141,9 +141,12 @@ void TileManager::OnClick() {
       if (currentPlayer->CurrentStep() >= currentPlayer->movementRateAtTheStartOfTurn) return;
       currentPlayer->isMoving = true;
       scene->stepCounter += '1';  // every accepted tap is a step of the run, a bump included
+      const TraceCell from = currentPlayer->CurrentTile() != nullptr ? currentPlayer->CurrentTile()->Cell() : Cell();
       if (CheckWall(*this)) {
+        GetEngine().Trace("bump", {{"from", from}, {"toward", Cell()}});
         StartRoutine(HitTheWall());
       } else {
+        GetEngine().Trace("step", {{"from", from}, {"to", Cell()}});
         currentPlayer->CurrentStep(currentPlayer->CurrentStep() + 1);
         StartRoutine(MovePlayer(false));
       }
@@ -432,6 +435,7 @@ void TileManager::ActivateGhostIfNeeded() {
   SceneController* scene = SceneController::Instance();
   GhostManager* ghost = scene != nullptr ? scene->ghostManager : nullptr;
   if (ghost != nullptr && !ghost->isGhostActive && GH::CheckMinDistanceToGhost()) {
+    if (const TileManager* lair = ghost->CurrentTile()) GetEngine().Trace("ghostWake", {{"tile", lair->Cell()}});
     ghost->GhostWokeUp();
   } else if (CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance()) {
     camera->CenterOnTarget(0.1, nullptr);

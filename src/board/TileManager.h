@@ -81,6 +81,7 @@ class TileManager final : public Behaviour {
   Ref<WallManager> currentWall;
   int currentTorchIndex = 0;
 
+  TraceCell Cell() const { return {z, x}; }
   // The floor's centre, where pawns, the ghost and markers stand.
   glm::vec3 Center() const { return {static_cast<float>(x) - 0.5F, 0.0F, static_cast<float>(z) + 0.5F}; }
 

@@ -465,3 +465,31 @@ PreferenceMap FinishedTutorialKeys() {
 bool IsItemName(std::string_view name) { return Contains(kItems, name); }
 
 }  // namespace cw
+
+namespace cw {
+
+Parsed<PreferenceMap> ParseKeys(std::string_view text) {
+  return Guard([&] { return KeysFromJson(ParseJson(text, false)); });
+}
+
+PreferenceMap TutorialStageKeys(int stage) {
+  PreferenceMap keys;
+  if (stage >= 2) keys.emplace("FirstTutorialComplete", std::string("true"));
+  if (stage >= 3) keys.emplace("SecondTutorialComplete", std::string("true"));
+  return keys;
+}
+
+LevelParameters TutorialLevel(int stage) {
+  // Level 0 on Easy with nothing placed, no ghost damage and nothing to pay or lose.
+  LevelParameters level;
+  level.levelID = 0;
+  level.gameMode = GameMode::Easy;
+  level.tileCount = stage >= 3 ? 6 : 4;
+  level.removeWallsCount = stage >= 3 ? 17 : 9;
+  level.ghostSpeed = stage >= 2 ? 1 : 0;
+  level.coinsReward = stage >= 3 ? 100 : 0;
+  level.experienceOnWin = stage >= 3 ? 25 : 10;
+  return level;
+}
+
+}  // namespace cw

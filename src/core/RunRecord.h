@@ -93,3 +93,15 @@ PreferenceMap FinishedTutorialKeys();
 bool IsItemName(std::string_view name);
 
 }  // namespace cw
+
+namespace cw {
+
+// A JSON object of preference keys a run starts with, as a replay's "keys".
+Parsed<PreferenceMap> ParseKeys(std::string_view text);
+
+// The progress keys of a player in tutorial stage 1, 2 or 3.
+PreferenceMap TutorialStageKeys(int stage);
+// The run the tutorial plays in stage 1, 2 or 3.
+LevelParameters TutorialLevel(int stage);
+
+}  // namespace cw

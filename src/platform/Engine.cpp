@@ -404,6 +404,22 @@ Engine::RayHit Engine::Raycast(glm::vec3 origin, glm::vec3 direction) const {
   return best;
 }
 
+void Engine::RecordTrace(std::string_view name, std::initializer_list<TraceField> fields) {
+  TraceRecord record{std::string(name), {{"tick", static_cast<long long>(tick_)}}};
+  for (const auto& [key, value] : fields) {
+    std::visit(
+        [&, key = key](const auto& v) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string_view>) {
+            record.fields.emplace_back(key, std::string(v));
+          } else {
+            record.fields.emplace_back(key, v);
+          }
+        },
+        value);
+  }
+  traceSink->Record(std::move(record));
+}
+
 RoutineHandle Invoke(Node& owner, double seconds, std::function<void()> fn) {
   struct Call {
     static Routine Run(double s, std::function<void()> f) {

@@ -20,6 +20,7 @@
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/TimeSource.h"
+#include "platform/Trace.h"
 #include "platform/Ui.h"
 
 namespace cw {
@@ -131,6 +132,12 @@ class Engine {
   Analytics& GetAnalytics() { return *analytics_; }
   void SetAnalytics(Analytics* analytics) { analytics_ = analytics != nullptr ? analytics : &defaultAnalytics_; }
   RecordingAnalytics& DefaultAnalytics() { return defaultAnalytics_; }
+  // The run's event log, when a tool asks for one (null otherwise).
+  TraceSink* traceSink = nullptr;
+  // Records an event with the tick it happened on, when a trace is kept.
+  void Trace(std::string_view name, std::initializer_list<TraceField> fields = {}) {
+    if (traceSink != nullptr) RecordTrace(name, fields);
+  }
   const TimeSource& Clock() const { return *clock_; }
   void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
   ManualTimeSource& DefaultClock() { return defaultClock_; }
@@ -143,6 +150,7 @@ class Engine {
   friend class Node;
   friend class Behaviour;
 
+  void RecordTrace(std::string_view name, std::initializer_list<TraceField> fields);
   void RegisterBehaviour(Behaviour& behaviour);
   template <class T>
   Pool<T>& PoolOf();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Input.h"
@@ -26,6 +28,13 @@ class Bot {
   Random random_;            // its own: the game's draws must not depend on the bot thinking
   std::vector<int> visits_;  // decisions taken on each tile: wandering prefers the least visited
   std::vector<bool> seenTraps_;
+  std::vector<int> webStays_;  // decisions taken standing in each web: one it keeps walking into is a wall
+  // Turn starts seen, by hero tile and ghost tile: a dance with the ghost that
+  // repeats is broken by ending the next turn somewhere else at random.
+  std::map<std::pair<int, int>, int> turnStarts_;
+  int detour_ = -1;    // the tile this turn ends on instead, while it breaks a dance
+  bool headlong_ = false;  // this turn ignores the ghost: waiting has not moved it for many turns
+  int homeWaits_ = 0;  // turns waited at home in a row: the ghost may not move for it
 };
 
 }  // namespace cw

@@ -103,8 +103,9 @@ RunResult RunSession::Result() const {
 }
 
 RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint64_t maxTicks,
-                       std::vector<ScriptedInput>* applied) {
+                       std::vector<ScriptedInput>* applied, TraceSink* trace) {
   RunSession session(config, replay.header);
+  session.GetEngine().traceSink = trace;
   for (const ScriptedInput& input : replay.inputs) session.Schedule(input);
   std::uint64_t lastInput = replay.inputs.empty() ? 0 : replay.inputs.back().tick;
   // Every input gets its tick, then the run goes on until it ends by itself.

@@ -59,7 +59,8 @@ class RunSession {
 
 // A whole scripted run: the header, its inputs, then ticks until the run is
 // over (or `maxTicks`).
+// With `trace`, every rule event of the run is recorded there.
 RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint64_t maxTicks,
-                       std::vector<ScriptedInput>* applied = nullptr);
+                       std::vector<ScriptedInput>* applied = nullptr, TraceSink* trace = nullptr);
 
 }  // namespace cw

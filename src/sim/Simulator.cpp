@@ -26,12 +26,16 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
   Bot bot(header.seed);
   // The bot plays at double speed, as a player with the speed-up button on would.
   session.Schedule({1, PressButton{"speedUp"}});
+  int inputs = 0;
   while (!session.IsOver() && session.GetEngine().TickCount() < kMaxRunTicks) {
     const std::uint64_t coming = session.GetEngine().TickCount() + 1;
     if (coming > 1) {
       if (const SceneController* scene = session.Scene()) {
-        if (scene->StepCountForLeaderboard() > kMaxBotSteps) break;
-        if (auto input = bot.Decide(*scene)) session.Schedule({coming, *input});
+        if (scene->StepCountForLeaderboard() > kMaxBotSteps || inputs > kMaxBotInputs) break;
+        if (auto input = bot.Decide(*scene)) {
+          session.Schedule({coming, *input});
+          ++inputs;
+        }
       }
     }
     session.Tick();
@@ -59,6 +63,7 @@ SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, i
     scores.push_back(std::max(0, result.score));
     steps.push_back(result.steps);
     deaths.push_back(result.deaths);
+    if (result.outcome == "running") stats.stalled += 1;
     if (result.outcome == "win") {
       stats.wins += 1;
       stats.stars[StarsForWin(run.level.levelID, run.level.gameMode, result.deaths) - 1] += 1;

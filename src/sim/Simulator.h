@@ -11,8 +11,10 @@ namespace cw {
 
 // Game time a headless run may take before it counts as still running: an hour.
 inline constexpr std::uint64_t kMaxRunTicks = 60ULL * 60ULL * 60ULL;
-// Hero steps after which the bot gives a run up (it counts as still running).
+// Hero steps after which the bot gives a run up (it counts as still running),
+// and inputs of any kind (a skip is no step).
 inline constexpr int kMaxBotSteps = 1500;
+inline constexpr int kMaxBotInputs = 3 * kMaxBotSteps;
 
 // One run played by the bot; `replay` (if given) receives what it did.
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr);
@@ -20,6 +22,7 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
 struct SimulationStats {
   int runs = 0;
   int wins = 0;
+  int stalled = 0;  // runs that reached the step or time cap without ending
   double winRate = 0.0;
   double medianScore = 0.0;
   int stars[3] = {0, 0, 0};  // wins earning 1, 2 and 3 stars

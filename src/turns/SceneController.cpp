@@ -210,6 +210,11 @@ void SceneController::SetStateText(std::string_view key, std::string_view argume
 
 void SceneController::ShowEndScreen() {
   if (showEndScreen) return;
+  GetEngine().Trace("end", {{"outcome", outcome == RunOutcome::Won    ? "win"
+                                        : outcome == RunOutcome::Lost ? "loss"
+                                                                      : "running"},
+                            {"cause", outcome == RunOutcome::Lost ? lossCause : ""},
+                            {"score", static_cast<long long>(totalScore)}});
   if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
   showEndScreen = true;
   SetShown(EndScreenPanel, true);
@@ -226,6 +231,7 @@ void SceneController::CheckState() {
         // The tutorial never ends in a defeat: a fallen hero gets up again.
         if (currentLevelID == 0 && !heroHome && outcome != RunOutcome::Won) {
           GH::ShowTutorial(tryAgainInfoPanel, "tryAgainInfoPanelShown", false, true);
+          GetEngine().Trace("revive", {{"cause", lossCause}});
           StartRoutine(TutorialRevive());
           return;
         }
@@ -236,6 +242,8 @@ void SceneController::CheckState() {
         if (ADsManager::RewardedVideoLoaded(ADsManager::RewardType::resurrect) || !GetEngine().internetReachable) {
           if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
           showAnotherScreen = true;
+          GetEngine().Trace("end", {{"outcome", "loss"}, {"cause", lossCause}, {"offer", "resurrect"},
+                                    {"score", static_cast<long long>(totalScore)}});
           GH::ShowTutorial(deathInfoPanel, "deathInfoPanelShown", false, false);
           SetShown(AnotherLifePanel, true);
           return;
@@ -404,6 +412,22 @@ Routine SceneController::StartPlayersTurn(double time) {
   hero->CurrentStep(0);
   if (TileManager* t = hero->CurrentTile()) t->LightupAdjancedTiles(*t, true);
   currentState = GameState::PlayersTurn;
+  if (GetEngine().traceSink != nullptr) {
+    const TileManager* at = hero->CurrentTile();
+    GetEngine().Trace("turn", {{"hero", static_cast<long long>(currentActivePlayerIndex)},
+                               {"tile", at != nullptr ? at->Cell() : TraceCell{-1, -1}},
+                               {"movementRate", static_cast<long long>(hero->MovementRate())},
+                               {"steps", static_cast<long long>(hero->StepsLeft())},
+                               {"treasure", hero->haveTreasure},
+                               {"potions", static_cast<long long>(hero->potionCount)},
+                               {"antidotes", static_cast<long long>(hero->antidoteCount)},
+                               {"scrolls", static_cast<long long>(hero->nullMagicCount)},
+                               {"torches", static_cast<long long>(hero->torchCount)},
+                               {"poison", static_cast<long long>(hero->poisonStatus)},
+                               {"knightCooldown", static_cast<long long>(hero->knightAbilityCD)},
+                               {"barbarianCooldown", static_cast<long long>(hero->barbarianAbilityCD)},
+                               {"spellsCast", static_cast<long long>(hero->mageAbilityCounter)}});
+  }
 }
 
 void SceneController::UseThiefAbility() {
@@ -447,6 +471,8 @@ void SceneController::EndTurnButton() {
   GetEngine().GetAnalytics().LogEvent(
       "SkipButtonPressed",
       {{std::string(analytics::kParamLevel), static_cast<long long>(game != nullptr ? game->currentModeLevelID : 0)}});
+  GetEngine().Trace("skip", {{"hero", static_cast<long long>(currentActivePlayerIndex)},
+                             {"stepsLeft", static_cast<long long>(hero->StepsLeft())}});
   hero->CurrentStep(hero->movementRateAtTheStartOfTurn);
   CheckState();
 }
@@ -502,14 +528,19 @@ Routine SceneController::GhostInSecondTutorial() {
 TileManager* SceneController::GuardedTile() {
   TileManager* here = ghostManager != nullptr ? ghostManager->CurrentTile() : nullptr;
   if (!InSecondTutorialRun() || here == nullptr) return here;
-  // In the second tutorial it flies back to the treasure, so that waiting at home frees the doorway.
+  // In the second tutorial it flies back to its lair, so that waiting at home frees the doorway.
+  TileManager* lair = LairTile();
+  return lair != nullptr ? lair : here;
+}
+
+TileManager* SceneController::LairTile() const {
   for (int i = 0; i < tilesMatrix.Size(); ++i) {
     for (int j = 0; j < tilesMatrix.Size(); ++j) {
       TileManager* t = tilesMatrix.At(i, j);
       if (t != nullptr && t->isStartGhostTile) return t;
     }
   }
-  return here;
+  return nullptr;
 }
 
 bool SceneController::AnyTileForClairvoyance() const {
@@ -563,6 +594,7 @@ Routine SceneController::MoveGhost(TileManager* target) {
   if (g.currentStep == 0) StartRoutine(SwapIcons(true));
 
   if (g.CurrentTile() == target) {
+    GetEngine().Trace("ghostStep", {{"from", target->Cell()}, {"to", target->Cell()}});
     g.currentStep = g.ghostSpeed;  // it stays: the turn is over
     co_await Wait(1.0);
   } else {
@@ -592,6 +624,7 @@ Routine SceneController::MoveGhost(TileManager* target) {
     flag(true);
     TileManager* to = g.CurrentTile();
     to->isCurrentGhostTile = true;
+    GetEngine().Trace("ghostStep", {{"from", from->Cell()}, {"to", to->Cell()}});
 
     if (to->isCurrentPlayerTile < 0) {
       while (!MoveTowards(ghostNode, targetPoint, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
@@ -610,6 +643,8 @@ Routine SceneController::MoveGhost(TileManager* target) {
       ghostNode.SetPosition(partWay);
       const auto struckIndex = static_cast<std::size_t>(to->isCurrentPlayerTile);
       PlayerManager* struck = struckIndex < playerManager.size() ? playerManager[struckIndex] : nullptr;
+      GetEngine().Trace("strike", {{"hero", static_cast<long long>(to->isCurrentPlayerTile)}, {"tile", to->Cell()},
+                                   {"by", "ghost"}});
       g.MakeGhostVisible();
       AudioManager::PlayGhostAtack();
       if (animator != nullptr && !g.atackAnimationTrigger.empty()) animator->SetTrigger(g.atackAnimationTrigger);

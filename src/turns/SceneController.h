@@ -44,6 +44,7 @@ class SceneController final : public Behaviour {
   TileManager* FindClosestPlayer();
   // Where the ghost goes while every hero is home: it stays, but in the second tutorial it guards the treasure.
   TileManager* GuardedTile();
+  TileManager* LairTile() const;
   // Clairvoyance is offered only while some tile has not been seen by it.
   bool AnyTileForClairvoyance() const;
   Routine MoveGhost(TileManager* target);
@@ -90,6 +91,7 @@ class SceneController final : public Behaviour {
   int stepWhenPickUpTreasure = 0;
   GameState currentState = GameState::SetPlayersStartPoint;
   RunOutcome outcome = RunOutcome::Running;
+  std::string_view lossCause = "";  // what felled the last hero to fall, for the run's trace
   bool showEndScreen = false;
   bool isSkipButtonInteractable = true;
   bool abilityWasUsed = false;
