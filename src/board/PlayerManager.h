@@ -95,5 +95,4 @@ class PlayerManager final : public Behaviour {
   PlayerClass playerClass_ = PlayerClass::Warrior;
 };
 
-
 }  // namespace cw

@@ -131,10 +131,10 @@ std::string LocalizationService::LanguageOfLocale(std::string_view locale) {
     const char* name;
   };
   // The names the tables use ("Ukranian" is spelled so in them).
-  static const Name names[] = {{"ru", "Russian"},  {"en", "English"},  {"uk", "Ukranian"},  {"de", "German"},
-                               {"es", "Spanish"},  {"it", "Italian"},  {"fr", "French"},    {"ko", "Korean"},
-                               {"ja", "Japanese"}, {"pt", "Portuguese"}, {"nl", "Dutch"},   {"pl", "Polish"},
-                               {"tr", "Turkish"},  {"sv", "Swedish"},  {"cs", "Czech"},     {"fi", "Finnish"}};
+  static const Name names[] = {{"ru", "Russian"},  {"en", "English"},    {"uk", "Ukranian"}, {"de", "German"},
+                               {"es", "Spanish"},  {"it", "Italian"},    {"fr", "French"},   {"ko", "Korean"},
+                               {"ja", "Japanese"}, {"pt", "Portuguese"}, {"nl", "Dutch"},    {"pl", "Polish"},
+                               {"tr", "Turkish"},  {"sv", "Swedish"},    {"cs", "Czech"},    {"fi", "Finnish"}};
   if (language == "zh") {
     // Only simplified Chinese counts as "Chinese".
     const bool traditional = code.find("TW") != std::string::npos || code.find("HK") != std::string::npos ||
