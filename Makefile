@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; every target installs what it needs first.
-.PHONY: deps run test bench bench-window build clean format
+.PHONY: deps run test lint bench bench-window build clean format
 
 JOBS ?= $(shell nproc)
 
@@ -10,13 +10,29 @@ build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-run: build
+# Only the window program and the sounds it loads from the build folder.
+run: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target cryptwake
 	@build/release/src/app/cryptwake $(ARGS)
 
+# GCC with the sanitizers, then clang, each with every test; then the format and clang-tidy checks.
 test: deps
+	@echo "== GCC, AddressSanitizer and UndefinedBehaviorSanitizer"
 	@cmake --preset asan-ubsan >/dev/null
 	@cmake --build --preset asan-ubsan -j $(JOBS)
 	@ctest --preset asan-ubsan
+	@echo "== clang"
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang -j $(JOBS)
+	@ctest --preset clang
+	@$(MAKE) --no-print-directory lint
+
+# Needs the clang build's compile commands; make test builds them first.
+lint:
+	@echo "== clang-format and clang-tidy"
+	@tools/check-format.sh
+	@JOBS=$(JOBS) tools/tidy.sh build/clang
 
 bench: build
 	@build/release/bench/cryptwake-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

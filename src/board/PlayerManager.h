@@ -98,5 +98,4 @@ class PlayerManager final : public Behaviour {
   std::string_view harmCause_ = "other";  // what the loss now being applied comes from
 };
 
-
 }  // namespace cw

@@ -136,7 +136,7 @@ std::string GameController::PlayerClassToString(int value) {
 
 void GameController::SetGameLevel(int levelID, GameMode gameMode, int removeWallsCount, int tileCount, int trapsCount,
                                   int portalCount, int poisonCount, int webCount, int pikeCount, int antidoteCount,
-                                  int potionCount, int torchCount, int scrollCount, int coinsCount_, int bonusesCount,
+                                  int potionCount, int torchCount, int scrollCount, int runCoinsCount, int bonusesCount,
                                   int ghostSpeed, int ghostDamage, int coinsReward, int energyCost,
                                   int experienceOnLoss, int experienceOnWin) {
   currentModeLevelID = levelID;
@@ -153,7 +153,7 @@ void GameController::SetGameLevel(int levelID, GameMode gameMode, int removeWall
   currentModePotionCount = potionCount;
   currentModeTorchCount = torchCount;
   currentModeScrollCount = scrollCount;
-  currentCoinsCount = coinsCount_;
+  currentCoinsCount = runCoinsCount;
   currentModeBonusesCount = bonusesCount;
   currentModeGhostSpeed = ghostSpeed;
   currentModeGhostDamage = ghostDamage;

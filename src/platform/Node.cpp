@@ -180,8 +180,10 @@ BoxCollider& Node::AddCollider(glm::vec3 center, glm::vec3 size, bool enabled) {
   return *collider_;
 }
 
+void UiDeleter::operator()(UiElement* ui) const { pool->Release(ui); }
+
 UiElement& Node::AddUi(UiKind kind) {
-  ui_ = engine_->uiPool_.Make();
+  ui_ = UiPtr(engine_->uiPool_.Make().release(), UiDeleter{&engine_->uiPool_});
   ui_->owner_ = this;
   ui_->kind = kind;
   return *ui_;

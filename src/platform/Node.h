@@ -218,6 +218,14 @@ struct BehaviourDeleter {
 };
 using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
 
+// UI elements come from their engine's pool too. UiElement is only declared
+// here, so the deleter that returns one is defined where the type is complete.
+struct UiDeleter {
+  Pool<UiElement>* pool = nullptr;
+  void operator()(UiElement* ui) const;
+};
+using UiPtr = std::unique_ptr<UiElement, UiDeleter>;
+
 // A node of the scene tree: a name, an active flag, a transform and optional
 // parts and behaviours. Created and destroyed through the Engine.
 class Node {
@@ -335,7 +343,7 @@ class Node {
   std::unique_ptr<Effect> effect_;
   std::unique_ptr<AudioSource> audio_;
   std::unique_ptr<Animator> animator_;
-  Pool<UiElement>::Ptr ui_;
+  UiPtr ui_;
   // Most nodes carry one behaviour or none: the first needs no list.
   BehaviourPtr behaviour_;
   std::vector<BehaviourPtr> moreBehaviours_;

@@ -33,9 +33,9 @@ struct Voice {
   double sustain = 0.7;
   double release = 0.05;
   double gain = 0.5;
-  double lowpassHz = 0.0;    // 0: no filter
-  double vibratoHz = 0.0;    // pitch wobble rate
-  double vibratoDepth = 0.0; // in semitones
+  double lowpassHz = 0.0;     // 0: no filter
+  double vibratoHz = 0.0;     // pitch wobble rate
+  double vibratoDepth = 0.0;  // in semitones
   std::uint32_t noiseSeed = 1;
 };
 

@@ -42,24 +42,24 @@ struct Material {
   std::string texture;  // a BuildTexture name; empty: vertex colours only
   glm::vec4 tint{1.0F};
   Blend blend = Blend::Opaque;
-  bool lit = true;       // takes the scene's lights; unlit draws its colour as it is
-  float emissive = 0.0F; // 0..1 of the colour that shows without light
+  bool lit = true;        // takes the scene's lights; unlit draws its colour as it is
+  float emissive = 0.0F;  // 0..1 of the colour that shows without light
 };
 
 // A particle burst or stream, spawned where its effect node stands.
 struct ParticleStyle {
-  int count = 16;            // particles per burst, or alive at once when looping
-  bool loop = false;         // streams while the effect node is shown
-  float lifetime = 0.8F;     // seconds
-  float speed = 1.0F;        // units per second at spawn
-  float spread = 1.0F;       // 0: straight up, 1: any direction of the upper half sphere
-  float gravity = 0.0F;      // units per second², negative rises
-  float size = 0.08F;        // world units at spawn
+  int count = 16;         // particles per burst, or alive at once when looping
+  bool loop = false;      // streams while the effect node is shown
+  float lifetime = 0.8F;  // seconds
+  float speed = 1.0F;     // units per second at spawn
+  float spread = 1.0F;    // 0: straight up, 1: any direction of the upper half sphere
+  float gravity = 0.0F;   // units per second², negative rises
+  float size = 0.08F;     // world units at spawn
   float endSize = 0.02F;
   glm::vec4 startColor{1.0F};
   glm::vec4 endColor{1.0F, 1.0F, 1.0F, 0.0F};
-  glm::vec3 offset{0.0F};    // spawn point relative to the effect node
-  float radius = 0.1F;       // spawn disc radius
+  glm::vec3 offset{0.0F};  // spawn point relative to the effect node
+  float radius = 0.1F;     // spawn disc radius
   Blend blend = Blend::Additive;
 };
 

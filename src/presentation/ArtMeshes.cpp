@@ -1463,7 +1463,8 @@ std::vector<Entry> MakeEntries() {
       {"pickup_scroll", PickupScroll},
       {"pickup_coins", PickupCoins},
   };
-  for (const auto& [name, make] : withLow) {
+  for (const auto& [name, maker] : withLow) {
+    Maker make = maker;  // clang 14 cannot capture a structured binding
     e.push_back({name, [make] { return make(false); }});
     e.push_back({std::string(name) + "_low", [make] { return make(true); }});
   }

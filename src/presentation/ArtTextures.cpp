@@ -433,6 +433,7 @@ struct Crack {
 std::vector<Crack> MakeCracks() {
   std::vector<Crack> cracks;
   for (std::uint32_t slab = 0; slab < 4; ++slab) {
+    // NOLINTNEXTLINE(bugprone-integer-division): the slab's row is meant to be whole
     const V2 origin(0.5F * static_cast<float>(slab % 2U), 0.5F * static_cast<float>(slab / 2U));
     const int count = 1 + static_cast<int>(Hash(slab, 0xC4AC0U) % 2U);
     for (int c = 0; c < count; ++c) {

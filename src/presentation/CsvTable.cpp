@@ -75,8 +75,8 @@ CsvTable CsvTable::Parse(std::string_view text, std::string_view name) {
     }
     if (cells.size() != table.header.size()) {
       // Kept with what it has: the missing texts fall back to English.
-      fault(rowLine, std::to_string(cells.size()) + " columns where the header has " +
-                         std::to_string(table.header.size()));
+      fault(rowLine,
+            std::to_string(cells.size()) + " columns where the header has " + std::to_string(table.header.size()));
       cells.resize(table.header.size());
     }
     table.rows.push_back({rowLine, std::move(cells)});

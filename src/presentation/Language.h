@@ -24,10 +24,10 @@ inline constexpr int kLanguageCount = 12;
 
 // The service's name of a language; any value outside 0..11 is "English".
 inline std::string_view LanguageName(int value) {
-  constexpr std::string_view names[kLanguageCount] = {"Russian", "English", "Ukranian", "German",
-                                                      "Spanish", "Italian", "French",   "Chinese",
-                                                      "Korean",  "Japanese", "Portuguese", "Dutch"};
-  return value >= 0 && value < kLanguageCount ? names[value] : "English";
+  constexpr std::string_view kNames[kLanguageCount] = {"Russian", "English",  "Ukranian",   "German",
+                                                       "Spanish", "Italian",  "French",     "Chinese",
+                                                       "Korean",  "Japanese", "Portuguese", "Dutch"};
+  return value >= 0 && value < kLanguageCount ? kNames[value] : "English";
 }
 
 }  // namespace cw

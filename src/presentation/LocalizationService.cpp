@@ -50,21 +50,21 @@ std::shared_ptr<StringTable> LocalizationService::Parse(std::string_view text, s
     log.Error(std::string(name) + ": no header row; every text shows its key");
     return result;
   }
-  auto& languages_ = result->languages;
-  auto& rows_ = result->rows;
-  languages_.assign(table.header.begin() + 1, table.header.end());
+  auto& languages = result->languages;
+  auto& rows = result->rows;
+  languages.assign(table.header.begin() + 1, table.header.end());
   for (const CsvTable::Row& row : table.rows) {
     const std::string& key = row.cells[0];
     if (key.empty()) {
       log.Warning(std::string(name) + ": line " + std::to_string(row.line) + ": a row without a key");
       continue;
     }
-    if (rows_.count(key) > 0) {
+    if (rows.count(key) > 0) {
       log.Warning(std::string(name) + ": line " + std::to_string(row.line) + ": key \"" + key +
                   "\" again; the first one stays");
       continue;
     }
-    rows_.emplace(key, std::vector<std::string>(row.cells.begin() + 1, row.cells.end()));
+    rows.emplace(key, std::vector<std::string>(row.cells.begin() + 1, row.cells.end()));
   }
   return result;
 }
@@ -131,10 +131,10 @@ std::string LocalizationService::LanguageOfLocale(std::string_view locale) {
     const char* name;
   };
   // The names the tables use ("Ukranian" is spelled so in them).
-  static const Name names[] = {{"ru", "Russian"},  {"en", "English"},  {"uk", "Ukranian"},  {"de", "German"},
-                               {"es", "Spanish"},  {"it", "Italian"},  {"fr", "French"},    {"ko", "Korean"},
-                               {"ja", "Japanese"}, {"pt", "Portuguese"}, {"nl", "Dutch"},   {"pl", "Polish"},
-                               {"tr", "Turkish"},  {"sv", "Swedish"},  {"cs", "Czech"},     {"fi", "Finnish"}};
+  static const Name names[] = {{"ru", "Russian"},  {"en", "English"},    {"uk", "Ukranian"}, {"de", "German"},
+                               {"es", "Spanish"},  {"it", "Italian"},    {"fr", "French"},   {"ko", "Korean"},
+                               {"ja", "Japanese"}, {"pt", "Portuguese"}, {"nl", "Dutch"},    {"pl", "Polish"},
+                               {"tr", "Turkish"},  {"sv", "Swedish"},    {"cs", "Czech"},    {"fi", "Finnish"}};
   if (language == "zh") {
     // Only simplified Chinese counts as "Chinese".
     const bool traditional = code.find("TW") != std::string::npos || code.find("HK") != std::string::npos ||

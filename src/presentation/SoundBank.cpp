@@ -376,14 +376,22 @@ Pcm RenderTrack(const Track& track) {
 
 Pcm MenuBackground() {
   // Warm and unhurried: C, A minor, F, G.
-  return RenderTrack({96.0, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62},
-                             {60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 4, false, 0.18});
+  return RenderTrack(
+      {96.0,
+       {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}, {60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}},
+       4,
+       false,
+       0.18});
 }
 
 Pcm GameBackground() {
   // Low and uneasy: D minor, B flat, G minor, A.
-  return RenderTrack({72.0, {{50, 53, 57}, {46, 50, 53}, {43, 46, 50}, {45, 49, 52},
-                             {50, 53, 57}, {46, 50, 53}, {43, 46, 50}, {45, 49, 52}}, 4, true, 0.1});
+  return RenderTrack(
+      {72.0,
+       {{50, 53, 57}, {46, 50, 53}, {43, 46, 50}, {45, 49, 52}, {50, 53, 57}, {46, 50, 53}, {43, 46, 50}, {45, 49, 52}},
+       4,
+       true,
+       0.1});
 }
 
 constexpr std::array kRecipes{

@@ -172,8 +172,8 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
                 // a side or a corner shape turned into place by whole quarter turns.
                 for (int i = 0; i < 16; ++i) {
                   const int k = i % 8;
-                  const std::string shape = std::string(i < 8 ? "web_strand_radial_" : "web_strand_ring_") +
-                                            std::to_string(k % 2);
+                  const std::string shape =
+                      std::string(i < 8 ? "web_strand_radial_" : "web_strand_ring_") + std::to_string(k % 2);
                   Node& strand = e.CreateNode("Strand" + std::to_string(i + 1), &web);
                   strand.AddRenderer(Asset(shape), Asset("trap_web" + quality));
                   strand.SetLocalEuler(glm::vec3(0.0F, -45.0F * static_cast<float>(k - k % 2), 0.0F));

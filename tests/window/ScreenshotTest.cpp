@@ -69,11 +69,12 @@ class Shot {
 };
 
 int RunGame(const std::string& arguments, const fs::path& log) {
-  // The GL driver is loaded and unloaded at run time and leaves blocks no leak
-  // report can name; the core's own leaks are caught by every other test.
-  const std::string command =
-      std::string("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s '-screen 0 1920x1080x24' ") +
-      CW_GAME_PATH + " " + arguments + " > " + log.string() + " 2>&1";
+  // Leaks are checked in a sanitizer build too; those inside the GL driver, D-Bus,
+  // X11 and SDL are not ours and are suppressed by library name.
+  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=") +
+                              CW_SOURCE_DIR +
+                              "/tools/lsan.supp:print_suppressions=0 xvfb-run -a -s '-screen 0 1920x1080x24' " +
+                              CW_GAME_PATH + " " + arguments + " > " + log.string() + " 2>&1";
   return std::system(command.c_str());
 }
 

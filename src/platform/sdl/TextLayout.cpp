@@ -62,15 +62,15 @@ bool BreaksAnywhere(char32_t c) {
 
 // Closing marks and small kana stay with what comes before them.
 bool NoBreakBefore(char32_t c) {
-  static constexpr std::u32string_view marks =
+  static constexpr std::u32string_view kMarks =
       U"、。，．・：；！？）」』】〉》〕｝ー々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ!?,.:;)]}%»…";
-  return marks.find(c) != std::u32string_view::npos;
+  return kMarks.find(c) != std::u32string_view::npos;
 }
 
 // Opening marks stay with what comes after them.
 bool NoBreakAfter(char32_t c) {
-  static constexpr std::u32string_view marks = U"（「『【〈《〔｛([{«¿¡";
-  return marks.find(c) != std::u32string_view::npos;
+  static constexpr std::u32string_view kMarks = U"（「『【〈《〔｛([{«¿¡";
+  return kMarks.find(c) != std::u32string_view::npos;
 }
 
 // The unbreakable runs of a paragraph, each with the spaces after it; a line
