@@ -253,7 +253,7 @@ std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
   }
   auto keys = KeysFrom(args, stage);
   if (!keys) return std::nullopt;
-  Parsed<LevelParameters> level{TutorialLevel(stage.value_or(1)), {}};
+  Parsed<LevelParameters> level{TutorialLevel(static_cast<int>(stage.value_or(1))), {}};
   if (levelPath) {
     const auto text = ReadText(*levelPath, "level file");
     if (!text) return std::nullopt;

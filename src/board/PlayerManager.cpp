@@ -252,8 +252,9 @@ void PlayerManager::DropTreasure() {
     if (TileManager* lair = scene->LairTile()) drop = lair;
   }
   if (drop == nullptr || scene == nullptr) return;
-  GetEngine().Trace("treasure", {{"action", "dropped"}, {"hero", static_cast<long long>(playerIndex)},
-                                 {"tile", TraceCell{drop->z, drop->x}}});
+  GetEngine().Trace(
+      "treasure",
+      {{"action", "dropped"}, {"hero", static_cast<long long>(playerIndex)}, {"tile", TraceCell{drop->z, drop->x}}});
   if (Node* t = scene->treasure.Get()) {
     t->SetPosition(glm::vec3(static_cast<float>(drop->x), 0.0F, static_cast<float>(drop->z)));
   }
@@ -282,8 +283,9 @@ Routine PlayerManager::PickTreasureCoroutine() {
   scene->stepWhenPickUpTreasure = scene->StepCountForLeaderboard();
   haveTreasure = true;
   if (const TileManager* tile = CurrentTile()) {
-    GetEngine().Trace("treasure", {{"action", "taken"}, {"hero", static_cast<long long>(playerIndex)},
-                                   {"tile", TraceCell{tile->z, tile->x}}});
+    GetEngine().Trace(
+        "treasure",
+        {{"action", "taken"}, {"hero", static_cast<long long>(playerIndex)}, {"tile", TraceCell{tile->z, tile->x}}});
   }
   ChangeInventorySize();
   scene->totalScore += 10;

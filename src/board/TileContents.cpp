@@ -256,8 +256,8 @@ void TileManager::GetPoisoned() {
   hero->isPoisoned = true;
   hero->ChangeInventorySize();
   const int turns = GetEngine().random.Range(1, 3);
-  GetEngine().Trace("trap", {{"kind", "poison"}, {"tile", Cell()}, {"effect", "poisoned"},
-                             {"turns", static_cast<long long>(turns)}});
+  GetEngine().Trace(
+      "trap", {{"kind", "poison"}, {"tile", Cell()}, {"effect", "poisoned"}, {"turns", static_cast<long long>(turns)}});
   scene->totalScore -= 10 * turns;
   hero->poisonStatus += turns;  // added to any poisoning still running
   scene->SetStateText("mess_task_panel_poisoned", std::to_string(turns));

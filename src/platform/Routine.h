@@ -149,7 +149,7 @@ class Scheduler {
     double beginTime = 0.0;
     double seconds = 0.0;
     const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
-    std::optional<double> thenSeconds;               // the wait that follows once `until` holds
+    std::optional<double> thenSeconds;             // the wait that follows once `until` holds
     // Other objects the routine ends with: their slots and the generations they had.
     std::vector<std::pair<const NodeSlot*, std::uint32_t>> lifelines;
   };

@@ -205,9 +205,9 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
         const TileManager& t = grid(i / n, i % n);
         if (i != start && fromHere[static_cast<std::size_t>(i)] <= stepsLeft && endSafe(t)) elsewhere.push_back(i);
       }
-      detour_ = elsewhere.empty() ? -1
-                                  : elsewhere[static_cast<std::size_t>(
-                                        random_.Range(0, static_cast<int>(elsewhere.size()) - 1))];
+      detour_ = elsewhere.empty()
+                    ? -1
+                    : elsewhere[static_cast<std::size_t>(random_.Range(0, static_cast<int>(elsewhere.size()) - 1))];
     }
     if (detour_ >= 0 && detour_ != start && fromHere[static_cast<std::size_t>(detour_)] != kFar) {
       return {first[static_cast<std::size_t>(detour_)], true};

@@ -32,9 +32,9 @@ class Bot {
   // Turn starts seen, by hero tile and ghost tile: a dance with the ghost that
   // repeats is broken by ending the next turn somewhere else at random.
   std::map<std::pair<int, int>, int> turnStarts_;
-  int detour_ = -1;    // the tile this turn ends on instead, while it breaks a dance
+  int detour_ = -1;        // the tile this turn ends on instead, while it breaks a dance
   bool headlong_ = false;  // this turn ignores the ghost: waiting has not moved it for many turns
-  int homeWaits_ = 0;  // turns waited at home in a row: the ghost may not move for it
+  int homeWaits_ = 0;      // turns waited at home in a row: the ghost may not move for it
 };
 
 }  // namespace cw

@@ -242,7 +242,9 @@ void SceneController::CheckState() {
         if (ADsManager::RewardedVideoLoaded(ADsManager::RewardType::resurrect) || !GetEngine().internetReachable) {
           if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
           showAnotherScreen = true;
-          GetEngine().Trace("end", {{"outcome", "loss"}, {"cause", lossCause}, {"offer", "resurrect"},
+          GetEngine().Trace("end", {{"outcome", "loss"},
+                                    {"cause", lossCause},
+                                    {"offer", "resurrect"},
                                     {"score", static_cast<long long>(totalScore)}});
           GH::ShowTutorial(deathInfoPanel, "deathInfoPanelShown", false, false);
           SetShown(AnotherLifePanel, true);
@@ -643,8 +645,8 @@ Routine SceneController::MoveGhost(TileManager* target) {
       ghostNode.SetPosition(partWay);
       const auto struckIndex = static_cast<std::size_t>(to->isCurrentPlayerTile);
       PlayerManager* struck = struckIndex < playerManager.size() ? playerManager[struckIndex] : nullptr;
-      GetEngine().Trace("strike", {{"hero", static_cast<long long>(to->isCurrentPlayerTile)}, {"tile", to->Cell()},
-                                   {"by", "ghost"}});
+      GetEngine().Trace(
+          "strike", {{"hero", static_cast<long long>(to->isCurrentPlayerTile)}, {"tile", to->Cell()}, {"by", "ghost"}});
       g.MakeGhostVisible();
       AudioManager::PlayGhostAtack();
       if (animator != nullptr && !g.atackAnimationTrigger.empty()) animator->SetTrigger(g.atackAnimationTrigger);
