@@ -136,7 +136,7 @@ void TileManager::OnClick() {
     }
 
     case GameState::PlayersTurn: {
-      if (!currentPlayer || !GH::CheckAdjancedTiles(*this)) return;
+      if (!currentPlayer || !GH::CheckAdjancedTiles(*this) || KnownWallTo(*this)) return;
       scene->SetStateText("mess_task_panel_player_turn");
       if (currentPlayer->CurrentStep() >= currentPlayer->movementRateAtTheStartOfTurn) return;
       currentPlayer->isMoving = true;
@@ -173,6 +173,18 @@ void TileManager::OnClick() {
     default:
       return;
   }
+}
+
+bool TileManager::KnownWallTo(const TileManager& tile) const {
+  const SceneController* scene = SceneController::Instance();
+  const PlayerManager* hero = scene != nullptr ? scene->ActivePlayer() : nullptr;
+  const TileManager* p = hero != nullptr ? hero->CurrentTile() : nullptr;
+  if (p == nullptr) return false;
+  auto known = [](bool closed, const Ref<WallManager>& piece) {
+    return closed && piece && piece->GetNode().ActiveSelf();
+  };
+  return (tile.z == p->z + 1 && known(p->top, p->topWall)) || (tile.z == p->z - 1 && known(p->bot, p->botWall)) ||
+         (tile.x == p->x + 1 && known(p->right, p->rightWall)) || (tile.x == p->x - 1 && known(p->left, p->leftWall));
 }
 
 bool TileManager::CheckWall(TileManager& tile) {

@@ -88,6 +88,8 @@ class TileManager final : public Behaviour {
   // --- Taps and movement ---
   void OnClick();
   bool CheckWall(TileManager& tile);
+  // A wall the hero has seen between its tile and `tile`: no step is taken through it, offered or not.
+  bool KnownWallTo(const TileManager& tile) const;
   Routine MovePlayer(bool skipWalk);
   Routine HitTheWall();
   Routine MovePlayerToTile(glm::vec3 toPosition, float speed);

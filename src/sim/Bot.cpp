@@ -61,7 +61,10 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
       }
     }
     if (best != nullptr) return TapCell{best->z, best->x};
-    if (IsShown(scene.skipButton)) return PressButton{"skip"};  // nothing to cast on: the spell is declined
+    // Nothing left to cast on: the spell is declined. Otherwise the highlight comes a frame later.
+    if (!scene.AnyTileForClairvoyance() && IsShown(scene.skipButton) && scene.isSkipButtonInteractable) {
+      return PressButton{"skip"};
+    }
     return std::nullopt;
   }
 
@@ -120,7 +123,9 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   auto isGoal = [&](const TileManager& t) {
     if (hero->haveTreasure) return t.isStartPlayerTile == hero->playerIndex;
     if (treasureSafe) return t.isCurrentTreasureTile && !t.isCurrentGhostTile;
-    return !t.centerVisited && !t.isExplored && !(treasureShown && t.isCurrentTreasureTile);
+    // Tiles seen only by clairvoyance count as unexplored: the sleeping ghost wakes only when the hero comes near.
+    return visits_[cell(t)] == 0 && (t.isClairvoyanceUsed || (!t.centerVisited && !t.isExplored)) &&
+           !(treasureShown && t.isCurrentTreasureTile);
   };
   auto enterable = [&](const TileManager& t, bool throughTraps, bool knownOnly) {
     if (t.isCurrentGhostTile && ghostVisible && !headlong_) return false;
@@ -219,7 +224,10 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   if (!way.towardGoal) way = plan(false, false);
   if (!way.towardGoal) way = plan(true, false);
   if (way.towardGoal) {
-    if (way.first < 0 && IsShown(scene.skipButton) && endSafe(here)) return PressButton{"skip"};  // it waits here
+    if (way.first < 0 && IsShown(scene.skipButton) && endSafe(here)) {  // it waits here
+      if (!scene.isSkipButtonInteractable) return std::nullopt;
+      return PressButton{"skip"};
+    }
     if (const TileManager* t = way.first >= 0 ? grid.At(way.first / n, way.first % n) : nullptr;
         t != nullptr && Offered(*t)) {
       return TapCell{t->z, t->x};
@@ -247,6 +255,8 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   const bool atHome = here.isStartPlayerTile == hero->playerIndex;
   const bool canWait = IsShown(scene.skipButton) && (!atHome || ghostAt == nullptr || homeWaits_ < 2);
   if (safe.empty() && canWait && (endSafe(here) || risky.empty())) {
+    // The skip button rests a second after each press: a press then would be lost.
+    if (!scene.isSkipButtonInteractable) return std::nullopt;
     homeWaits_ = atHome ? homeWaits_ + 1 : 0;
     return PressButton{"skip"};
   }
@@ -261,6 +271,7 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     return TapCell{t->z, t->x};
   }
   if (canWait) {
+    if (!scene.isSkipButtonInteractable) return std::nullopt;
     homeWaits_ = atHome ? homeWaits_ + 1 : 0;
     return PressButton{"skip"};
   }

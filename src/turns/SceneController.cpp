@@ -344,7 +344,9 @@ void SceneController::CheckState() {
           currentState = GameState::UseAbility;
           StartRoutine([]() -> Routine {
             co_await NextFrame();
-            GH::LightupAllTiles(true);
+            // Unless the spell was cast (or declined) within that frame: the highlight would outlive it.
+            const SceneController* scene = Instance();
+            if (scene != nullptr && scene->currentState == GameState::UseAbility) GH::LightupAllTiles(true);
           }());
           GH::ShowTutorial(mageAbilityInfoPanel, "mageAbilityInfoPanelShown", false, false);
           return;

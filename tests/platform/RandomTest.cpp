@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/Preferences.h"
@@ -31,6 +32,28 @@ TEST(RandomTest, SameSeedSameDrawsAndRangesAreInclusive) {
   EXPECT_EQ(r.Range(5, 2), 5);  // a reversed range yields its first bound
   const int wide = r.Range(-2147483647 - 1, 2147483647);
   (void)wide;  // the full int range must not overflow (checked by UBSan)
+}
+
+// Every recorded run depends on these: a change to the generator or its range
+// mapping would replay every stored run differently.
+TEST(RandomTest, TheFirstDrawsArePinned) {
+  Random raw(1);
+  std::vector<std::uint32_t> words;
+  for (int i = 0; i < 8; ++i) words.push_back(raw.NextU32());
+  EXPECT_EQ(words, (std::vector<std::uint32_t>{2415000151U, 2096301258U, 2916196839U, 904898705U, 2232858028U,
+                                               43002762U, 3041119453U, 1851814617U}));
+  struct Case {
+    std::uint64_t seed;
+    int low, high;
+    std::vector<int> draws;
+  };
+  const Case cases[] = {{20261223, 1, 4, {2, 3, 3, 3, 3, 2, 3, 1}}, {7, 0, 7, {0, 1, 7, 4, 2, 4}}};
+  for (const Case& c : cases) {
+    Random r(c.seed);
+    std::vector<int> draws;
+    for (std::size_t i = 0; i < c.draws.size(); ++i) draws.push_back(r.Range(c.low, c.high));
+    EXPECT_EQ(draws, c.draws) << "seed " << c.seed;
+  }
 }
 
 TEST(RandomTest, ReseedingRestartsTheSequence) {
