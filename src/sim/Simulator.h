@@ -9,8 +9,8 @@
 
 namespace cw {
 
-// Game time a headless run may take before it counts as still running: an hour.
-inline constexpr std::uint64_t kMaxRunTicks = 60ULL * 60ULL * 60ULL;
+// Game time a headless run may take before it counts as still running: an hour, as far as inputs may reach.
+inline constexpr std::uint64_t kMaxRunTicks = kMaxInputTick;
 // Hero steps after which the bot gives a run up (it counts as still running).
 inline constexpr int kMaxBotSteps = 1500;
 
