@@ -26,10 +26,13 @@ struct SimulationStats {
   double medianSteps = 0.0;
   double medianDeaths = 0.0;
   double runsPerSecond = 0.0;
+  // Why a replay could not be recorded (the directory, a full disk); the runs stop there and
+  // no half-written replay is left.
+  std::string recordError;
 };
 
 // `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...;
-// with `recordDir` each run's replay is written there as run-<n>.jsonl.
+// with `recordDir` (made when missing) each run's replay is written there as run-<n>.jsonl.
 SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
                          const std::string& recordDir = "");
 
