@@ -2,6 +2,9 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <sys/resource.h>
+#ifdef CW_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -92,6 +95,18 @@ std::optional<glm::ivec2> SizeFrom(const std::string& text) {
   std::istringstream in(text);
   if (!(in >> w >> x >> h) || x != 'x' || w < 320 || h < 240 || w > 7680 || h > 4320) return std::nullopt;
   return glm::ivec2(w, h);
+}
+
+#ifdef CW_HAVE_ALSA
+void IgnoreAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...) {}
+#endif
+
+// While SDL looks for a sound card, alsa-lib prints a line for each thing it does not find; the game says
+// in its own line when it plays silent.
+void SilenceAlsa() {
+#ifdef CW_HAVE_ALSA
+  snd_lib_error_set_handler(IgnoreAlsa);
+#endif
 }
 
 double PeakResidentMegabytes() {
@@ -346,6 +361,7 @@ int Run(int argc, char** argv) {
   for (const ScriptedInput& input : o.inputs) session.Schedule(input);
 
   SDL_SetMainReady();
+  SilenceAlsa();
   sdl::Window::Options windowOptions;
   windowOptions.size = o.size;
   windowOptions.hidden = o.screenshot.has_value();
