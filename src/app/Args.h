@@ -17,7 +17,7 @@
 namespace cw {
 
 // An option a command takes: `--name VALUE`, or a bare `--name` when it is a flag.
-struct OptionSpec {
+struct Option {
   std::string_view name;
   bool isFlag = false;
 };
@@ -27,7 +27,7 @@ struct OptionSpec {
 class Args {
  public:
   // `takesWords`: plain arguments (not options) are the command's words rather than mistakes.
-  Args(int argc, char** argv, int first, std::string program, std::initializer_list<OptionSpec> options,
+  Args(int argc, char** argv, int first, std::string program, std::initializer_list<Option> options,
        bool takesWords = false)
       : program_(std::move(program)), options_(options) {
     for (int i = first; i < argc; ++i) {
@@ -41,15 +41,15 @@ class Args {
         continue;
       }
       const std::string name = a.substr(2);
-      const OptionSpec* spec = Find(name);
+      const Option* option = Find(name);
       const bool hasValue = i + 1 < argc && !IsOption(argv[i + 1]);
-      if (spec == nullptr) {
+      if (option == nullptr) {
         errors_.push_back("unknown option " + a);
         if (hasValue && !takesWords) ++i;  // its value is no stray argument of its own
         continue;
       }
       if (values_.count(name) > 0) errors_.push_back(a + " is given twice");
-      if (spec->isFlag) {
+      if (option->isFlag) {
         values_[name] = "";
       } else if (hasValue) {
         values_[name] = argv[++i];
@@ -108,15 +108,15 @@ class Args {
  private:
   static bool IsOption(std::string_view a) { return a.size() > 2 && a.starts_with("--"); }
 
-  const OptionSpec* Find(std::string_view name) const {
-    for (const OptionSpec& o : options_) {
+  const Option* Find(std::string_view name) const {
+    for (const Option& o : options_) {
       if (o.name == name) return &o;
     }
     return nullptr;
   }
 
   std::string program_;
-  std::vector<OptionSpec> options_;
+  std::vector<Option> options_;
   std::map<std::string, std::string> values_;
   std::vector<std::string> words_;
   std::vector<std::string> errors_;

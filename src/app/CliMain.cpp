@@ -34,7 +34,7 @@ constexpr int kExitProfileInUse = 3;
 constexpr int kExitReplayMismatch = 4;
 
 constexpr const char* kProgram = "cryptwake-cli";
-constexpr OptionSpec kData{"data"};
+constexpr Option kData{"data"};
 
 std::string Usage() {
   return "usage: cryptwake-cli <command> [options]\n"
