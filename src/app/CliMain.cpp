@@ -5,21 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/Args.h"
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
 #include "dungeon/SceneGenerationManager.h"
+#include "platform/TextFile.h"
 #include "platform/store/SqlitePreferences.h"
+#include "presentation/Language.h"
 #include "presentation/LocalizationManager.h"
 #include "presentation/SoundBank.h"
 #include "scenes/BoardLayout.h"
@@ -34,44 +35,60 @@ constexpr int kExitUsage = 2;
 constexpr int kExitProfileInUse = 3;
 constexpr int kExitReplayMismatch = 4;
 
-const char* const kUsage =
-    "usage: cryptwake-cli <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  maze --size N --remove R --seed S [--json] [--data DIR]\n"
-    "      carve a board of side N, knock down R extra walls, print it\n"
-    "  profile [--profile PATH] [--data DIR]\n"
-    "      open the saved profile, compact it as a start-up does, print its counters\n"
-    "  play --level FILE --hero CLASS --seed S [--items potion,antidote,scroll,torch] --inputs FILE\n"
-    "       [--keys FILE | --tutorial-stage 1|2|3] [--record OUT] [--trace [OUT]] [--data DIR]\n"
-    "      play a scripted run headless and print its result; --trace also prints every event\n"
-    "      of the run as a JSON line (to OUT, or before the result)\n"
-    "  replay FILE [--trace [OUT]] [--data DIR]\n"
-    "      play a recorded run again and print its result\n"
-    "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
-    "           [--record DIR] [--data DIR]\n"
-    "      let the bot play N runs and print statistics\n"
-    "\n"
-    "  --keys FILE names a JSON object of the preference keys a run starts with (by default those of a\n"
-    "  player who finished the tutorial); --tutorial-stage plays with the keys of that tutorial stage and,\n"
-    "  without --level, on that stage's own board.\n"
-    "  strings --lang NAME KEY [ARG] [--data DIR]\n"
-    "      print the text of KEY in language NAME (English, German, Chinese, ...)\n"
-    "  sounds --out DIR\n"
-    "      synthesise every sound cue and music track into DIR as NAME.wav\n";
+constexpr const char* kProgram = "cryptwake-cli";
+constexpr Option kData{"data"};
+
+std::string Usage() {
+  return "usage: cryptwake-cli <command> [options]\n"
+         "\n"
+         "commands:\n"
+         "  maze --size N --remove R --seed S [--json] [--data DIR]\n"
+         "      carve a board of side N, knock down R extra walls, print it\n"
+         "  profile [--profile PATH] [--data DIR]\n"
+         "      open the saved profile, compact it as a start-up does, print its counters\n"
+         "  play --level FILE --hero CLASS --seed S [--items potion,antidote,scroll,torch] --inputs FILE\n"
+         "       [--keys FILE | --tutorial-stage 1|2|3] [--record OUT] [--trace] [--data DIR]\n"
+         "      play a scripted run headless and print its result\n"
+         "  replay FILE [--trace] [--restamp] [--data DIR]\n"
+         "      play a recorded run again and print its result; --restamp plays it with this version\n"
+         "      and data whatever it was recorded with, and stamps it with them (to refresh a golden run)\n"
+         "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
+         "           [--record DIR] [--data DIR]\n"
+         "      let the bot play N runs and print statistics\n"
+         "  strings --lang NAME KEY [ARG] [--data DIR]\n"
+         "      print the text of KEY in language NAME\n"
+         "  sounds --out DIR\n"
+         "      synthesise every sound cue and music track into DIR as NAME.wav\n"
+         "\n"
+         "CLASS is one of " +
+         PlayerClassNameList() + ".\nNAME is one of " + LanguageNameList() +
+         ".\n"
+         "S is an integer from 0 to 18446744073709551615.\n"
+         "--trace prints every event of the run as a JSON line before the result line.\n"
+         "--keys FILE names a JSON object of the preference keys a run starts with (by default those of a\n"
+         "player who finished the tutorial); --tutorial-stage gives a run the keys of that tutorial stage\n"
+         "and, without --level, that stage's own board.\n"
+         "Exit codes: 0 done, 2 bad arguments or files, 3 the profile is in use by another running copy,\n"
+         "4 a replay from another version or data.\n";
+}
 
 std::optional<GameConfig> LoadConfigOrReport(Args& args) {
   const std::string dir = args.Text("data").value_or(DefaultDataDir());
   auto loaded = LoadGameConfig(dir);
-  if (!loaded.config) std::cerr << "cryptwake-cli: " << loaded.error << "\n";
+  if (!loaded.config) std::cerr << kProgram << ": " << loaded.error << "\n";
   return loaded.config;
 }
 
 std::uint64_t SeedFrom(Args& args) {
-  if (auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max())) {
-    return static_cast<std::uint64_t>(*seed);
-  }
+  if (auto seed = args.Unsigned("seed")) return *seed;
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// The text, or nothing after one line naming the file and why it cannot be read.
+std::optional<std::string> ReadText(const std::string& path, const char* what) {
+  FileText file = ReadTextFile(path);
+  if (!file.text) std::cerr << kProgram << ": " << what << " " << path << " " << file.error << "\n";
+  return std::move(file.text);
 }
 
 void PrintBoard(const TileGrid& grid) {
@@ -112,7 +129,8 @@ void PrintBoardJson(const SceneGenerationManager& generator, std::uint64_t seed)
   std::cout << out.dump() << "\n";
 }
 
-int RunMaze(Args& args) {
+int RunMaze(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram, {{"size"}, {"remove"}, {"seed"}, {"json", true}, kData});
   const auto size = args.Integer("size", 1, 256);
   const auto remove = args.Integer("remove", -1000000, 1000000);
   const bool json = args.Flag("json");
@@ -138,27 +156,20 @@ int RunMaze(Args& args) {
   return 0;
 }
 
-std::optional<std::string> ReadText(const std::string& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "cryptwake-cli: " << what << " " << path << " cannot be read\n";
-    return std::nullopt;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
 std::string HexHash(std::uint64_t hash) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;
 }
 
+nlohmann::json ResultJson(const RunResult& r) {
+  return {{"outcome", r.outcome},       {"score", r.score},           {"steps", r.steps}, {"deaths", r.deaths},
+          {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick},   {"state", r.state}};
+}
+
 // Writes every event of a run as a JSON line, as it happens.
 class JsonLinesTrace final : public TraceSink {
  public:
-  explicit JsonLinesTrace(std::ostream& out) : out_(out) {}
   void Record(TraceRecord record) override {
     nlohmann::ordered_json line;
     line["event"] = record.name;
@@ -173,56 +184,12 @@ class JsonLinesTrace final : public TraceSink {
           },
           value);
     }
-    out_ << line.dump() << "\n";
+    std::cout << line.dump() << "\n";
   }
-
- private:
-  std::ostream& out_;
 };
-
-// --trace: to the named file, or to standard output before the result.
-class TraceOption {
- public:
-  // False when the file cannot be opened (the message is printed).
-  explicit TraceOption(Args& args) : path_(args.Text("trace")) {}
-  bool Open() {
-    const std::optional<std::string>& path = path_;
-    if (!path) return true;
-    if (!path->empty()) {
-      file_.open(*path, std::ios::binary | std::ios::trunc);
-      if (!file_) {
-        std::cerr << "cryptwake-cli: the trace cannot be written to " << *path << "\n";
-        return false;
-      }
-    }
-    sink_.emplace(path->empty() ? std::cout : file_);
-    return true;
-  }
-  TraceSink* Sink() { return sink_ ? &*sink_ : nullptr; }
-  // False when the file could not be written in full (the message is printed).
-  bool Close() {
-    if (!file_.is_open()) return true;
-    file_.close();
-    if (file_.fail()) {
-      std::cerr << "cryptwake-cli: the trace could not be written in full to " << *path_ << "\n";
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::optional<std::string> path_;
-  std::ofstream file_;
-  std::optional<JsonLinesTrace> sink_;
-};
-
-nlohmann::json ResultJson(const RunResult& r) {
-  return {{"outcome", r.outcome},       {"score", r.score},           {"steps", r.steps}, {"deaths", r.deaths},
-          {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick},   {"state", r.state}};
-}
 
 // The preference keys a run starts with, from --keys or --tutorial-stage.
-std::optional<PreferenceMap> KeysFrom(Args& args, const std::optional<long long>& stage) {
+std::optional<PreferenceMap> KeysFrom(const Args& args, const std::optional<long long>& stage) {
   const auto keysPath = args.Text("keys");
   if (keysPath && stage) {
     std::cerr << "cryptwake-cli: --keys and --tutorial-stage cannot be given together\n";
@@ -244,9 +211,10 @@ std::optional<PreferenceMap> KeysFrom(Args& args, const std::optional<long long>
 std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
   const auto levelPath = args.Text("level");
   const auto heroName = args.Text("hero");
-  const auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max());
+  const auto seed = args.Unsigned("seed");
   const auto items = args.Text("items");
   const auto stage = args.Integer("tutorial-stage", 1, 3);
+  if (!args.Check()) return std::nullopt;
   if ((!levelPath && !stage) || !heroName || !seed) {
     std::cerr << "cryptwake-cli: --level (or --tutorial-stage), --hero and --seed are needed\n";
     return std::nullopt;
@@ -265,11 +233,11 @@ std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
   }
   const auto hero = PlayerClassFromName(*heroName);
   if (!hero) {
-    std::cerr << "cryptwake-cli: unknown hero \"" << *heroName << "\"\n";
+    std::cerr << "cryptwake-cli: unknown hero \"" << *heroName << "\" (" << PlayerClassNameList() << ")\n";
     return std::nullopt;
   }
   ReplayHeader header;
-  header.seed = static_cast<std::uint64_t>(*seed);
+  header.seed = *seed;
   header.level = *level.value;
   header.hero = *hero;
   header.keys = std::move(*keys);
@@ -289,14 +257,25 @@ std::optional<ReplayHeader> HeaderFrom(Args& args, const GameConfig& config) {
   return header;
 }
 
-int RunPlay(Args& args) {
-  auto config = LoadConfigOrReport(args);
+int RunPlay(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram,
+            {{"level"},
+             {"hero"},
+             {"seed"},
+             {"items"},
+             {"inputs"},
+             {"record"},
+             {"keys"},
+             {"tutorial-stage"},
+             {"trace", true},
+             kData});
   const auto inputsPath = args.Text("inputs");
   const auto record = args.Text("record");
-  TraceOption trace(args);
+  if (!args.Check()) return kExitUsage;
+  auto config = LoadConfigOrReport(args);
   if (!config) return kExitUsage;
   auto header = HeaderFrom(args, *config);
-  if (!args.Check() || !header || !trace.Open()) return kExitUsage;
+  if (!header) return kExitUsage;
   Replay replay{*header, {}};
   if (inputsPath) {
     const auto text = ReadText(*inputsPath, "input file");
@@ -309,13 +288,12 @@ int RunPlay(Args& args) {
     replay.inputs = *inputs.value;
   }
   std::vector<ScriptedInput> applied;
-  const RunResult result = PlayScripted(*config, replay, kMaxRunTicks, &applied, trace.Sink());
-  if (!trace.Close()) return kExitUsage;
+  JsonLinesTrace trace;
+  const RunResult result = PlayScripted(*config, replay, kMaxRunTicks, &applied, args.Flag("trace") ? &trace : nullptr);
   if (record) {
-    std::ofstream out(*record, std::ios::binary);
-    out << WriteReplay({*header, applied});
-    if (!out) {
-      std::cerr << "cryptwake-cli: the replay cannot be written to " << *record << "\n";
+    // A replay that did not reach the disk whole is none: no result is printed as if it had.
+    if (const std::string error = WriteTextFile(*record, WriteReplay({*header, applied})); !error.empty()) {
+      std::cerr << "cryptwake-cli: the replay " << *record << " " << error << "\n";
       return kExitUsage;
     }
   }
@@ -323,10 +301,17 @@ int RunPlay(Args& args) {
   return 0;
 }
 
-int RunReplay(const std::string& path, Args& args) {
+int RunReplay(int argc, char** argv) {
+  if (argc < 3 || std::string(argv[2]).rfind("--", 0) == 0) {
+    std::cerr << "cryptwake-cli: replay needs a file\n";
+    return kExitUsage;
+  }
+  const std::string path = argv[2];
+  Args args(argc, argv, 3, kProgram, {{"trace", true}, {"restamp", true}, kData});
+  const bool restamp = args.Flag("restamp");
+  if (!args.Check()) return kExitUsage;
   auto config = LoadConfigOrReport(args);
-  TraceOption trace(args);
-  if (!args.Check() || !config || !trace.Open()) return kExitUsage;
+  if (!config) return kExitUsage;
   const auto text = ReadText(path, "replay");
   if (!text) return kExitUsage;
   auto replay = ParseReplay(*text);
@@ -334,28 +319,59 @@ int RunReplay(const std::string& path, Args& args) {
     std::cerr << "cryptwake-cli: " << path << ": " << replay.error << "\n";
     return kExitUsage;
   }
-  const ReplayHeader& h = replay.value->header;
-  // Another version or other data would play another game: say so instead of diverging.
-  if (h.version != CW_VERSION || h.dataHash != config->runDataHash) {
-    std::cerr << "cryptwake-cli: " << path << " was recorded with version " << h.version << " and data "
-              << HexHash(h.dataHash) << "; this is version " << CW_VERSION << " with data "
-              << HexHash(config->runDataHash) << ", so it would not play the same run\n";
+  ReplayHeader& h = replay.value->header;
+  const std::string here = std::string("this is version ") + CW_VERSION + " with data " + HexHash(config->runDataHash);
+  // A header without them cannot be checked, so it might play another game.
+  const bool noVersion = h.version.empty();
+  const bool noHash = h.dataHash == 0;
+  if ((noVersion || noHash) && !restamp) {
+    const char* missing = noVersion && noHash ? R"("version" and "dataHash")"
+                          : noVersion         ? R"("version")"
+                                              : R"("dataHash")";
+    std::cerr << "cryptwake-cli: " << path << " has no " << missing << " in its header; " << here
+              << ", so it might not play the same run\n";
     return kExitReplayMismatch;
   }
-  const RunResult result = PlayScripted(*config, *replay.value, kMaxRunTicks, nullptr, trace.Sink());
-  if (!trace.Close()) return kExitUsage;
+  if ((h.version != CW_VERSION || h.dataHash != config->runDataHash) && !restamp) {
+    std::cerr << "cryptwake-cli: " << path << " was recorded with version " << h.version << " and data "
+              << HexHash(h.dataHash) << "; " << here << ", so it would not play the same run\n";
+    return kExitReplayMismatch;
+  }
+  JsonLinesTrace trace;
+  const RunResult result =
+      PlayScripted(*config, *replay.value, kMaxRunTicks, nullptr, args.Flag("trace") ? &trace : nullptr);
+  if (restamp) {
+    // A rule or data changed on purpose: the same inputs now play this run, under this version and data.
+    h.version = CW_VERSION;
+    h.dataHash = config->runDataHash;
+    if (const std::string error = WriteTextFile(path, WriteReplay(*replay.value)); !error.empty()) {
+      std::cerr << "cryptwake-cli: the replay " << path << " " << error << "\n";
+      return kExitUsage;
+    }
+  }
   std::cout << ResultJson(result).dump() << "\n";
   return 0;
 }
 
-int RunSimulate(Args& args) {
-  auto config = LoadConfigOrReport(args);
+int RunSimulate(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram,
+            {{"level"}, {"hero"}, {"runs"}, {"seed"}, {"items"}, {"record"}, {"keys"}, {"tutorial-stage"}, kData});
   const auto runs = args.Integer("runs", 1, 1000000);
   const auto record = args.Text("record");
+  if (!args.Check()) return kExitUsage;
+  auto config = LoadConfigOrReport(args);
   if (!config) return kExitUsage;
   auto header = HeaderFrom(args, *config);
-  if (!args.Check() || !header || !runs) return kExitUsage;
+  if (!header) return kExitUsage;
+  if (!runs) {
+    std::cerr << "cryptwake-cli: simulate needs --runs N\n";
+    return kExitUsage;
+  }
   const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""));
+  if (!s.recordError.empty()) {
+    std::cerr << "cryptwake-cli: " << s.recordError << "\n";
+    return kExitUsage;
+  }
   const nlohmann::json out = {{"runs", s.runs},
                               {"wins", s.wins},
                               {"stalled", s.stalled},
@@ -370,57 +386,55 @@ int RunSimulate(Args& args) {
 }
 
 int RunStrings(int argc, char** argv) {
-  std::string language;
-  std::string dataDir = DefaultDataDir();
-  std::vector<std::string> words;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--lang" || a == "--data") && i + 1 < argc) {
-      (a == "--lang" ? language : dataDir) = argv[++i];
-    } else if (a.rfind("--", 0) == 0) {
-      std::cerr << "cryptwake-cli: unknown option " << a << "\n";
-      return kExitUsage;
-    } else {
-      words.push_back(a);
-    }
-  }
-  if (language.empty() || words.empty() || words.size() > 2) {
+  Args args(argc, argv, 2, kProgram, {{"lang"}, kData}, /*takesWords=*/true);
+  const auto typed = args.Text("lang");
+  const std::string dataDir = args.Text("data").value_or(DefaultDataDir());
+  const std::vector<std::string>& words = args.Words();
+  if (!args.Check()) return kExitUsage;
+  if (!typed || words.empty() || words.size() > 2) {
     std::cerr << "cryptwake-cli: strings needs --lang NAME, a KEY and at most one ARG\n";
     return kExitUsage;
   }
+  const auto language = LanguageFromName(*typed);
+  if (!language) {
+    std::cerr << "cryptwake-cli: unknown language \"" << *typed << "\" (" << LanguageNameList() << ")\n";
+    return kExitUsage;
+  }
+  const std::string tablePath = dataDir + "/strings.csv";
+  const auto table = ReadText(tablePath, "the strings table");
+  if (!table) return kExitUsage;
   Engine engine;
   engine.log.SetStderrLevel(LogLevel::Warning);
-  engine.Prefs().SetString("localization", language);
+  engine.Prefs().SetString("localization", *language);
   LocalizationManager& l10n = engine.CreateNode("LocalizationManager").Add<LocalizationManager>();
-  l10n.Service().Load(dataDir + "/strings.csv", engine.log);
-  l10n.Service().SetCurrentLanguage(language, engine.Prefs());
-  if (!l10n.Service().HasLanguage(language)) {
-    std::cerr << "cryptwake-cli: no texts in \"" << language << "\"; showing English\n";
+  l10n.Service().LoadText(*table, tablePath, engine.log);
+  l10n.Service().SetCurrentLanguage(*language, engine.Prefs());
+  if (!l10n.Service().HasLanguage(*language)) {
+    std::cerr << "cryptwake-cli: " << tablePath << " has no texts in " << *language << "; showing English\n";
   }
   std::cout << l10n.GetTranslatedText(words[0], words.size() > 1 ? words[1] : "") << "\n";
   return 0;
 }
 
-int RunProfile(Args& args) {
+int RunProfile(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram, {{"profile"}, kData});
   const std::string path = args.Text("profile").value_or(SqlitePreferences::DefaultPath());
+  if (!args.Check()) return kExitUsage;
   auto config = LoadConfigOrReport(args);
-  if (!args.Check() || !config) return kExitUsage;
+  if (!config) return kExitUsage;
+
+  Log openLog;  // the line below says it once
+  openLog.SetStderrLevel(static_cast<int>(LogLevel::Error) + 1);
+  auto opened = SqlitePreferences::Open(path, openLog);
+  using Status = SqlitePreferences::OpenStatus;
+  if (opened.status != Status::Opened) std::cerr << "cryptwake-cli: " << opened.message << "\n";
+  if (opened.status == Status::Locked) return kExitProfileInUse;
+  // The counters of a stand-in profile would pass for the player's.
+  if (!opened.store) return kExitUsage;
 
   Engine engine;
   engine.log.SetStderrLevel(LogLevel::Warning);
-  auto opened = SqlitePreferences::Open(path, engine.log);
-  if (opened.status == SqlitePreferences::OpenStatus::Locked) {
-    std::cerr << "cryptwake-cli: " << opened.message << "\n";
-    return kExitProfileInUse;
-  }
-  MemoryPreferences fallback;
-  if (opened.store) {
-    engine.SetPrefs(opened.store.get());
-  } else {
-    // The game goes on with a fresh profile that is not saved; the log line says why.
-    engine.log.Warning("Profile " + path + " could not be opened (" + opened.message + "); nothing will be saved");
-    engine.SetPrefs(&fallback);
-  }
+  engine.SetPrefs(opened.store.get());
   GameController& game = BuildGameState(engine, *config);
   engine.Tick();  // the first frame compacts the counters
   const nlohmann::json out = {{"path", path},
@@ -437,7 +451,8 @@ int RunProfile(Args& args) {
   return 0;
 }
 
-int RunSounds(Args& args) {
+int RunSounds(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram, {{"out"}});
   const std::string out = args.Text("out").value_or("");
   if (!args.Check() || out.empty()) {
     std::cerr << "cryptwake-cli: sounds needs --out DIR\n";
@@ -447,7 +462,7 @@ int RunSounds(Args& args) {
   std::filesystem::create_directories(out, ec);
   if (ec) {
     std::cerr << "cryptwake-cli: cannot create " << out << ": " << ec.message() << "\n";
-    return 1;
+    return kExitUsage;
   }
   for (const auto& recipe : SoundRecipes()) {
     const synth::Pcm pcm = recipe.render();
@@ -455,7 +470,7 @@ int RunSounds(Args& args) {
     const auto path = std::filesystem::path(out) / (std::string(recipe.name) + ".wav");
     if (!synth::WriteWav(path, pcm, &error)) {
       std::cerr << "cryptwake-cli: " << error << "\n";
-      return 1;
+      return kExitUsage;
     }
     std::printf("%-18s %6.2f s%s\n", std::string(recipe.name).c_str(), pcm.Seconds(), recipe.loops ? "  loop" : "");
   }
@@ -467,25 +482,17 @@ int RunSounds(Args& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
-    std::cout << cw::kUsage;
+    std::cout << cw::Usage();
     return argc < 2 ? cw::kExitUsage : 0;
   }
   const std::string command = argv[1];
-  cw::Args args(argc, argv, 2, "cryptwake-cli");
-  if (command == "maze") return cw::RunMaze(args);
+  if (command == "maze") return cw::RunMaze(argc, argv);
   if (command == "strings") return cw::RunStrings(argc, argv);
-  if (command == "profile") return cw::RunProfile(args);
-  if (command == "play") return cw::RunPlay(args);
-  if (command == "simulate") return cw::RunSimulate(args);
-  if (command == "sounds") return cw::RunSounds(args);
-  if (command == "replay") {
-    if (argc < 3 || std::string(argv[2]).rfind("--", 0) == 0) {
-      std::cerr << "cryptwake-cli: replay needs a file\n";
-      return cw::kExitUsage;
-    }
-    cw::Args rest(argc, argv, 3, "cryptwake-cli");
-    return cw::RunReplay(argv[2], rest);
-  }
-  std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::kUsage;
+  if (command == "profile") return cw::RunProfile(argc, argv);
+  if (command == "play") return cw::RunPlay(argc, argv);
+  if (command == "simulate") return cw::RunSimulate(argc, argv);
+  if (command == "sounds") return cw::RunSounds(argc, argv);
+  if (command == "replay") return cw::RunReplay(argc, argv);
+  std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::Usage();
   return cw::kExitUsage;
 }

@@ -2,14 +2,15 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <sys/resource.h>
+#ifdef CW_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
 #include "platform/Preferences.h"
+#include "platform/TextFile.h"
 #include "platform/sdl/Gl.h"
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/Language.h"
@@ -36,15 +38,22 @@ constexpr int kExitUsage = 2;
 constexpr int kExitProfileInUse = 3;
 constexpr int kExitNoWindow = 5;
 
-const char* const kUsage =
-    "usage: cryptwake [--level FILE] [--hero CLASS] [--seed S] [--lang NAME] [--inputs FILE]\n"
-    "                 [--profile PATH] [--data DIR] [--size WxH] [--mute]\n"
-    "                 [--screenshot OUT.png --after-ticks N] [--bench-frames N]\n"
-    "\n"
-    "  Plays a level in a window: tap or click a tile to move, drag to scroll, wheel or pinch to zoom,\n"
-    "  Escape pauses, F11 toggles full screen. Without --level a medium 8x8 level is played.\n"
-    "  --screenshot draws the state after N ticks (with --inputs applied) into a PNG and exits.\n"
-    "  --bench-frames lets the bot play N frames, then prints frame times, time to first frame and memory.\n";
+std::string Usage() {
+  return "usage: cryptwake [--level FILE] [--hero CLASS] [--seed S] [--lang NAME] [--inputs FILE]\n"
+         "                 [--profile PATH] [--data DIR] [--size WxH] [--mute]\n"
+         "                 [--screenshot OUT.png --after-ticks N] [--bench-frames N]\n"
+         "\n"
+         "  Plays a level in a window: tap or click a tile to move, drag to scroll, wheel or pinch to zoom,\n"
+         "  Escape pauses, F11 toggles full screen. Without --level a medium 8x8 level is played.\n"
+         "  --screenshot draws the state after N ticks (with --inputs applied) into a PNG and exits.\n"
+         "  --bench-frames lets the bot play N frames, then prints frame times, time to first frame and memory.\n"
+         "\n"
+         "  CLASS is one of " +
+         PlayerClassNameList() + " (Knight when not given).\n  NAME is one of " + LanguageNameList() +
+         ".\n"
+         "  Exit codes: 0 done, 2 bad arguments or files (an unreadable profile too), 3 the profile is in use\n"
+         "  by another running copy, 5 no display or no OpenGL ES 3.0.\n";
+}
 
 // The level played when none is given: the medium board, where the ghost wakes.
 LevelParameters DefaultLevel() {
@@ -74,26 +83,9 @@ LevelParameters DefaultLevel() {
 }
 
 std::optional<std::string> ReadText(const std::string& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "cryptwake: cannot read the " << what << " file " << path << "\n";
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::optional<std::string> LanguageFromName(const std::string& name) {
-  for (int i = 0; i < kLanguageCount; ++i) {
-    const std::string_view known = LanguageName(i);
-    if (known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return std::string(known);
-    }
-  }
-  return std::nullopt;
+  FileText file = ReadTextFile(path);
+  if (!file.text) std::cerr << "cryptwake: the " << what << " file " << path << " " << file.error << "\n";
+  return std::move(file.text);
 }
 
 std::optional<glm::ivec2> SizeFrom(const std::string& text) {
@@ -103,6 +95,18 @@ std::optional<glm::ivec2> SizeFrom(const std::string& text) {
   std::istringstream in(text);
   if (!(in >> w >> x >> h) || x != 'x' || w < 320 || h < 240 || w > 7680 || h > 4320) return std::nullopt;
   return glm::ivec2(w, h);
+}
+
+#ifdef CW_HAVE_ALSA
+void IgnoreAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...) {}
+#endif
+
+// While SDL looks for a sound card, alsa-lib prints a line for each thing it does not find; the game says
+// in its own line when it plays silent.
+void SilenceAlsa() {
+#ifdef CW_HAVE_ALSA
+  snd_lib_error_set_handler(IgnoreAlsa);
+#endif
 }
 
 double PeakResidentMegabytes() {
@@ -142,23 +146,24 @@ std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
   const std::string heroName = args.Text("hero").value_or("Knight");
   const auto hero = PlayerClassFromName(heroName);
   if (!hero) {
-    std::cerr << "cryptwake: unknown hero \"" << heroName << "\" (Warrior, Mage, Ranger, Barbarian, Knight or Thief)\n";
+    std::cerr << "cryptwake: unknown hero \"" << heroName << "\" (" << PlayerClassNameList() << ")\n";
     return std::nullopt;
   }
   o.header.hero = *hero;
-  if (auto seed = args.Integer("seed", 0, std::numeric_limits<long long>::max())) {
-    o.header.seed = static_cast<std::uint64_t>(*seed);
+  if (auto seed = args.Unsigned("seed")) {
+    o.header.seed = *seed;
   } else {
     o.header.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) >> 10U;
   }
   o.header.version = CW_VERSION;
   o.header.dataHash = config.runDataHash;
   if (auto lang = args.Text("lang")) {
-    o.language = LanguageFromName(*lang);
-    if (!o.language) {
-      std::cerr << "cryptwake: unknown language \"" << *lang << "\"\n";
+    const auto language = LanguageFromName(*lang);
+    if (!language) {
+      std::cerr << "cryptwake: unknown language \"" << *lang << "\" (" << LanguageNameList() << ")\n";
       return std::nullopt;
     }
+    o.language = std::string(*language);
   }
   if (auto path = args.Text("inputs")) {
     auto text = ReadText(*path, "inputs");
@@ -277,11 +282,27 @@ int Run(int argc, char** argv) {
   const auto started = Clock::now();
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return 0;
     }
   }
-  Args args(argc, argv, 1, "cryptwake");
+  Args args(argc, argv, 1, "cryptwake",
+            {{"level"},
+             {"hero"},
+             {"seed"},
+             {"lang"},
+             {"inputs"},
+             {"profile"},
+             {"data"},
+             {"size"},
+             {"mute", true},
+             {"screenshot"},
+             {"after-ticks"},
+             {"bench-frames"}});
+  if (!args.Check()) {
+    std::cerr << "cryptwake: --help lists the options\n";
+    return kExitUsage;
+  }
   const std::string dataDir = args.Text("data").value_or(DefaultDataDir());
   auto loaded = LoadGameConfig(dataDir);
   if (!loaded.config) {
@@ -295,23 +316,34 @@ int Run(int argc, char** argv) {
   }
   Options& o = *options;
   // The saved profile for play; scripted shots and benchmarks leave it alone unless one is named.
-  Log startLog;
-  startLog.SetStderrLevel(LogLevel::Warning);
   MemoryPreferences scratch;
   std::unique_ptr<SqlitePreferences> store;
   const bool scripted = o.screenshot.has_value() || o.benchFrames > 0;
   if (!scripted || o.profilePath) {
     const std::string path = o.profilePath.value_or(SqlitePreferences::DefaultPath());
-    auto opened = SqlitePreferences::Open(path, startLog);
-    if (opened.status == SqlitePreferences::OpenStatus::Locked) {
-      std::cerr << "cryptwake: " << opened.message << "\n";
-      return kExitProfileInUse;
+    Log openLog;  // each outcome is said once, below
+    openLog.SetStderrLevel(static_cast<int>(LogLevel::Error) + 1);
+    auto opened = SqlitePreferences::Open(path, openLog);
+    using Status = SqlitePreferences::OpenStatus;
+    switch (opened.status) {
+      case Status::Opened:
+        break;
+      case Status::Locked:
+        std::cerr << "cryptwake: " << opened.message << "\n";
+        return kExitProfileInUse;
+      case Status::Unreadable:
+        // Playing on a stand-in would look like lost progress; the file itself is fine.
+        std::cerr << "cryptwake: " << opened.message << "\n";
+        return kExitUsage;
+      case Status::ReadOnly:
+      case Status::MovedAside:
+        std::cerr << "cryptwake: " << opened.message << "\n";
+        break;
+      case Status::Failed:
+        std::cerr << "cryptwake: " << opened.message << "; this run is not saved\n";
+        break;
     }
-    if (opened.store) {
-      store = std::move(opened.store);
-    } else {
-      startLog.Warning("Profile " + path + " could not be opened (" + opened.message + "); nothing will be saved");
-    }
+    store = std::move(opened.store);
   }
   Preferences& profile = store ? static_cast<Preferences&>(*store) : scratch;
   // Scripted frames play as the simulator does: a player past the tutorial.
@@ -322,11 +354,14 @@ int Run(int argc, char** argv) {
   Log& log = session.GetEngine().log;
   log.SetStderrLevel(LogLevel::Warning);
   log.SetCapture(false);
-  if (store) log.OpenFile((std::filesystem::path(store->Path()).parent_path() / "cryptwake.log").string());
+  if (store && !store->IsReadOnly()) {
+    log.OpenFile((std::filesystem::path(store->Path()).parent_path() / "cryptwake.log").string());
+  }
   log.Info("seed " + std::to_string(o.header.seed));
   for (const ScriptedInput& input : o.inputs) session.Schedule(input);
 
   SDL_SetMainReady();
+  SilenceAlsa();
   sdl::Window::Options windowOptions;
   windowOptions.size = o.size;
   windowOptions.hidden = o.screenshot.has_value();

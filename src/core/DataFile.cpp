@@ -1,7 +1,9 @@
 #include "core/DataFile.h"
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
+
+#include "platform/TextFile.h"
 
 namespace cw {
 
@@ -14,11 +16,9 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash) {
 }
 
 DataFile DataFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DataError(path + ": cannot be read (missing or no permission)");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return FromText(path, buffer.str());
+  FileText file = ReadTextFile(path);
+  if (!file.text) throw DataError(path + ": " + file.error);
+  return FromText(path, *file.text);
 }
 
 DataFile DataFile::FromText(std::string name, std::string_view text) {
@@ -49,12 +49,31 @@ const nlohmann::json& DataFile::Field(const nlohmann::json& object, std::string_
 int DataFile::Int(const nlohmann::json& object, std::string_view where, std::string_view key, int min, int max) const {
   const auto& v = Field(object, where, key);
   if (!v.is_number_integer()) Fail(where, "\"" + std::string(key) + "\" must be an integer, not " + v.dump());
-  const auto n = v.get<long long>();
-  if (n < min || n > max) {
-    Fail(where, "\"" + std::string(key) + "\" is " + std::to_string(n) + ", outside " + std::to_string(min) + ".." +
+  if (!IntInRange(v, min, max)) {
+    Fail(where, "\"" + std::string(key) + "\" is " + v.dump() + ", outside " + std::to_string(min) + ".." +
                     std::to_string(max));
   }
-  return static_cast<int>(n);
+  return v.get<int>();
+}
+
+void DataFile::OnlyKeys(const nlohmann::json& object, std::string_view where,
+                        std::initializer_list<std::string_view> keys) const {
+  for (const auto& entry : object.items()) {
+    if (std::find(keys.begin(), keys.end(), entry.key()) != keys.end()) continue;
+    std::string known;
+    for (const std::string_view k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
+    Fail(where, "unknown key \"" + entry.key() + "\" (known: " + known + ")");
+  }
+}
+
+bool IntInRange(const nlohmann::json& v, long long min, long long max) {
+  // Values past 2^63 arrive unsigned; reading them signed would wrap them into the range.
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    return max >= 0 && u <= static_cast<std::uint64_t>(max) && static_cast<long long>(u) >= min;
+  }
+  const auto n = v.get<long long>();
+  return n >= min && n <= max;
 }
 
 double DataFile::Number(const nlohmann::json& object, std::string_view where, std::string_view key, double min,

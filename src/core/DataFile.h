@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,9 @@ class DataFile {
   [[noreturn]] void Fail(std::string_view where, std::string_view what) const;
   const nlohmann::json& Field(const nlohmann::json& object, std::string_view where, std::string_view key) const;
   int Int(const nlohmann::json& object, std::string_view where, std::string_view key, int min, int max) const;
+  // Fails on a key of `object` not among `keys`: a misspelt key would otherwise be ignored.
+  void OnlyKeys(const nlohmann::json& object, std::string_view where,
+                std::initializer_list<std::string_view> keys) const;
   double Number(const nlohmann::json& object, std::string_view where, std::string_view key, double min,
                 double max) const;
   std::string String(const nlohmann::json& object, std::string_view where, std::string_view key) const;
@@ -38,6 +42,9 @@ class DataFile {
   nlohmann::json root_;
   std::uint64_t hash_ = 0;
 };
+
+// Whether an integer JSON value lies in min..max, also when it is beyond what a long long holds.
+bool IntInRange(const nlohmann::json& v, long long min, long long max);
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 1469598103934665603ULL);
 

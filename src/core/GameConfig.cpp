@@ -18,6 +18,7 @@ bool HasAbility(PlayerClass c) {
 }
 
 void ReadHeroes(const DataFile& file, GameConfig& config) {
+  file.OnlyKeys(file.Root(), "top level", {"heroes"});
   const auto& heroes = file.Object(file.Root(), "top level", "heroes");
   for (const auto& [name, value] : heroes.items()) {
     if (!PlayerClassFromName(name)) file.Fail("heroes", "unknown hero class \"" + name + "\"");
@@ -26,6 +27,7 @@ void ReadHeroes(const DataFile& file, GameConfig& config) {
   for (int i = 0; i < kPlayerClassCount; ++i) {
     const std::string where = std::string("heroes.") + kClassNames[i];
     const auto& hero = file.Object(heroes, "heroes", kClassNames[i]);
+    file.OnlyKeys(hero, where, {"movementRate", "damageRatio", "abilityCount", "specialDescription"});
     HeroFigures& figures = config.heroes[static_cast<std::size_t>(i)];
     // A hero at 3 or less is down, so full health must be at least 4.
     figures.movementRate = file.Int(hero, where, "movementRate", 4, 99);
@@ -40,6 +42,7 @@ void ReadHeroes(const DataFile& file, GameConfig& config) {
 }
 
 void ReadModes(const DataFile& file, GameConfig& config) {
+  file.OnlyKeys(file.Root(), "top level", {"modes"});
   const auto& modes = file.Object(file.Root(), "top level", "modes");
   for (const auto& [name, value] : modes.items()) {
     if (!GameModeFromName(name)) file.Fail("modes", "unknown mode \"" + name + "\"");
@@ -47,6 +50,9 @@ void ReadModes(const DataFile& file, GameConfig& config) {
   for (int i = 0; i < 3; ++i) {
     const std::string where = std::string("modes.") + kModeNames[i];
     const auto& mode = file.Object(modes, "modes", kModeNames[i]);
+    file.OnlyKeys(mode, where,
+                  {"tileCount", "removeWallsCount", "trapsCount", "bonusesCount", "coinsReward", "energyCost",
+                   "experienceOnWin", "experienceOnLoss"});
     ModeDefaults& m = config.modes[static_cast<std::size_t>(i)];
     m.tileCount = file.Int(mode, where, "tileCount", 4, 64);
     const int interior = (m.tileCount - 1) * (m.tileCount - 1);
@@ -73,9 +79,10 @@ std::vector<int> IntList(const DataFile& file, const nlohmann::json& root, std::
   for (std::size_t i = 0; i < array.size(); ++i) {
     const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
     if (!array[i].is_number_integer()) file.Fail(where, "must be an integer, not " + array[i].dump());
-    const auto v = array[i].get<long long>();
-    if (v < min || v > kBig) file.Fail(where, std::to_string(v) + " is outside " + std::to_string(min) + "..1000000");
-    list.push_back(static_cast<int>(v));
+    if (!IntInRange(array[i], min, kBig)) {
+      file.Fail(where, array[i].dump() + " is outside " + std::to_string(min) + ".." + std::to_string(kBig));
+    }
+    list.push_back(array[i].get<int>());
   }
   if (list.empty()) file.Fail(key, "must not be empty");
   return list;
@@ -83,6 +90,10 @@ std::vector<int> IntList(const DataFile& file, const nlohmann::json& root, std::
 
 void ReadEconomy(const DataFile& file, GameConfig& config) {
   const auto& root = file.Root();
+  file.OnlyKeys(root, "top level",
+                {"experienceAmountForLevelUp", "maxEnergyChargeForLevel", "bonusForDay", "energyForTimeMultiplier",
+                 "energyForTimeFrequency", "coinsForRewardedVideo", "bonusCoinsAfterWinForRewardedVideo",
+                 "bonusCoinsAfterLoseForRewardedVideo", "energyForRewardedVideo"});
   EconomyConfig& e = config.economy;
   e.experienceAmountForLevelUp = IntList(file, root, "experienceAmountForLevelUp", 1);
   e.maxEnergyChargeForLevel = IntList(file, root, "maxEnergyChargeForLevel", 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "core/StoredValue.h"
 
@@ -10,6 +11,14 @@ namespace cw {
 namespace {
 constexpr std::string_view kZeroPair = "0,0";
 constexpr std::string_view kFreshEnergy = "10,10";  // a fresh profile starts with 20 energy
+
+// The counter's text. Another tool may have stored a plain integer; it reads as that number. GetInt gives its
+// fallback unless the key holds an integer, so two different fallbacks tell.
+std::string CounterText(const Preferences& prefs, std::string_view key) {
+  const int low = prefs.GetInt(key, std::numeric_limits<int>::min());
+  if (low == prefs.GetInt(key, std::numeric_limits<int>::max())) return std::to_string(low);
+  return prefs.GetString(key);
+}
 }  // namespace
 
 GameController* GameController::Instance() { return Engine::CurrentInstance<GameController>(); }
@@ -212,7 +221,7 @@ void GameController::ReportDamaged(std::string_view key, std::string_view text, 
 int GameController::ReadCounter(std::string_view key, std::string_view defaultText, int& cache) {
   Preferences& prefs = GetEngine().Prefs();
   if (!prefs.HasKey(key)) prefs.SetString(key, defaultText);
-  const std::string text = prefs.GetString(key);
+  const std::string text = CounterText(prefs, key);
   const StoredValue parsed = ParseStoredValue(text);
   if (!parsed.IsClean()) ReportDamaged(key, text, parsed);
   cache = parsed.value;
@@ -228,7 +237,7 @@ int GameController::GetCryptedValueFromString(std::string_view summary) { return
 
 void GameController::SetCryptedValue(std::string_view key, int value) {
   Preferences& prefs = GetEngine().Prefs();
-  std::string text = prefs.GetString(key);
+  std::string text = CounterText(prefs, key);
   const StoredValue parsed = ParseStoredValue(text);
   // A damaged text is rewritten as the value it reads as, so the damage stops here.
   if (!parsed.IsClean()) text = std::to_string(parsed.value);
@@ -240,7 +249,7 @@ void GameController::SetCryptedValue(std::string_view key, int value) {
 void GameController::UpdateValue(std::string_view key, int value) {
   Preferences& prefs = GetEngine().Prefs();
   if (!prefs.HasKey(key)) return;
-  const std::string text = prefs.GetString(key);
+  const std::string text = CounterText(prefs, key);
   std::int32_t last = 0;
   const std::int64_t difference =
       ParseStoredPart(LastStoredPart(text), last) ? static_cast<std::int64_t>(value) - last : value;

@@ -29,4 +29,10 @@ std::optional<PlayerClass> PlayerClassFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string PlayerClassNameList() {
+  std::string list;
+  for (const std::string_view name : kClassNames) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
 }  // namespace cw

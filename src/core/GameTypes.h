@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace cw {
@@ -15,5 +16,7 @@ inline constexpr int kPlayerClassCount = 6;
 std::string_view GameModeName(GameMode mode);
 std::optional<GameMode> GameModeFromName(std::string_view name);
 std::optional<PlayerClass> PlayerClassFromName(std::string_view name);
+// "Warrior, Mage, Ranger, Barbarian, Knight, Thief" for help texts and messages.
+std::string PlayerClassNameList();
 
 }  // namespace cw

@@ -22,41 +22,53 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr int kIntMin = std::numeric_limits<int>::min();
-constexpr int kMaxTileCount = 64;
 
 // "closeInfoPanel" closes the topmost hint panel (the second tutorial waits for one).
 constexpr std::array<std::string_view, 4> kButtons{"skip", "speedUp", "speedDown", "closeInfoPanel"};
 constexpr std::array<std::string_view, 4> kItems{"potion", "antidote", "scroll", "torch"};
 constexpr std::array<std::string_view, 7> kHeaderKeys{"seed", "level", "hero", "items", "keys", "version", "dataHash"};
 
-struct IntKey {
+// What a playable board allows, given its side n.
+struct LevelRange {
   std::string_view name;
   int LevelParameters::*field;
   int min;
+  int (*max)(int n);
+  bool dependsOnBoard;
 };
 
-// Every level key after "gameMode", in argument order.
-constexpr std::array<IntKey, 19> kLevelCounts{{
-    {"removeWallsCount", &LevelParameters::removeWallsCount, 0},
-    {"tileCount", &LevelParameters::tileCount, 1},
-    {"trapsCount", &LevelParameters::trapsCount, 0},
-    {"portalCount", &LevelParameters::portalCount, 0},
-    {"poisonCount", &LevelParameters::poisonCount, 0},
-    {"webCount", &LevelParameters::webCount, 0},
-    {"pikeCount", &LevelParameters::pikeCount, 0},
-    {"antidoteCount", &LevelParameters::antidoteCount, 0},
-    {"potionCount", &LevelParameters::potionCount, 0},
-    {"torchCount", &LevelParameters::torchCount, 0},
-    {"scrollCount", &LevelParameters::scrollCount, 0},
-    {"coinsCount", &LevelParameters::coinsCount, 0},
-    {"bonusesCount", &LevelParameters::bonusesCount, 0},
-    {"ghostSpeed", &LevelParameters::ghostSpeed, 0},
-    {"ghostDamage", &LevelParameters::ghostDamage, 0},
-    {"coinsReward", &LevelParameters::coinsReward, 0},
-    {"energyCost", &LevelParameters::energyCost, 0},
-    {"experienceOnLoss", &LevelParameters::experienceOnLoss, 0},
-    {"experienceOnWin", &LevelParameters::experienceOnWin, 0},
+constexpr int kMaxLevelID = 10000;
+constexpr int kMaxGhostDamage = 10;
+constexpr int kMaxAmount = 1000000;  // rewards, costs and experience
+
+constexpr int InteriorWalls(int n) { return (n - 1) * (n - 1); }  // what a carved maze has left to knock down
+constexpr int FreeTiles(int n) { return n * n - 2; }              // the start tile and the lair stay free
+
+// Every level key after "gameMode", in argument order. The things placed on the board are each
+// bounded by its free tiles here and checked together below.
+constexpr std::array<LevelRange, 19> kLevelCounts{{
+    {"removeWallsCount", &LevelParameters::removeWallsCount, 0, InteriorWalls, true},
+    {"tileCount", &LevelParameters::tileCount, kMinTileCount, [](int) { return kMaxTileCount; }, false},
+    {"trapsCount", &LevelParameters::trapsCount, 0, FreeTiles, true},
+    {"portalCount", &LevelParameters::portalCount, 0, FreeTiles, true},
+    {"poisonCount", &LevelParameters::poisonCount, 0, FreeTiles, true},
+    {"webCount", &LevelParameters::webCount, 0, FreeTiles, true},
+    {"pikeCount", &LevelParameters::pikeCount, 0, FreeTiles, true},
+    {"antidoteCount", &LevelParameters::antidoteCount, 0, FreeTiles, true},
+    {"potionCount", &LevelParameters::potionCount, 0, FreeTiles, true},
+    {"torchCount", &LevelParameters::torchCount, 0, FreeTiles, true},
+    {"scrollCount", &LevelParameters::scrollCount, 0, FreeTiles, true},
+    {"coinsCount", &LevelParameters::coinsCount, 0, FreeTiles, true},
+    {"bonusesCount", &LevelParameters::bonusesCount, 0, FreeTiles, true},
+    {"ghostSpeed", &LevelParameters::ghostSpeed, 0, [](int n) { return 2 * n; }, true},
+    {"ghostDamage", &LevelParameters::ghostDamage, 0, [](int) { return kMaxGhostDamage; }, false},
+    {"coinsReward", &LevelParameters::coinsReward, 0, [](int) { return kMaxAmount; }, false},
+    {"energyCost", &LevelParameters::energyCost, 0, [](int) { return kMaxAmount; }, false},
+    {"experienceOnLoss", &LevelParameters::experienceOnLoss, 0, [](int) { return kMaxAmount; }, false},
+    {"experienceOnWin", &LevelParameters::experienceOnWin, 0, [](int) { return kMaxAmount; }, false},
 }};
+constexpr std::size_t kFirstPlaced = 2;  // trapsCount .. bonusesCount
+constexpr std::size_t kLastPlaced = 12;
 
 // Raised inside this file only; the public functions turn it into Parsed::error.
 struct Fault {
@@ -145,14 +157,15 @@ const Json& Required(const Json& object, std::string_view key) {
   return *it;
 }
 
-int IntValue(const Json& j, std::string_view name, int min, int max) {
+// `where` qualifies the range when it depends on something else (" on a board of side 4").
+int IntValue(const Json& j, std::string_view name, int min, int max, std::string_view where = "") {
   if (!j.is_number_integer()) throw Fault{Quote(name) + " must be an integer, got " + Dump(j)};
   const bool beyondInt64 = j.is_number_unsigned() && j.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max();
   const std::int64_t value = beyondInt64 ? std::numeric_limits<std::int64_t>::max() : j.get<std::int64_t>();
   if (value >= min && value <= max) return static_cast<int>(value);
-  if (min == 0 && value < 0) throw Fault{Quote(name) + " must not be negative, got " + Dump(j)};
-  if (min == kIntMin || max == kIntMax) throw Fault{Quote(name) + " does not fit an int, got " + Dump(j)};
-  throw Fault{Quote(name) + " must be in " + std::to_string(min) + ".." + std::to_string(max) + ", got " + Dump(j)};
+  if (min == kIntMin && max == kIntMax) throw Fault{Quote(name) + " does not fit an int, got " + Dump(j)};
+  throw Fault{Quote(name) + " must be in " + std::to_string(min) + ".." + std::to_string(max) + std::string(where) +
+              ", got " + Dump(j)};
 }
 
 bool IsNonNegativeInteger(const Json& j) {
@@ -196,18 +209,31 @@ LevelParameters LevelFromJson(const Json& j) {
     const std::string& key = entry.key();
     const bool known =
         key == "levelID" || key == "gameMode" ||
-        std::any_of(kLevelCounts.begin(), kLevelCounts.end(), [&](const IntKey& k) { return k.name == key; });
+        std::any_of(kLevelCounts.begin(), kLevelCounts.end(), [&](const LevelRange& k) { return k.name == key; });
     if (!known) throw Fault{"unknown key " + Quote(key)};
   }
   LevelParameters level;
-  level.levelID = IntValue(Required(j, "levelID"), "levelID", 0, kIntMax);
+  level.levelID = IntValue(Required(j, "levelID"), "levelID", 0, kMaxLevelID);
   const Json& mode = Required(j, "gameMode");
   const auto gameMode = mode.is_string() ? GameModeFromName(mode.get_ref<const std::string&>()) : std::nullopt;
   if (!gameMode) throw Fault{R"("gameMode" must be "Hard", "Medium" or "Easy", got )" + Dump(mode)};
   level.gameMode = *gameMode;
-  for (const IntKey& k : kLevelCounts) {
-    const int max = k.name == "tileCount" ? kMaxTileCount : kIntMax;
-    level.*k.field = IntValue(Required(j, k.name), k.name, k.min, max);
+  // The board's side bounds most of the others.
+  const int n = IntValue(Required(j, "tileCount"), "tileCount", kMinTileCount, kMaxTileCount);
+  const std::string board = " on a board of side " + std::to_string(n);
+  for (const LevelRange& k : kLevelCounts) {
+    level.*k.field = IntValue(Required(j, k.name), k.name, k.min, k.max(n), k.dependsOnBoard ? board : "");
+  }
+  int placed = 0;
+  std::string names;
+  for (std::size_t i = kFirstPlaced; i <= kLastPlaced; ++i) {
+    placed += level.*kLevelCounts[i].field;
+    if (!names.empty()) names += i == kLastPlaced ? " and " : ", ";
+    names += kLevelCounts[i].name;
+  }
+  if (placed > FreeTiles(n)) {
+    throw Fault{names + " add up to " + std::to_string(placed) + board + ", which has room for " +
+                std::to_string(FreeTiles(n)) + " (tileCount² - 2: the start tile and the lair stay free)"};
   }
   return level;
 }
@@ -216,7 +242,7 @@ OrderedJson LevelToJson(const LevelParameters& level) {
   OrderedJson j;
   j["levelID"] = level.levelID;
   j["gameMode"] = GameModeName(level.gameMode);
-  for (const IntKey& k : kLevelCounts) j[std::string(k.name)] = level.*k.field;
+  for (const LevelRange& k : kLevelCounts) j[std::string(k.name)] = level.*k.field;
   return j;
 }
 
@@ -229,6 +255,10 @@ bool OnBoard(const Json& coordinate, int tileCount) {
 
 ScriptedInput InputFromJson(const Json& j, int tileCount) {
   if (!j.is_object()) throw Fault{"not a JSON object"};
+  // A replay handed over as inputs would otherwise fail on its header's keys one by one.
+  if (j.contains("dataHash") || j.contains("version") || (j.contains("seed") && j.contains("level"))) {
+    throw Fault{"this is a replay's header, not an input: a replay is played with `cryptwake-cli replay FILE`"};
+  }
   for (const auto& [key, value] : j.items()) {
     if (key != "tick" && key != "tap" && key != "button") throw Fault{"unknown key " + Quote(key)};
   }
@@ -236,6 +266,10 @@ ScriptedInput InputFromJson(const Json& j, int tileCount) {
   if (!IsNonNegativeInteger(tick)) throw Fault{R"("tick" must be a non-negative integer, got )" + Dump(tick)};
   ScriptedInput input;
   input.tick = tick.get<std::uint64_t>();
+  if (input.tick > kMaxInputTick) {
+    throw Fault{"tick " + Dump(tick) + " is past the last tick a run may take, " + std::to_string(kMaxInputTick) +
+                " (an hour of game time)"};
+  }
   const auto tap = j.find("tap");
   const auto button = j.find("button");
   if (tap != j.end() && button != j.end()) throw Fault{R"(has both "tap" and "button")"};

@@ -13,6 +13,12 @@
 
 namespace cw {
 
+// The sides of a board a level may have.
+inline constexpr int kMinTileCount = 2;
+inline constexpr int kMaxTileCount = 64;
+// The last tick an input may name: an hour of game time, as long as a headless run may take.
+inline constexpr std::uint64_t kMaxInputTick = 60ULL * 60ULL * 60ULL;
+
 // The 21 run parameters of SetGameLevel, in its argument order.
 struct LevelParameters {
   int levelID = 1;
@@ -70,12 +76,13 @@ struct Parsed {
 };
 
 // A level file: one JSON object whose keys are the 21 argument names
-// ("levelID", "gameMode" as "Hard"/"Medium"/"Easy", "removeWallsCount", ...).
+// ("levelID", "gameMode" as "Hard"/"Medium"/"Easy", "removeWallsCount", ...),
+// each in the range a playable board allows (README.md lists them).
 Parsed<LevelParameters> ParseLevel(std::string_view text);
 std::string WriteLevel(const LevelParameters& level);
 
 // JSON lines: {"tick":120,"tap":[z,x]} or {"tick":300,"button":"skip"}.
-// Ticks must not go down; taps must lie on a board of side `tileCount`.
+// Ticks must not go down nor pass kMaxInputTick; taps must lie on a board of side `tileCount`.
 // `firstLine` is the line number of the first line of `text` in its file.
 Parsed<std::vector<ScriptedInput>> ParseInputs(std::string_view text, int tileCount, int firstLine = 1);
 std::string WriteInput(const ScriptedInput& input);

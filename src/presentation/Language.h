@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace cw {
@@ -28,6 +30,38 @@ inline std::string_view LanguageName(int value) {
                                                        "Spanish", "Italian",  "French",     "Chinese",
                                                        "Korean",  "Japanese", "Portuguese", "Dutch"};
   return value >= 0 && value < kLanguageCount ? kNames[value] : "English";
+}
+
+// The name a player would type: the stored name, except for the one the service spells its own way.
+inline std::string_view LanguageEnglishName(int value) {
+  const std::string_view stored = LanguageName(value);
+  return stored == "Ukranian" ? "Ukrainian" : stored;
+}
+
+// The stored name of a language typed by a player (either spelling, any case); nothing when unknown.
+inline std::optional<std::string_view> LanguageFromName(std::string_view name) {
+  const auto same = [&](std::string_view known) {
+    if (known.size() != name.size()) return false;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      if (lower(known[i]) != lower(name[i])) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < kLanguageCount; ++i) {
+    if (same(LanguageName(i)) || same(LanguageEnglishName(i))) return LanguageName(i);
+  }
+  return std::nullopt;
+}
+
+// "Russian, English, Ukrainian, ..." for help texts and messages.
+inline std::string LanguageNameList() {
+  std::string list;
+  for (int i = 0; i < kLanguageCount; ++i) {
+    if (i > 0) list += ", ";
+    list += LanguageEnglishName(i);
+  }
+  return list;
 }
 
 }  // namespace cw

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Log.h"
+#include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "presentation/CsvTable.h"
 
@@ -26,15 +25,13 @@ std::shared_ptr<const StringTable> LocalizationService::SharedTable(const std::s
 }
 
 bool LocalizationService::Load(const std::string& path, Log& log) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log.Error(path + ": cannot be read; every text shows its key");
+  const FileText file = ReadTextFile(path);
+  if (!file.text) {
+    log.Error("the strings table " + path + " " + file.error + "; every text shows its key");
     table_ = std::make_shared<StringTable>();
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  LoadText(buffer.str(), path, log);
+  LoadText(*file.text, path, log);
   return true;
 }
 

@@ -108,8 +108,8 @@ RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint
   session.GetEngine().traceSink = trace;
   for (const ScriptedInput& input : replay.inputs) session.Schedule(input);
   std::uint64_t lastInput = replay.inputs.empty() ? 0 : replay.inputs.back().tick;
-  // Every input gets its tick, then the run goes on until it ends by itself.
-  while (session.GetEngine().TickCount() < lastInput) session.Tick();
+  // Every input gets its tick, then the run goes on until it ends by itself; inputs after its end have nothing to do.
+  while (!session.IsOver() && session.GetEngine().TickCount() < lastInput) session.Tick();
   session.RunToEnd(maxTicks);
   if (applied != nullptr) *applied = session.Applied();
   return session.Result();

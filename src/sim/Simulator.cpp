@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "core/StarRule.h"
+#include "platform/TextFile.h"
 #include "sim/Bot.h"
 #include "turns/SceneController.h"
 
@@ -52,7 +53,18 @@ SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, i
   std::vector<int> scores;
   std::vector<int> steps;
   std::vector<int> deaths;
-  if (!recordDir.empty()) std::filesystem::create_directories(recordDir);
+  if (!recordDir.empty()) {
+    std::error_code error;
+    if (std::filesystem::exists(recordDir, error) && !std::filesystem::is_directory(recordDir, error)) {
+      stats.recordError = "the replay directory " + recordDir + " is a file, not a directory";
+      return stats;
+    }
+    std::filesystem::create_directories(recordDir, error);
+    if (error) {
+      stats.recordError = "cannot make the replay directory " + recordDir + ": " + error.message();
+      return stats;
+    }
+  }
   const auto begin = std::chrono::steady_clock::now();
   for (int i = 0; i < runs; ++i) {
     ReplayHeader run = header;
@@ -69,8 +81,12 @@ SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, i
       stats.stars[StarsForWin(run.level.levelID, run.level.gameMode, result.deaths) - 1] += 1;
     }
     if (!recordDir.empty()) {
-      std::ofstream(std::filesystem::path(recordDir) / ("run-" + std::to_string(i + 1) + ".jsonl"))
-          << WriteReplay(replay);
+      const std::string path =
+          (std::filesystem::path(recordDir) / ("run-" + std::to_string(i + 1) + ".jsonl")).string();
+      if (std::string error = WriteTextFile(path, WriteReplay(replay)); !error.empty()) {
+        stats.recordError = "the replay " + path + " " + error;
+        return stats;
+      }
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

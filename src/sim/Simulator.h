@@ -9,8 +9,8 @@
 
 namespace cw {
 
-// Game time a headless run may take before it counts as still running: an hour.
-inline constexpr std::uint64_t kMaxRunTicks = 60ULL * 60ULL * 60ULL;
+// Game time a headless run may take before it counts as still running: an hour, as far as inputs may reach.
+inline constexpr std::uint64_t kMaxRunTicks = kMaxInputTick;
 // Hero steps after which the bot gives a run up (it counts as still running),
 // and inputs of any kind (a skip is no step).
 inline constexpr int kMaxBotSteps = 1500;
@@ -29,10 +29,13 @@ struct SimulationStats {
   double medianSteps = 0.0;
   double medianDeaths = 0.0;
   double runsPerSecond = 0.0;
+  // Why a replay could not be recorded (the directory, a full disk); the runs stop there and
+  // no half-written replay is left.
+  std::string recordError;
 };
 
 // `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...;
-// with `recordDir` each run's replay is written there as run-<n>.jsonl.
+// with `recordDir` (made when missing) each run's replay is written there as run-<n>.jsonl.
 SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
                          const std::string& recordDir = "");
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,12 +12,18 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "FullDisk.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Result {
   int exitCode = -1;
   std::string out;  // standard output
+  std::string err;  // standard error
   std::string all;  // standard output, then standard error
 };
 
@@ -35,7 +42,8 @@ Result Cli(const std::string& arguments) {
   std::ifstream in(errors);
   std::stringstream err;
   err << in.rdbuf();
-  r.all = r.out + err.str();
+  r.err = err.str();
+  r.all = r.out + r.err;
   std::filesystem::remove(errors);
   return r;
 }
@@ -71,12 +79,124 @@ TEST(CliTest, BadArgumentsAndDataAreRefusedWithExitCode2) {
       {"maze --colour red", "unknown option --colour"},
       {"dance", "unknown command"},
       {"maze --data /nonexistent", "/nonexistent/heroes.json: cannot be read"},
+      // A fault in one option leaves the others known; an option without its value says so.
+      {"maze --size 0 --json --seed 3", "--size must be an integer from 1 to 256, not \"0\""},
+      {"profile --profile", "--profile needs a value"},
+      {"strings --lang", "--lang needs a value"},
+      {"maze --data", "--data needs a value"},
+      {"maze --json yes", "unexpected argument \"yes\""},
+      {"maze --seed 18446744073709551616", "--seed must be an integer from 0 to 18446744073709551615"},
+      {"maze --seed -1", "--seed must be an integer from 0 to 18446744073709551615, not \"-1\""},
+      {"strings --lang Klingon Warrior", "unknown language \"Klingon\" (Russian, English, Ukrainian, German,"},
+      {"strings --lang English Warrior --data /nonexistent",
+       "the strings table /nonexistent/strings.csv cannot be read: No such file or directory"},
+      {"play --level /tmp --hero Knight --seed 1", "level file /tmp is a directory, not a file"},
+      {"replay /tmp", "replay /tmp is a directory, not a file"},
   };
   for (const Case& c : cases) {
     const Result r = Cli(c.arguments);
     EXPECT_EQ(r.exitCode, 2) << c.arguments;
     EXPECT_NE(r.all.find(c.message), std::string::npos) << c.arguments << "\n" << r.all;
+    if (c.arguments != "dance") {  // an unknown command also prints the usage
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << "\n" << r.err;
+    }
   }
+}
+
+// Files that are not what their option asks for: one line naming the file and the fault, exit code 2, and
+// nothing half written left behind.
+TEST(CliTest, BadFilesGetOneLineAndExitCode2) {
+  const fs::path dir = fs::temp_directory_path() / ("cw-badfiles-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string level = std::string(CW_SOURCE_DIR) + "/tools/levels/medium-8x8.json";
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  };
+  const std::string run = "--level " + level + " --hero Knight --seed 5 ";
+  const std::string fastGhost =
+      write("fast-ghost.json", R"({"levelID":1,"gameMode":"Easy","removeWallsCount":8,)"
+                               R"("tileCount":8,"trapsCount":2,"portalCount":0,"poisonCount":0,)"
+                               R"("webCount":0,"pikeCount":0,"antidoteCount":0,"potionCount":0,)"
+                               R"("torchCount":0,"scrollCount":0,"coinsCount":0,"bonusesCount":0,)"
+                               R"("ghostSpeed":300000000,"ghostDamage":0,"coinsReward":0,)"
+                               R"("energyCost":0,"experienceOnLoss":0,"experienceOnWin":0})");
+  const std::string farTick =
+      write("far.jsonl", "{\"tick\":2,\"tap\":[0,0]}\n{\"tick\":4294967296,\"button\":\"skip\"}\n");
+  const std::string aFile = write("a-file", "x");
+  ASSERT_EQ(Cli("play " + run + "--record " + (dir / "run.jsonl").string()).exitCode, 0);
+
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"play --level " + fastGhost + " --hero Knight --seed 5",
+       fastGhost + ": level: \"ghostSpeed\" must be in 0..16 on a board of side 8, got 300000000"},
+      {"play " + run + "--inputs " + dir.string(), "input file " + dir.string() + " is a directory, not a file"},
+      {"play " + run + "--inputs " + farTick, farTick + ": line 2: tick 4294967296 is past the last tick"},
+      {"play " + run + "--inputs " + (dir / "run.jsonl").string(),
+       "line 1: this is a replay's header, not an input: a replay is played with `cryptwake-cli replay FILE`"},
+      {"play " + run + "--record /dev/full", "the replay /dev/full cannot be written: No space left on device"},
+      {"play " + run + "--record " + dir.string(), "the replay " + dir.string() + " cannot be written: Is a directory"},
+      {"simulate " + run + "--runs 1 --record " + aFile, "the replay directory " + aFile + " is a file"},
+      {"simulate " + run + "--runs 1 --record /proc/cw-replays", "cannot make the replay directory /proc/cw-replays"},
+      {"profile --profile " + dir.string(), "Profile " + dir.string() + " is a directory, not a profile file"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Cli(c.arguments);
+    EXPECT_EQ(r.exitCode, 2) << c.arguments << "\n" << r.all;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.arguments;
+  }
+  EXPECT_TRUE(fs::is_directory(dir)) << "a directory named as the profile stays where it is";
+  EXPECT_TRUE(fs::exists("/dev/full"));
+  fs::remove_all(dir);
+}
+
+TEST(CliTest, EverySampleLevelPlays) {
+  for (const auto& entry : fs::directory_iterator(fs::path(CW_SOURCE_DIR) / "tools" / "levels")) {
+    const Result r = Cli("simulate --level " + entry.path().string() + " --hero Mage --runs 1 --seed 2");
+    EXPECT_EQ(r.exitCode, 0) << entry.path() << "\n" << r.all;
+  }
+}
+
+// A full disk is told as such; the profile is read but not moved, and no empty replay is left to pass for one.
+TEST(CliTest, AFullDiskSaysSoAndLosesNothing) {
+  cw::test::FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const std::string profile = (disk.Dir() / "profile.db").string();
+  ASSERT_EQ(Cli("profile --profile " + profile).exitCode, 0);
+  std::string before;
+  std::getline(std::ifstream(profile, std::ios::binary), before, '\0');
+  ASSERT_TRUE(fs::create_directory(disk.Dir() / "runs"));
+  ASSERT_TRUE(disk.Fill());
+
+  Result r = Cli("profile --profile " + profile);
+  EXPECT_EQ(r.exitCode, 0) << r.all;
+  EXPECT_NE(r.err.find("Profile " + profile + " cannot be saved (no space left on the device)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["energy"], 20);
+  std::string after;
+  std::getline(std::ifstream(profile, std::ios::binary), after, '\0');
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(fs::exists(profile + ".corrupt-1"));
+
+  const std::string run =
+      "--level " + std::string(CW_SOURCE_DIR) + "/tools/levels/medium-8x8.json --hero Knight --seed 5";
+  const std::string replay = (disk.Dir() / "run.jsonl").string();
+  r = Cli("play " + run + " --record " + replay);
+  EXPECT_EQ(r.exitCode, 2) << r.all;
+  EXPECT_NE(r.err.find("the replay " + replay + " cannot be written: No space left on device"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(replay));
+
+  r = Cli("simulate " + run + " --runs 2 --record " + (disk.Dir() / "runs").string());
+  EXPECT_EQ(r.exitCode, 2) << r.all;
+  EXPECT_NE(r.err.find("/runs/run-1.jsonl cannot be written: No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(disk.Dir() / "runs"));
 }
 
 TEST(CliTest, PlayRecordsAReplayThatPlaysTheSameAndBadFilesAreNamed) {
@@ -120,6 +240,14 @@ TEST(CliTest, PlayRecordsAReplayThatPlaysTheSameAndBadFilesAreNamed) {
   bad = Cli("replay " + replay);
   EXPECT_EQ(bad.exitCode, 4);
   EXPECT_NE(bad.all.find("would not play the same run"), std::string::npos) << bad.all;
+
+  // Without a version it cannot be checked: the message names what is missing.
+  auto header = nlohmann::json::parse(text.substr(0, text.find('\n')));
+  header.erase("version");
+  std::ofstream(replay) << header.dump() << text.substr(text.find('\n'));
+  bad = Cli("replay " + replay);
+  EXPECT_EQ(bad.exitCode, 4);
+  EXPECT_NE(bad.err.find(replay + " has no \"version\" in its header; this is version"), std::string::npos) << bad.err;
   std::filesystem::remove_all(dir);
 }
 
@@ -153,6 +281,18 @@ TEST(CliTest, StringsPrintsATranslation) {
   EXPECT_NE(counter.out.find('7'), std::string::npos) << counter.out;
   EXPECT_EQ(Cli("strings --lang English no_such_key 7").out, "no_such_key\n");
   EXPECT_EQ(Cli("strings Warrior").exitCode, 2);
+  // The English spelling and the stored one name the same column.
+  const Result ukrainian = Cli("strings --lang Ukrainian Warrior");
+  EXPECT_EQ(ukrainian.exitCode, 0) << ukrainian.all;
+  EXPECT_EQ(ukrainian.out, Cli("strings --lang Ukranian Warrior").out);
+  EXPECT_NE(ukrainian.out, "Warrior\n");
+}
+
+TEST(CliTest, HelpNamesTheHeroesAndTheLanguages) {
+  const Result help = Cli("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Warrior, Mage, Ranger, Barbarian, Knight, Thief"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Russian, English, Ukrainian, German"), std::string::npos) << help.out;
 }
 
 TEST(CliTest, ProfileIsCompactedAndASecondWriterIsTurnedAway) {

@@ -150,6 +150,17 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
       {"heroes.json", R"({"heroes":{"Paladin":{}}})", "unknown hero class \"Paladin\""},
       {"modes.json", modesOk + R"("Medium":{}}})", "modes.Medium: missing field \"tileCount\""},
       {"economy.json", R"({"experienceAmountForLevelUp":[10,"x"]})", "experienceAmountForLevelUp[1]"},
+      // A misspelt key would be ignored and its field silently take another value.
+      {"heroes.json", R"({"heroes":{"Warrior":{"movementRate":9,"damageRatio":1,"specialDescription":"x","speed":2}}})",
+       "heroes.Warrior: unknown key \"speed\""},
+      {"heroes.json", R"({"heroes":{},"villains":{}})", "top level: unknown key \"villains\""},
+      {"modes.json", modesOk + R"("Medium":{"tilecount":8}}})", "modes.Medium: unknown key \"tilecount\""},
+      {"economy.json", R"({"energyForRewardVideo":5})", "top level: unknown key \"energyForRewardVideo\""},
+      // Integers past 2^63 are reported as written, not wrapped.
+      {"heroes.json", R"({"heroes":{"Warrior":{"movementRate":18446744073709551615}}})",
+       "\"movementRate\" is 18446744073709551615, outside 4..99"},
+      {"economy.json", R"({"experienceAmountForLevelUp":[9223372036854775808]})",
+       "experienceAmountForLevelUp[0]: 9223372036854775808 is outside 1..1000000"},
   };
   for (const Case& c : cases) {
     for (const char* f : {"heroes.json", "modes.json", "economy.json"}) {
@@ -164,6 +175,8 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
   }
   std::filesystem::remove(dir / "economy.json");
   EXPECT_NE(LoadGameConfig(dir.string()).error.find("economy.json: cannot be read"), std::string::npos);
+  std::filesystem::create_directory(dir / "economy.json");
+  EXPECT_NE(LoadGameConfig(dir.string()).error.find("economy.json: is a directory"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 

@@ -29,17 +29,17 @@ std::vector<std::string> Show(const std::vector<ScriptedInput>& inputs) {
   return shown;
 }
 
-// Every field different, so a swapped pair of keys shows.
+// Every field different, so a swapped pair of keys shows; all in range on its 16x16 board.
 LevelParameters DistinctLevel() {
-  return {40, GameMode::Medium, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  return {40, GameMode::Medium, 1, 16, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 2, 17, 18, 19, 20};
 }
 
 TEST(RunRecordTest, LevelsRoundTripInArgumentOrder) {
   EXPECT_EQ(WriteLevel(DistinctLevel()),
-            R"({"levelID":40,"gameMode":"Medium","removeWallsCount":1,"tileCount":2,"trapsCount":3,"portalCount":4,)"
+            R"({"levelID":40,"gameMode":"Medium","removeWallsCount":1,"tileCount":16,"trapsCount":3,"portalCount":4,)"
             R"("poisonCount":5,"webCount":6,"pikeCount":7,"antidoteCount":8,"potionCount":9,"torchCount":10,)"
-            R"("scrollCount":11,"coinsCount":12,"bonusesCount":13,"ghostSpeed":14,"ghostDamage":15,"coinsReward":16,)"
-            R"("energyCost":17,"experienceOnLoss":18,"experienceOnWin":19})");
+            R"("scrollCount":11,"coinsCount":12,"bonusesCount":13,"ghostSpeed":14,"ghostDamage":2,"coinsReward":17,)"
+            R"("energyCost":18,"experienceOnLoss":19,"experienceOnWin":20})");
 
   // Other tools may indent and order the keys as they like.
   const std::string pretty = json::parse(WriteLevel(DistinctLevel())).dump(2);
@@ -47,12 +47,24 @@ TEST(RunRecordTest, LevelsRoundTripInArgumentOrder) {
   ASSERT_TRUE(fromPretty.value) << fromPretty.error;
   EXPECT_EQ(*fromPretty.value, DistinctLevel());
 
-  const std::pair<GameMode, int> edges[] = {{GameMode::Hard, 1}, {GameMode::Medium, 64}, {GameMode::Easy, 8}};
-  for (const auto& [mode, tileCount] : edges) {
+  // The edges of what a board allows, and the tutorial's boards with every interior wall knocked down.
+  const auto edge = [](int n, int removeWalls, int traps, int coins, int ghostSpeed) {
     LevelParameters level;
     level.levelID = 0;
-    level.gameMode = mode;
-    level.tileCount = tileCount;
+    level.tileCount = n;
+    level.removeWallsCount = removeWalls;
+    level.trapsCount = traps;
+    level.coinsCount = coins;
+    level.ghostSpeed = ghostSpeed;
+    return level;
+  };
+  LevelParameters top = edge(64, 63 * 63, 4000, 94, 128);
+  top.levelID = 10000;
+  top.gameMode = GameMode::Hard;
+  top.ghostDamage = 10;
+  top.coinsReward = top.energyCost = top.experienceOnLoss = top.experienceOnWin = 1000000;
+  for (const LevelParameters& level :
+       {edge(2, 1, 1, 1, 4), edge(4, 9, 0, 0, 1), edge(6, 17, 0, 0, 1), edge(8, 0, 0, 0, 0), top}) {
     const Parsed<LevelParameters> parsed = ParseLevel(WriteLevel(level));
     ASSERT_TRUE(parsed.value) << parsed.error;
     EXPECT_EQ(*parsed.value, level);
@@ -165,11 +177,27 @@ TEST(RunRecordTest, RejectsMalformedRecordsNamingLineAndFault) {
       {Kind::kLevel, "{\"levelID\":3," + Level().substr(1), R"(level: duplicate key "levelID")"},
       {Kind::kLevel, Level({{"trapsCount", "3"}}), R"(level: "trapsCount" must be an integer)"},
       {Kind::kLevel, Level({{"ghostSpeed", 1.0}}), R"(level: "ghostSpeed" must be an integer)"},
-      {Kind::kLevel, Level({{"tileCount", 0}}), R"(level: "tileCount" must be in 1..64, got 0)"},
-      {Kind::kLevel, Level({{"tileCount", 65}}), R"(level: "tileCount" must be in 1..64, got 65)"},
-      {Kind::kLevel, Level({{"coinsReward", -1}}), R"(level: "coinsReward" must not be negative)"},
-      {Kind::kLevel, Level({{"levelID", -1}}), R"(level: "levelID" must not be negative)"},
-      {Kind::kLevel, Level({{"energyCost", 2147483648}}), R"(level: "energyCost" does not fit an int)"},
+      // What a playable board allows: every field has its range, several depend on the side.
+      {Kind::kLevel, Level({{"tileCount", 0}}), R"(level: "tileCount" must be in 2..64, got 0)"},
+      {Kind::kLevel, Level({{"tileCount", 1}}), R"(level: "tileCount" must be in 2..64, got 1)"},
+      {Kind::kLevel, Level({{"tileCount", 65}}), R"(level: "tileCount" must be in 2..64, got 65)"},
+      {Kind::kLevel, Level({{"coinsReward", -1}}), R"(level: "coinsReward" must be in 0..1000000, got -1)"},
+      {Kind::kLevel, Level({{"levelID", -1}}), R"(level: "levelID" must be in 0..10000, got -1)"},
+      {Kind::kLevel, Level({{"levelID", 10001}}), R"(level: "levelID" must be in 0..10000, got 10001)"},
+      {Kind::kLevel, Level({{"energyCost", 2147483648}}), R"("energyCost" must be in 0..1000000, got 2147483648)"},
+      {Kind::kLevel, Level({{"experienceOnWin", 18446744073709551615U}}),
+       R"("experienceOnWin" must be in 0..1000000, got 18446744073709551615)"},
+      {Kind::kLevel, Level({{"removeWallsCount", 50}}),
+       R"(level: "removeWallsCount" must be in 0..49 on a board of side 8, got 50)"},
+      {Kind::kLevel, Level({{"removeWallsCount", 2147483647}}), R"("removeWallsCount" must be in 0..49 on a board)"},
+      {Kind::kLevel, Level({{"ghostSpeed", 214748365}}), R"("ghostSpeed" must be in 0..16 on a board of side 8)"},
+      {Kind::kLevel, Level({{"ghostDamage", 214748365}}), R"(level: "ghostDamage" must be in 0..10, got 214748365)"},
+      {Kind::kLevel, Level({{"trapsCount", 214748365}}), R"("trapsCount" must be in 0..62 on a board of side 8)"},
+      {Kind::kLevel, Level({{"tileCount", 4}, {"trapsCount", 100}}), R"("trapsCount" must be in 0..14 on a board)"},
+      {Kind::kLevel, Level({{"tileCount", 4}, {"trapsCount", 10}, {"potionCount", 3}, {"coinsCount", 2}}),
+       "level: trapsCount, portalCount, poisonCount, webCount, pikeCount, antidoteCount, potionCount, torchCount, "
+       "scrollCount, coinsCount and bonusesCount add up to 15 on a board of side 4, which has room for 14"},
+      {Kind::kLevel, Level({{"gameMode", "Nightmare"}}), R"(level: "gameMode" must be "Hard", "Medium" or "Easy")"},
       {Kind::kLevel, Level({{"gameMode", "hard"}}), R"(level: "gameMode" must be "Hard", "Medium" or "Easy")"},
       {Kind::kLevel, Level({{"gameMode", 0}}), R"(level: "gameMode" must be)"},
 
@@ -195,6 +223,11 @@ TEST(RunRecordTest, RejectsMalformedRecordsNamingLineAndFault) {
       {Kind::kInputs, R"({"tick":1,"tick":2,"tap":[0,0]})", R"(line 10: duplicate key "tick")"},
       {Kind::kInputs, tap + "\n" + R"({"tick":1,"tap":[0,0])", "line 11: bad JSON at column 22"},
       {Kind::kInputs, "[1]", "line 10: not a JSON object"},
+      // Ticks past an hour of game time would run for minutes or for ever.
+      {Kind::kInputs, R"({"tick":216001,"tap":[0,0]})", "line 10: tick 216001 is past the last tick a run may take"},
+      {Kind::kInputs, R"({"tick":4294967296,"tap":[0,0]})", "line 10: tick 4294967296 is past the last tick"},
+      {Kind::kInputs, R"({"tick":18446744073709551615,"button":"skip"})", "line 10: tick 18446744073709551615 is"},
+      {Kind::kInputs, Header(), "line 10: this is a replay's header, not an input"},
 
       {Kind::kReplay, " \n\n", "replay: no header line"},
       {Kind::kReplay, "\n\n{\"seed\":7,", "line 3: bad JSON at column"},
@@ -209,7 +242,8 @@ TEST(RunRecordTest, RejectsMalformedRecordsNamingLineAndFault) {
       {Kind::kReplay, Header({{"hero", nullptr}}), R"(line 1: missing "hero")"},
       {Kind::kReplay, Header({{"level", nullptr}}), R"(line 1: missing "level")"},
       {Kind::kReplay, Header({{"level", {{"ghostDamage", nullptr}}}}), R"(line 1: level: missing "ghostDamage")"},
-      {Kind::kReplay, Header({{"level", {{"tileCount", 99}}}}), R"(line 1: level: "tileCount" must be in 1..64)"},
+      {Kind::kReplay, Header({{"level", {{"tileCount", 99}}}}), R"(line 1: level: "tileCount" must be in 2..64)"},
+      {Kind::kReplay, Header() + "\n" + R"({"tick":216001,"tap":[0,0]})", "line 2: tick 216001 is past the last tick"},
       {Kind::kReplay, Header({{"items", json::array({"potion", "scroll", "potion"})}}),
        R"(line 1: item "potion" is listed twice)"},
       {Kind::kReplay, Header({{"items", json::array({"sword"})}}), R"(line 1: unknown item "sword")"},

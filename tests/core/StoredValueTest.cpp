@@ -83,6 +83,19 @@ TEST_F(ProfileTest, DamagedTextsReadAsDefinedLogOnceAndHealOnTheNextWrite) {
   EXPECT_EQ(engine.Prefs().GetString("experienceAmount"), "0,0");
 }
 
+// Another tool writes a counter as a plain integer ("UPDATE prefs SET value=5"): it is that number, not 0.
+TEST_F(ProfileTest, ACounterStoredAsAnIntegerReadsAsItsNumberAndKeepsItOnWrites) {
+  engine.Prefs().SetInt("coinsCount", 5);
+  EXPECT_EQ(game->CoinsCount(), 5);
+  game->CoinsCount(3);
+  EXPECT_EQ(game->CoinsCount(), 8);
+  EXPECT_EQ(engine.Prefs().GetString("coinsCount"), "5,3");
+  engine.Prefs().SetInt("experienceAmount", -7);
+  game->UpdateValue("experienceAmount", 20);
+  EXPECT_EQ(game->ExperienceAmount(), 20);
+  EXPECT_FALSE(engine.log.Contains("\"coinsCount\"")) << "an integer is no damage";
+}
+
 TEST_F(ProfileTest, UpdateValueKeepsTheLastPartAndSkipsMissingKeys) {
   engine.Prefs().SetString("coinsCount", "1,2,3,40");
   game->UpdateValue("coinsCount", 46);

@@ -121,6 +121,15 @@ TEST(DeviceLanguageTest, LocalesMapToTheTablesNames) {
   }
 }
 
+TEST(LanguageNameTest, TypedNamesGiveTheStoredNameInEitherSpelling) {
+  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+      {"Ukrainian", "Ukranian"}, {"ukranian", "Ukranian"}, {"GERMAN", "German"},     {"English", "English"},
+      {"Klingon", std::nullopt}, {"", std::nullopt},       {"Englis", std::nullopt},
+  };
+  for (const auto& [typed, stored] : cases) EXPECT_EQ(LanguageFromName(typed), stored) << typed;
+  EXPECT_NE(LanguageNameList().find("Russian, English, Ukrainian, German"), std::string::npos);
+}
+
 class OptionsTest : public LocalizationTest {
  protected:
   OptionsManager& Open() {

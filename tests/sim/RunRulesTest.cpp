@@ -264,6 +264,11 @@ TEST_F(RunRulesTest, SameSeedAndInputsPlayTheSameRunAndAReplayReproducesIt) {
       EXPECT_EQ(replayed.ghostSteps, first.ghostSteps);
       EXPECT_EQ(replayed.tick, first.tick);
     }
+    // An input after the run's end has nothing to do: the run is not played on up to its tick.
+    parsed.value->inputs.push_back({kMaxInputTick, PressButton{"skip"}});
+    const RunResult padded = PlayScripted(*loaded.config, *parsed.value, kMaxRunTicks);
+    EXPECT_EQ(padded.tick, first.tick);
+    EXPECT_EQ(padded.outcome, first.outcome);
   }
 }
 

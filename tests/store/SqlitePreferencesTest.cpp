@@ -311,10 +311,6 @@ void WriteProfile(const std::string& path, int rows) {
   }
 }
 
-void SkipIfReadable(const std::string& path) {
-  if (std::ifstream(path).is_open()) GTEST_SKIP() << "file permissions do not bind this user";
-}
-
 // Each damage leaves the profile at path and returns its bytes as damaged.
 struct Damage {
   const char* name;
@@ -359,14 +355,6 @@ const Damage kDamages[] = {
                        "INSERT INTO prefs VALUES(1, 'a', 'b');"));
        db.reset();
        return ReadBytes(path);
-     }},
-    {"Unreadable",
-     [](const std::string& path) {
-       WriteProfile(path, 3);
-       std::string bytes = ReadBytes(path);
-       fs::permissions(path, fs::perms::none);
-       SkipIfReadable(path);
-       return bytes;
      }},
 };
 
@@ -434,6 +422,154 @@ TEST_F(SqlitePreferencesTest, DamagedProfileThatCannotBeMovedFailsAndStaysPut) {
   EXPECT_TRUE(HasLine(log_, LogLevel::Error, path_));
   EXPECT_TRUE(HoldsBytes(path_, garbage));
   EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
+}
+
+// SQLite's own file layer with a fault switched on, for what no file mode can show to root: a full disk (writes
+// and growing the WAL's shared memory fail with ENOSPC) or a profile this user may not open (EACCES).
+class FaultyVfs {
+ public:
+  enum class Fault { kDiskFull, kNoPermission };
+
+  explicit FaultyVfs(Fault fault) : fault_(fault), real_(sqlite3_vfs_find(nullptr)), vfs_(*real_) {
+    current_ = this;
+    vfs_.zName = "cw-faulty";
+    vfs_.xOpen = &Open;
+    vfs_.xGetLastError = &LastError;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FaultyVfs() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+    current_ = nullptr;
+  }
+  FaultyVfs(const FaultyVfs&) = delete;
+  FaultyVfs& operator=(const FaultyVfs&) = delete;
+
+ private:
+  struct Methods {
+    const sqlite3_io_methods* real;
+    sqlite3_io_methods faulty;
+  };
+
+  // The real file keeps its state; only its method table is swapped for one whose writes fail.
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    FaultyVfs& self = *current_;
+    if (self.fault_ == Fault::kNoPermission && (flags & SQLITE_OPEN_MAIN_DB) != 0) {
+      file->pMethods = nullptr;
+      self.errno_ = EACCES;
+      return SQLITE_CANTOPEN;
+    }
+    const int rc = self.real_->xOpen(self.real_, name, file, flags, outFlags);
+    if (rc == SQLITE_OK && file->pMethods != nullptr && self.fault_ == Fault::kDiskFull) {
+      file->pMethods = &self.FaultyFor(file->pMethods);
+    }
+    return rc;
+  }
+
+  static int Write(sqlite3_file*, const void*, int, sqlite3_int64) {
+    current_->errno_ = ENOSPC;
+    return SQLITE_FULL;
+  }
+
+  static int ShmMap(sqlite3_file* file, int page, int pageSize, int extend, void volatile** out) {
+    if (extend != 0) {
+      current_->errno_ = ENOSPC;
+      return SQLITE_IOERR_SHMSIZE;
+    }
+    return current_->RealFor(file->pMethods).xShmMap(file, page, pageSize, extend, out);
+  }
+
+  static int LastError(sqlite3_vfs*, int, char*) { return current_->errno_; }
+
+  const sqlite3_io_methods& FaultyFor(const sqlite3_io_methods* real) {
+    for (const auto& m : methods_) {
+      if (m->real == real) return m->faulty;
+    }
+    auto m = std::make_unique<Methods>(Methods{real, *real});
+    m->faulty.xWrite = &Write;
+    if (real->iVersion >= 2) m->faulty.xShmMap = &ShmMap;
+    methods_.push_back(std::move(m));
+    return methods_.back()->faulty;
+  }
+
+  const sqlite3_io_methods& RealFor(const sqlite3_io_methods* faulty) const {
+    for (const auto& m : methods_) {
+      if (&m->faulty == faulty) return *m->real;
+    }
+    return *faulty;
+  }
+
+  static inline FaultyVfs* current_ = nullptr;
+  Fault fault_;
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  int errno_ = 0;
+  std::vector<std::unique_ptr<Methods>> methods_;
+};
+
+// Neither moved nor replaced: nothing is wrong with what it holds.
+TEST_F(SqlitePreferencesTest, AProfileThisUserMayNotReadIsLeftAsItIs) {
+  WriteProfile(path_, 3);
+  const std::string bytes = ReadBytes(path_);
+  fs::permissions(path_, fs::perms::none);
+  // Root reads every file: the file layer is told to refuse instead.
+  std::optional<FaultyVfs> refusing;
+  if (std::ifstream(path_).is_open()) refusing.emplace(FaultyVfs::Fault::kNoPermission);
+
+  auto result = SqlitePreferences::Open(path_, log_);
+  refusing.reset();
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(result.status, Status::Unreadable) << result.message;
+  EXPECT_EQ(result.store, nullptr);
+  EXPECT_NE(result.message.find(path_ + " cannot be read: Permission denied"), std::string::npos) << result.message;
+  EXPECT_TRUE(HasLine(log_, LogLevel::Error, result.message));
+  EXPECT_TRUE(HoldsBytes(path_, bytes));
+  EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
+}
+
+TEST_F(SqlitePreferencesTest, ADirectoryIsRefusedAndNeverRenamed) {
+  fs::create_directories(path_);
+  WriteBytes(fs::path(path_) / "inside", "kept");
+  auto result = SqlitePreferences::Open(path_, log_);
+  EXPECT_EQ(result.status, Status::Unreadable) << result.message;
+  EXPECT_NE(result.message.find("is a directory"), std::string::npos) << result.message;
+  EXPECT_TRUE(HoldsBytes(fs::path(path_) / "inside", "kept"));
+  EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
+}
+
+// The player keeps seeing the real progress; nothing is moved and nothing half written.
+TEST_F(SqlitePreferencesTest, OnAFullDiskTheProfileIsReadAndNothingIsWritten) {
+  {
+    auto store = OpenOk();
+    ASSERT_TRUE(store);
+    store->SetString("coinsCount", "0,77");
+    store->SetInt("depth", 3);
+  }
+  const std::string bytes = ReadBytes(path_);
+  {
+    FaultyVfs full(FaultyVfs::Fault::kDiskFull);
+    auto result = SqlitePreferences::Open(path_, log_);
+    ASSERT_EQ(result.status, Status::ReadOnly) << result.message;
+    ASSERT_TRUE(result.store);
+    EXPECT_TRUE(result.store->IsReadOnly());
+    EXPECT_NE(result.message.find("cannot be saved (no space left on the device)"), std::string::npos)
+        << result.message;
+    EXPECT_EQ(result.store->Values(), (PreferenceMap{{"coinsCount", std::string("0,77")}, {"depth", 3}}));
+    result.store->SetInt("depth", 4);  // this run goes on with it
+    EXPECT_EQ(result.store->GetInt("depth"), 4);
+    EXPECT_EQ(log_.Lines().size(), 1U) << "said once, not on every write";
+
+    // No profile yet: an empty one, also read-only.
+    const std::string fresh = (dir_ / "fresh.db").string();
+    auto none = SqlitePreferences::Open(fresh, log_);
+    EXPECT_EQ(none.status, Status::ReadOnly) << none.message;
+    EXPECT_TRUE(none.store && none.store->Values().empty());
+  }
+  EXPECT_TRUE(HoldsBytes(path_, bytes));
+  EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
+  auto store = OpenOk();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->GetInt("depth"), 3);
 }
 
 class ScopedEnv {

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+
+#include "FullDisk.h"
 
 namespace {
 
@@ -113,15 +116,110 @@ TEST(Screenshot, LevelFrameShowsTheBoardInTheMiddleAndTheInterfaceAtTheEdges) {
   fs::remove_all(dir);
 }
 
-TEST(Screenshot, NoDisplayGivesAClearMessageAndNoCrash) {
-  const fs::path log = fs::temp_directory_path() / ("cryptwake-nodisplay-" + std::to_string(::getpid()) + ".log");
-  const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + CW_GAME_PATH +
-                              " --screenshot /dev/null --after-ticks 1 > " + log.string() + " 2>&1";
+struct BareRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error
+};
+
+// The game without xvfb-run, in the environment `env` sets up, given at most 30 s (a hang shows as 124).
+BareRun RunBare(const std::string& env, const std::string& arguments) {
+  const fs::path log = fs::temp_directory_path() / ("cryptwake-bare-" + std::to_string(::getpid()) + ".log");
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 env " + env + " timeout 30 " + CW_GAME_PATH + " " +
+                              arguments + " > " + log.string() + " 2>&1";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 5);
-  EXPECT_NE(Slurp(log).find("no display"), std::string::npos) << Slurp(log);
+  BareRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(log)};
   fs::remove(log);
+  return r;
+}
+
+std::size_t LinesFrom(const std::string& output, std::string_view prefix) {
+  std::istringstream in(output);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line.starts_with(prefix) ? 1U : 0U;
+  return n;
+}
+
+// Without a display SDL falls back to a driver that shows nothing: the window must not play there unseen,
+// holding the profile, but say so and stop. A screenshot may still be drawn off screen.
+TEST(Screenshot, NoDisplayGivesAClearMessageAndNoCrash) {
+  const fs::path dir = fs::temp_directory_path() / ("cryptwake-nodisplay-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string profile = " --profile " + (dir / "profile.db").string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "--screenshot /dev/null --after-ticks 1"},
+      {"-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", profile},
+      {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", profile},
+      {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "--bench-frames 5"},
+  };
+  for (const auto& [env, arguments] : cases) {
+    const BareRun r = RunBare(env, arguments);
+    EXPECT_EQ(r.exitCode, 5) << env << " " << arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find("cryptwake: no display to open a window on"), std::string::npos) << r.output;
+    EXPECT_EQ(LinesFrom(r.output, "cryptwake: "), 1U) << r.output;
+  }
+  fs::remove_all(dir);
+}
+
+// What the window is given before it opens: one fault gets one line, the other options stay known.
+TEST(Screenshot, BadOptionsAndFilesAreRefusedWithoutOpeningTheWindow) {
+  const fs::path dir = fs::temp_directory_path() / ("cryptwake-options-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "profile.db");
+  std::ofstream(dir / "profile.db" / "inside") << "kept";
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--help", 0, "Warrior, Mage, Ranger, Barbarian, Knight, Thief"},
+      {"--help", 0, "Russian, English, Ukrainian, German"},
+      {"--size 10x10 --lang German --mute", 2, "cryptwake: --size must be WIDTHxHEIGHT"},
+      {"--lang Klingon --seed 3", 2, "unknown language \"Klingon\" (Russian, English, Ukrainian, German,"},
+      {"--lang Ukrainian --size 10x10", 2, "cryptwake: --size must be"},
+      {"--profile", 2, "cryptwake: --profile needs a value"},
+      {"--level " + dir.string(), 2, "the level file " + dir.string() + " is a directory, not a file"},
+      {"--inputs " + dir.string(), 2, "the inputs file " + dir.string() + " is a directory, not a file"},
+      {"--seed 18446744073709551615 --profile " + (dir / "profile.db").string(), 2,
+       "Profile " + (dir / "profile.db").string() + " is a directory, not a profile file"},
+  };
+  for (const Case& c : cases) {
+    const BareRun r = RunBare("-u DISPLAY -u WAYLAND_DISPLAY", c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    EXPECT_EQ(r.output.find("unknown option"), std::string::npos) << c.arguments << "\n" << r.output;
+  }
+  EXPECT_EQ(Slurp(dir / "profile.db" / "inside"), "kept");
+  fs::remove_all(dir);
+}
+
+// alsa-lib's own lines while SDL looks for a sound card are not the player's business; the game's one line is.
+TEST(Screenshot, NoSoundCardMeansOneLineOfTheGamesOwn) {
+  const fs::path log = fs::temp_directory_path() / ("cryptwake-sound-" + std::to_string(::getpid()) + ".log");
+  ASSERT_EQ(RunGame("--seed 7 --bench-frames 2", log), 0) << Slurp(log);
+  const std::string output = Slurp(log);
+  EXPECT_EQ(output.find("ALSA lib"), std::string::npos) << output;
+  fs::remove(log);
+}
+
+// On a full disk the window plays on the real profile, read-only, and says so; nothing is moved aside.
+TEST(Screenshot, AFullDiskPlaysTheProfileReadOnly) {
+  cw::test::FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const fs::path dir = fs::temp_directory_path() / ("cryptwake-full-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string profile = (disk.Dir() / "profile.db").string();
+  const std::string shot =
+      "--seed 7 --after-ticks 1 --profile " + profile + " --screenshot " + (dir / "a.png").string();
+  ASSERT_EQ(RunGame(shot, dir / "first.log"), 0) << Slurp(dir / "first.log");
+  const std::string before = Slurp(profile);
+  ASSERT_TRUE(disk.Fill());
+  EXPECT_EQ(RunGame(shot, dir / "full.log"), 0) << Slurp(dir / "full.log");
+  EXPECT_NE(Slurp(dir / "full.log").find("Profile " + profile + " cannot be saved (no space left on the device)"),
+            std::string::npos)
+      << Slurp(dir / "full.log");
+  EXPECT_EQ(Slurp(profile), before);
+  EXPECT_FALSE(fs::exists(profile + ".corrupt-1"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

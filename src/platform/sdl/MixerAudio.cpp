@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "presentation/SoundBank.h"
 
@@ -24,15 +25,17 @@ MixerAudio::~MixerAudio() {
 
 bool MixerAudio::Open(Log& log, std::vector<std::string> drivers) {
   if (drivers.empty()) drivers = {"", "dummy"};
+  std::string missed;  // why the drivers before the one that opened did not
   for (const std::string& driver : drivers) {
     if (!driver.empty()) SDL_setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      log.Warning("audio: driver \"" + (driver.empty() ? std::string("default") : driver) +
-                  "\" unavailable: " + SDL_GetError());
+      missed = "driver \"" + (driver.empty() ? std::string("default") : driver) + "\" unavailable: " + SDL_GetError();
+      log.Info("audio: " + missed);
       continue;
     }
     if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
-      log.Warning(std::string("audio: cannot open the device: ") + Mix_GetError());
+      missed = std::string("cannot open the device: ") + Mix_GetError();
+      log.Info("audio: " + missed);
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       continue;
     }
@@ -40,7 +43,12 @@ bool MixerAudio::Open(Log& log, std::vector<std::string> drivers) {
     open_ = true;
     Mix_AllocateChannels(kChannels);
     const char* name = SDL_GetCurrentAudioDriver();
-    log.Info(std::string("audio: playing through \"") + (name != nullptr ? name : "?") + "\"");
+    if (name != nullptr && std::string_view(name) == "dummy" && !missed.empty()) {
+      // The one line a player without a sound card sees.
+      log.Warning("audio: no sound device (" + missed + "); the game plays silent");
+    } else {
+      log.Info(std::string("audio: playing through \"") + (name != nullptr ? name : "?") + "\"");
+    }
     return true;
   }
   log.Warning("audio: no audio device, the game runs silent");

@@ -15,6 +15,16 @@ std::unique_ptr<Window> Window::Open(const Options& options, Log& log, std::stri
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
   }
+  // With no display SDL settles on a driver that shows nothing: a window there would play unseen for ever and
+  // hold the profile. Only an off-screen picture may be drawn on it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!options.hidden && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    error = std::string("no display to open a window on (SDL found only its \"") + driver +
+            "\" video driver; DISPLAY or WAYLAND_DISPLAY names the display)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -17,7 +17,7 @@ class Window {
   struct Options {
     std::string title = "Cryptwake";
     glm::ivec2 size{1280, 720};
-    bool hidden = false;  // screenshots draw off screen
+    bool hidden = false;  // screenshots draw off screen, also where there is no display
     bool vsync = true;
   };
 

@@ -38,24 +38,33 @@ constexpr const char* kSelectAll = "SELECT key, value FROM prefs";
 struct SetupError {
   int code = SQLITE_ERROR;
   std::string reason;
+  int systemErrno = 0;  // what the OS said, when SQLite asked it
 };
 
-SetupError ErrorOf(sqlite3* db, int code) { return {code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)}; }
+SetupError ErrorOf(sqlite3* db, int code) {
+  if (db == nullptr) return {code, sqlite3_errstr(code), 0};
+  return {code, sqlite3_errmsg(db), sqlite3_system_errno(db)};
+}
 
-// Conditions of the moment or of permissions, not of the file's contents: a sound profile must not be moved
-// aside for them.
-bool SaysNothingAboutTheFile(int code) {
-  switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-      return true;
-    default:
-      return false;
+// Only SQLite's own verdict that the file is damaged moves it aside: a full disk, missing permissions or a lock
+// held elsewhere say nothing about what the file holds, and moving it would lose a sound profile.
+bool IsDamaged(const SetupError& error) {
+  const int code = error.code & 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+bool IsPermission(int systemErrno) { return systemErrno == EACCES || systemErrno == EPERM; }
+
+// Why a file that could be read cannot be written, in a player's words where the cause is known.
+std::string WhyNotWritable(const SetupError& error) {
+  const int code = error.code & 0xff;
+  if (code == SQLITE_FULL || error.systemErrno == ENOSPC || error.systemErrno == EDQUOT) {
+    return "no space left on the device";
   }
+  if (code == SQLITE_READONLY || error.systemErrno == EROFS || IsPermission(error.systemErrno)) {
+    return "no permission to write there";
+  }
+  return error.reason;
 }
 
 std::string ColumnText(sqlite3_stmt* stmt, int column) {
@@ -180,6 +189,15 @@ std::optional<SetupError> Prepare(sqlite3* db, sqlite3_stmt*& upsert, sqlite3_st
   return std::nullopt;
 }
 
+// Checks the file and reads every row. Every check that can reject the file only reads it.
+std::optional<SetupError> ReadDatabase(sqlite3* db, const std::string& path, Log& log, bool& tableExists,
+                                       PreferenceMap& values) {
+  if (auto error = QuickCheck(db)) return error;
+  if (auto error = FindTable(db, tableExists)) return error;
+  if (tableExists) return LoadRows(db, path, log, values);
+  return std::nullopt;
+}
+
 // Opens, checks and reads the whole file. On failure nothing stays open and values is empty.
 std::optional<SetupError> OpenDatabase(const std::string& path, Log& log, sqlite3*& db, sqlite3_stmt*& upsert,
                                        sqlite3_stmt*& erase, PreferenceMap& values) {
@@ -197,13 +215,10 @@ std::optional<SetupError> OpenDatabase(const std::string& path, Log& log, sqlite
   // a rejected profile is kept exactly as it was found.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  // Every check that can reject the file only reads it.
-  if (auto error = QuickCheck(db)) return fail(std::move(*error));
   bool tableExists = false;
-  if (auto error = FindTable(db, tableExists)) return fail(std::move(*error));
+  if (auto error = ReadDatabase(db, path, log, tableExists, values)) return fail(std::move(*error));
   if (tableExists) {
     if (auto error = Prepare(db, upsert, erase)) return fail(std::move(*error));
-    if (auto error = LoadRows(db, path, log, values)) return fail(std::move(*error));
   }
 
   // WAL with synchronous=NORMAL: a commit is in the log before the write returns, without an fsync per write.
@@ -221,6 +236,54 @@ std::optional<SetupError> OpenDatabase(const std::string& path, Log& log, sqlite
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return std::nullopt;
+}
+
+// SQLite reads these parameters only from a URI; an absolute path gets an empty authority so "//x" stays a path.
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4U];
+      uri += kHex[static_cast<unsigned char>(c) & 0xFU];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
+bool HoldsData(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return !ec && size > 0;
+}
+
+// For a file that can be read but not written. A plain read-only open still needs the WAL's shared memory,
+// which a full disk cannot give; an immutable open needs nothing but the file, so it serves when no WAL holds
+// commits the file lacks.
+std::optional<SetupError> OpenReadOnlyDatabase(const std::string& path, Log& log, sqlite3*& db, PreferenceMap& values) {
+  std::optional<SetupError> first;
+  for (const char* query : {"mode=ro", "immutable=1"}) {
+    if (std::string_view(query) == "immutable=1" && HoldsData(path + "-wal")) break;
+    int rc = sqlite3_open_v2(FileUri(path, query).c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::optional<SetupError> error;
+    bool tableExists = false;
+    if (rc != SQLITE_OK) {
+      error = ErrorOf(db, rc);
+    } else {
+      sqlite3_busy_timeout(db, kBusyTimeoutMs);
+      error = ReadDatabase(db, path, log, tableExists, values);
+    }
+    if (!error) return std::nullopt;
+    sqlite3_close(db);
+    db = nullptr;
+    values.clear();
+    if (!first) first = std::move(error);
+  }
+  return first;
 }
 
 bool Exists(const fs::path& p) {
@@ -296,6 +359,15 @@ SqlitePreferences::OpenResult SqlitePreferences::Open(const std::string& path, L
     // SQLite would take an empty name as a private temporary database and lose everything on exit.
     if (path.empty()) return failWith(OpenStatus::Failed, "No profile path was given");
 
+    // SQLite cannot open a directory, and moving it aside as a damaged file would move everything in it.
+    std::error_code statusError;
+    const fs::file_status status = fs::status(path, statusError);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      return failWith(OpenStatus::Unreadable, "Profile " + path + " is " +
+                                                  (fs::is_directory(status) ? "a directory" : "not a regular file") +
+                                                  ", not a profile file; it is left as it is");
+    }
+
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
       std::error_code ec;
@@ -326,12 +398,35 @@ SqlitePreferences::OpenResult SqlitePreferences::Open(const std::string& path, L
 
     auto error = OpenDatabase(path, log, store->db_, store->upsert_, store->delete_, store->MutableValues());
     if (!error) {
-      result.status = OpenStatus::Opened;
+      if (sqlite3_db_readonly(store->db_, "main") == 1) {
+        // SQLite fell back to reading a file it may not write.
+        CloseDatabase(store->db_, store->upsert_, store->delete_);
+        store->MutableValues().clear();
+        error = SetupError{SQLITE_READONLY, "attempt to write a readonly database", EACCES};
+      } else {
+        result.status = OpenStatus::Opened;
+        result.store = std::move(store);
+        return result;
+      }
+    }
+    if (!IsDamaged(*error)) {
+      // Kept as it is: only writing it failed, or reading it at all.
+      if (auto readError = OpenReadOnlyDatabase(path, log, store->db_, store->MutableValues())) {
+        if ((readError->code & 0xff) == SQLITE_CANTOPEN && IsPermission(readError->systemErrno)) {
+          return failWith(OpenStatus::Unreadable, "Profile " + path +
+                                                      " cannot be read: " + std::strerror(readError->systemErrno) +
+                                                      " (it is left as it is; this user needs permission to read "
+                                                      "and write it)");
+        }
+        return failWith(OpenStatus::Failed, "Could not open profile " + path + ": " + error->reason);
+      }
+      store->isReadOnly_ = true;
+      result.status = OpenStatus::ReadOnly;
+      result.message = "Profile " + path + " cannot be saved (" + WhyNotWritable(*error) +
+                       "): its progress is read as it is, and nothing from this run is saved";
+      log.Warning(result.message);
       result.store = std::move(store);
       return result;
-    }
-    if (SaysNothingAboutTheFile(error->code)) {
-      return failWith(OpenStatus::Failed, "Could not open profile " + path + ": " + error->reason);
     }
 
     std::string moveError;
@@ -369,6 +464,7 @@ std::string SqlitePreferences::DefaultPath() {
 }
 
 void SqlitePreferences::Persist(std::string_view key, const PreferenceValue& value) {
+  if (isReadOnly_) return;  // said once when opened
   BindText(upsert_, 1, key);
   if (const auto* s = std::get_if<std::string>(&value)) {
     BindText(upsert_, 2, *s);
@@ -385,6 +481,7 @@ void SqlitePreferences::Persist(std::string_view key, const PreferenceValue& val
 }
 
 void SqlitePreferences::PersistDelete(std::string_view key) {
+  if (isReadOnly_) return;
   BindText(delete_, 1, key);
   if (sqlite3_step(delete_) != SQLITE_DONE) {
     log_.Error("Could not delete preference '" + std::string(key) + "' from " + path_ + ": " + sqlite3_errmsg(db_));
@@ -394,6 +491,7 @@ void SqlitePreferences::PersistDelete(std::string_view key) {
 }
 
 void SqlitePreferences::PersistDeleteAll() {
+  if (isReadOnly_) return;
   if (auto error = Exec(db_, kDeleteAll)) {
     log_.Error("Could not clear the preferences in " + path_ + ": " + error->reason);
   }

@@ -20,13 +20,16 @@ class SqlitePreferences final : public MapPreferences {
  public:
   enum class OpenStatus {
     Opened,      // the file was read (or created)
-    MovedAside,  // the file was unreadable or corrupt: kept under movedAsidePath, a fresh one is in use
+    ReadOnly,    // the file was read but cannot be written (no space left, no permission to write): the store
+                 // serves its values and keeps changes for this run only; message says why
+    MovedAside,  // SQLite found the file damaged: kept under movedAsidePath, a fresh one is in use
     Locked,      // another running copy holds the profile; the caller must not go on with it
+    Unreadable,  // the file is there but cannot be read (permissions) or is no file (a directory): left as it is
     Failed,      // nothing could be opened at all (message says why)
   };
 
   struct OpenResult {
-    std::unique_ptr<SqlitePreferences> store;  // null for Locked and Failed
+    std::unique_ptr<SqlitePreferences> store;  // null for Locked, Unreadable and Failed
     OpenStatus status = OpenStatus::Failed;
     std::string message;
     std::string movedAsidePath;
@@ -43,6 +46,8 @@ class SqlitePreferences final : public MapPreferences {
   SqlitePreferences& operator=(const SqlitePreferences&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Writes change only the values in memory: the file could be read but not written.
+  bool IsReadOnly() const { return isReadOnly_; }
 
  protected:
   void Persist(std::string_view key, const PreferenceValue& value) override;
@@ -58,6 +63,7 @@ class SqlitePreferences final : public MapPreferences {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   int lockFd_ = -1;
+  bool isReadOnly_ = false;
 };
 
 }  // namespace cw
