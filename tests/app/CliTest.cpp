@@ -260,7 +260,7 @@ TEST(CliTest, SimulatePrintsItsStatisticsAndRecordsReplaysThatPlayBack) {
   const auto stats = nlohmann::json::parse(r.out);
   EXPECT_EQ(stats["runs"], 3);
   for (const char* field :
-       {"wins", "winRate", "medianScore", "stars", "medianSteps", "medianDeaths", "runsPerSecond"}) {
+       {"wins", "stalled", "winRate", "medianScore", "stars", "medianSteps", "medianDeaths", "runsPerSecond"}) {
     EXPECT_TRUE(stats.contains(field)) << field;
   }
   for (int i = 1; i <= 3; ++i) {
@@ -269,6 +269,68 @@ TEST(CliTest, SimulatePrintsItsStatisticsAndRecordsReplaysThatPlayBack) {
     const Result again = Cli("replay " + replay);
     EXPECT_EQ(again.exitCode, 0) << again.out;
   }
+  std::filesystem::remove_all(dir);
+}
+
+// A designer reads a run event by event; the tutorial is played and swept headless like any level.
+TEST(CliTest, TraceTutorialStagesKeysAndRestamp) {
+  const auto dir = std::filesystem::temp_directory_path() / ("cw-trace-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // Stage 2 from its fixed position: the one step, the ghost's strike that sends the hero home.
+  const std::string inputs = (dir / "inputs.jsonl").string();
+  std::ofstream(inputs) << "{\"tick\":2,\"tap\":[1,2]}\n{\"tick\":200,\"button\":\"closeInfoPanel\"}\n";
+  const Result played = Cli("play --tutorial-stage 2 --hero Warrior --seed 3 --inputs " + inputs + " --trace");
+  ASSERT_EQ(played.exitCode, 0) << played.all;
+  std::vector<nlohmann::json> lines;
+  std::istringstream out(played.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_GE(lines.size(), 4U);
+  EXPECT_FALSE(lines.back().contains("event")) << "the result line comes last";
+  std::vector<std::string> events;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) events.push_back(lines[i]["event"]);
+  const auto has = [&](const char* name) { return std::find(events.begin(), events.end(), name) != events.end(); };
+  EXPECT_TRUE(has("step") && has("ghostStep") && has("strike") && has("damage") && has("turn")) << played.out;
+  const auto step = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.value("event", "") == "step"; });
+  EXPECT_EQ((*step)["from"], nlohmann::json::array({1, 1}));
+  EXPECT_EQ((*step)["to"], nlohmann::json::array({1, 2}));
+
+  // --keys gives the same run as the stage it names.
+  const std::string keys = (dir / "keys.json").string();
+  std::ofstream(keys) << R"({"FirstTutorialComplete":"true"})";
+  const std::string level = (dir / "level.json").string();
+  std::ofstream(level) << R"({"levelID":0,"gameMode":"Easy","removeWallsCount":9,"tileCount":4,"trapsCount":0,)"
+                          R"("portalCount":0,"poisonCount":0,"webCount":0,"pikeCount":0,"antidoteCount":0,)"
+                          R"("potionCount":0,"torchCount":0,"scrollCount":0,"coinsCount":0,"bonusesCount":0,)"
+                          R"("ghostSpeed":1,"ghostDamage":0,"coinsReward":0,"energyCost":0,"experienceOnLoss":0,)"
+                          R"("experienceOnWin":10})";
+  const Result keyed = Cli("play --level " + level + " --keys " + keys + " --hero Warrior --seed 3 --inputs " + inputs);
+  ASSERT_EQ(keyed.exitCode, 0) << keyed.all;
+  EXPECT_EQ(keyed.out, lines.back().dump() + "\n");
+  const Result both = Cli("play --tutorial-stage 2 --keys " + keys + " --hero Warrior --seed 3");
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("cannot be given together"), std::string::npos) << both.err;
+
+  // The tutorial swept by the bot; a replay of another data set is refused, and taken with --restamp.
+  const Result swept = Cli("simulate --tutorial-stage 1 --hero Mage --runs 4 --seed 1 --record " + (dir / "runs").string());
+  ASSERT_EQ(swept.exitCode, 0) << swept.all;
+  EXPECT_EQ(nlohmann::json::parse(swept.out)["stalled"], 0);
+  const std::string replay = (dir / "runs" / "run-1.jsonl").string();
+  std::string text;
+  {
+    std::ifstream in(replay);
+    std::getline(in, text, '\0');
+  }
+  const std::string original = Cli("replay " + replay).out;
+  const auto hash = text.find("\"dataHash\":\"");
+  ASSERT_NE(hash, std::string::npos);
+  text.replace(hash + 12, 16, "0123456789abcdef");
+  std::ofstream(replay) << text;
+  EXPECT_EQ(Cli("replay " + replay).exitCode, 4);
+  const Result restamped = Cli("replay " + replay + " --restamp");
+  ASSERT_EQ(restamped.exitCode, 0) << restamped.all;
+  EXPECT_EQ(restamped.out, original);
+  EXPECT_EQ(Cli("replay " + replay).out, original) << "stamped with this data, it plays again";
   std::filesystem::remove_all(dir);
 }
 
