@@ -291,7 +291,8 @@ TEST(CliTest, TraceTutorialStagesKeysAndRestamp) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) events.push_back(lines[i]["event"]);
   const auto has = [&](const char* name) { return std::find(events.begin(), events.end(), name) != events.end(); };
   EXPECT_TRUE(has("step") && has("ghostStep") && has("strike") && has("damage") && has("turn")) << played.out;
-  const auto step = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.value("event", "") == "step"; });
+  const auto step =
+      std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.value("event", "") == "step"; });
   EXPECT_EQ((*step)["from"], nlohmann::json::array({1, 1}));
   EXPECT_EQ((*step)["to"], nlohmann::json::array({1, 2}));
 
@@ -312,7 +313,8 @@ TEST(CliTest, TraceTutorialStagesKeysAndRestamp) {
   EXPECT_NE(both.err.find("cannot be given together"), std::string::npos) << both.err;
 
   // The tutorial swept by the bot; a replay of another data set is refused, and taken with --restamp.
-  const Result swept = Cli("simulate --tutorial-stage 1 --hero Mage --runs 4 --seed 1 --record " + (dir / "runs").string());
+  const Result swept =
+      Cli("simulate --tutorial-stage 1 --hero Mage --runs 4 --seed 1 --record " + (dir / "runs").string());
   ASSERT_EQ(swept.exitCode, 0) << swept.all;
   EXPECT_EQ(nlohmann::json::parse(swept.out)["stalled"], 0);
   const std::string replay = (dir / "runs" / "run-1.jsonl").string();
