@@ -14,9 +14,11 @@ namespace cw {
 class SceneController;
 
 // A reasonable player for the simulator: it explores towards tiles it has not
-// seen, takes the treasure home, and steps around the traps and the ghost it
-// can see. It knows only what the screen shows: drawn walls, shown traps, the
-// ghost once visible, the treasure once visible.
+// stood on, takes the treasure when the ghost cannot reach it and carries it
+// home, and steps around the traps it has seen. Each turn it picks where the
+// turn will end, out of the reach of the ghost it can see, as near a goal as
+// that allows. It knows only what the screen shows: drawn walls, shown traps,
+// the ghost once visible, the treasure once visible.
 class Bot {
  public:
   explicit Bot(std::uint64_t seed) : random_(seed ^ 0x9e3779b97f4a7c15ULL) {}
