@@ -39,8 +39,10 @@ bool UntilAwaiter::await_suspend(Routine::Handle handle) const {
     return true;
   }
   scheduler.Suspend(promise.slot, 0.0, false);
-  scheduler.entries_[promise.slot].until = &done;
-  scheduler.entries_[promise.slot].thenSeconds = then;
+  Scheduler::Entry& e = scheduler.entries_[promise.slot];
+  e.until = &done;
+  e.hasThen = then.has_value();
+  e.thenSeconds = then.value_or(0.0);
   return true;
 }
 
@@ -120,7 +122,7 @@ void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
   e.beginTime = realtime ? realTime_ : time_;
   e.seconds = seconds;
   e.until = nullptr;
-  e.thenSeconds.reset();
+  e.hasThen = false;
 }
 
 void Scheduler::AddLifeline(std::uint32_t slot, const Node& node) {
@@ -138,13 +140,13 @@ bool Scheduler::IsDue(Entry& e) {
   if (tick_ <= e.beginTick) return false;
   if (e.until != nullptr) {
     if (!(*e.until)()) return false;
-    if (!e.thenSeconds) return true;
+    if (!e.hasThen) return true;
     // Now the wait that follows begins, counted from this tick.
     e.until = nullptr;
+    e.hasThen = false;
     e.beginTick = tick_;
     e.beginTime = time_;
-    e.seconds = *e.thenSeconds;
-    e.thenSeconds.reset();
+    e.seconds = e.thenSeconds;
     return false;
   }
   const double now = e.realtime ? realTime_ : time_;
@@ -174,7 +176,7 @@ void Scheduler::Tick() {
     const std::uint32_t slot = order_[i];
     Entry& e = entries_[slot];
     if (e.state != State::Waiting) continue;
-    if (LifelineCut(e)) {
+    if (!e.lifelines.empty() && LifelineCut(e)) {
       e.state = State::Cancelled;
     } else if (IsDue(e)) {
       Resume(slot);

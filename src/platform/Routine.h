@@ -145,11 +145,12 @@ class Scheduler {
     State state = State::Free;
     bool cancelRequested = false;
     bool realtime = false;
+    bool hasThen = false;  // a wait of thenSeconds follows once `until` holds
     std::uint64_t beginTick = 0;
     double beginTime = 0.0;
     double seconds = 0.0;
     const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
-    std::optional<double> thenSeconds;             // the wait that follows once `until` holds
+    double thenSeconds = 0.0;
     // Other objects the routine ends with: their slots and the generations they had.
     std::vector<std::pair<const NodeSlot*, std::uint32_t>> lifelines;
   };
