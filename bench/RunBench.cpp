@@ -37,12 +37,12 @@ ReplayHeader Level8(std::uint64_t seed) {
 void BM_PlayTick(benchmark::State& state) {
   std::uint64_t seed = 1;
   auto session = std::make_unique<RunSession>(Config(), Level8(seed));
-  auto bot = std::make_unique<Bot>(seed);
+  auto bot = MakeBot(BotKind::Expert, seed);
   for (auto _ : state) {
     if (session->IsOver() || session->GetEngine().TickCount() > kMaxRunTicks) {
       ++seed;
       session = std::make_unique<RunSession>(Config(), Level8(seed));
-      bot = std::make_unique<Bot>(seed);
+      bot = MakeBot(BotKind::Expert, seed);
     }
     if (const SceneController* scene = session->Scene(); scene != nullptr && session->GetEngine().TickCount() > 0) {
       if (auto input = bot->Decide(*scene)) session->Schedule({session->GetEngine().TickCount() + 1, *input});

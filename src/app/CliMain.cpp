@@ -53,7 +53,7 @@ std::string Usage() {
          "      play a recorded run again and print its result; --restamp plays it with this version\n"
          "      and data whatever it was recorded with, and stamps it with them (to refresh a golden run)\n"
          "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
-         "           [--record DIR] [--data DIR]\n"
+         "           [--bot novice|expert] [--record DIR] [--data DIR]\n"
          "      let the bot play N runs and print statistics\n"
          "  strings --lang NAME KEY [ARG] [--data DIR]\n"
          "      print the text of KEY in language NAME\n"
@@ -354,9 +354,11 @@ int RunReplay(int argc, char** argv) {
 }
 
 int RunSimulate(int argc, char** argv) {
-  Args args(argc, argv, 2, kProgram,
-            {{"level"}, {"hero"}, {"runs"}, {"seed"}, {"items"}, {"record"}, {"keys"}, {"tutorial-stage"}, kData});
+  Args args(
+      argc, argv, 2, kProgram,
+      {{"level"}, {"hero"}, {"runs"}, {"seed"}, {"items"}, {"record"}, {"keys"}, {"tutorial-stage"}, {"bot"}, kData});
   const auto runs = args.Integer("runs", 1, 1000000);
+  const std::string botName = args.Text("bot").value_or("expert");
   const auto record = args.Text("record");
   if (!args.Check()) return kExitUsage;
   auto config = LoadConfigOrReport(args);
@@ -367,7 +369,12 @@ int RunSimulate(int argc, char** argv) {
     std::cerr << "cryptwake-cli: simulate needs --runs N\n";
     return kExitUsage;
   }
-  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""));
+  const auto bot = BotKindFromName(botName);
+  if (!bot) {
+    std::cerr << "cryptwake-cli: unknown bot \"" << botName << "\" (novice or expert)\n";
+    return kExitUsage;
+  }
+  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""), *bot);
   if (!s.recordError.empty()) {
     std::cerr << "cryptwake-cli: " << s.recordError << "\n";
     return kExitUsage;
@@ -375,6 +382,9 @@ int RunSimulate(int argc, char** argv) {
   const nlohmann::json out = {{"runs", s.runs},
                               {"wins", s.wins},
                               {"stalled", s.stalled},
+                              {"causes", s.causes},
+                              {"score", {{"q1", s.score.q1}, {"median", s.score.median}, {"q3", s.score.q3}}},
+                              {"steps", {{"q1", s.steps.q1}, {"median", s.steps.median}, {"q3", s.steps.q3}}},
                               {"winRate", s.winRate},
                               {"medianScore", s.medianScore},
                               {"stars", {{"1", s.stars[0]}, {"2", s.stars[1]}, {"3", s.stars[2]}}},

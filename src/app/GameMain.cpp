@@ -222,7 +222,7 @@ bool HintToClose(const SceneController& scene) {
 
 // The bot plays while every frame (events, one tick, drawing, presenting) is timed.
 int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock::time_point started) {
-  Bot bot(o.header.seed);
+  const std::unique_ptr<Bot> bot = MakeBot(BotKind::Expert, o.header.seed);
   std::vector<double> frames;
   frames.reserve(static_cast<std::size_t>(o.benchFrames));
   double firstFrame = 0.0;
@@ -231,7 +231,7 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
     if (const SceneController* scene = session.Scene(); scene != nullptr && !session.IsOver()) {
       if (HintToClose(*scene)) {
         session.GetEngine().QueueInput(PressButton{"closeInfoPanel"});
-      } else if (auto input = bot.Decide(*scene)) {
+      } else if (auto input = bot->Decide(*scene)) {
         session.GetEngine().QueueInput(*input);
       }
     }

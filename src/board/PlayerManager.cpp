@@ -299,6 +299,7 @@ Routine PlayerManager::PickTreasureCoroutine() {
 
 void PlayerManager::BackHome() {
   SetShown(backgroundIcon, false);
+  const bool carried = haveTreasure;
   if (haveTreasure) DropTreasure();
   TileManager* homeTile = home.Get();
   if (homeTile == nullptr) {
@@ -310,7 +311,7 @@ void PlayerManager::BackHome() {
   if (homeTile->isStartPlayerTile == playerIndex) {
     const int power = scene != nullptr && scene->ghostManager != nullptr ? scene->ghostManager->ghostPower : 0;
     if (scene != nullptr) scene->totalScore -= power * 10 + 10;
-    TakeDamage(damageRatio + power, "ghost");
+    TakeDamage(damageRatio + power, carried ? "caughtWithTreasure" : "caught");
     if (scene != nullptr && scene->InSecondTutorialStage()) {
       GameplayHelpFunctions::ShowTutorial(scene->damageInfoPanel, "damageInfoPanelShown", false, true);
     }

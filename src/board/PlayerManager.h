@@ -21,7 +21,8 @@ class PlayerManager final : public Behaviour {
 
   int MovementRate() const { return movementRate; }
   void MovementRate(int value);
-  // A loss of movement rate, named for the run's trace: "pikes", "poison" or "ghost".
+  // A loss of movement rate, named for the run's trace: "pikes", "poison", "caught" (by the
+  // ghost), "caughtWithTreasure" or "treasure" (carrying it).
   void TakeDamage(int amount, std::string_view cause);
   int CurrentStep() const { return currentStep; }
   void CurrentStep(int value);

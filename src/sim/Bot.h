@@ -1,42 +1,32 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "platform/Input.h"
-#include "platform/Random.h"
 
 namespace cw {
 
 class SceneController;
 
-// A reasonable player for the simulator: it explores towards tiles it has not
-// stood on, takes the treasure when the ghost cannot reach it and carries it
-// home, and steps around the traps it has seen. Each turn it picks where the
-// turn will end, out of the reach of the ghost it can see, as near a goal as
-// that allows. It knows only what the screen shows: drawn walls, shown traps,
-// the ghost once visible, the treasure once visible.
+// A player for headless runs and the window's benchmark: it reads the level
+// screen as a player sees it and answers with the input a player would give.
 class Bot {
  public:
-  explicit Bot(std::uint64_t seed) : random_(seed ^ 0x9e3779b97f4a7c15ULL) {}
-
+  virtual ~Bot() = default;
   // The input to give on the coming tick, if any.
-  std::optional<InputEvent> Decide(const SceneController& scene);
-
- private:
-  Random random_;            // its own: the game's draws must not depend on the bot thinking
-  std::vector<int> visits_;  // decisions taken on each tile: wandering prefers the least visited
-  std::vector<bool> seenTraps_;
-  std::vector<int> webStays_;  // decisions taken standing in each web: one it keeps walking into is a wall
-  // Turn starts seen, by hero tile and ghost tile: a dance with the ghost that
-  // repeats is broken by ending the next turn somewhere else at random.
-  std::map<std::pair<int, int>, int> turnStarts_;
-  int detour_ = -1;        // the tile this turn ends on instead, while it breaks a dance
-  bool headlong_ = false;  // this turn ignores the ghost: waiting has not moved it for many turns
-  int homeWaits_ = 0;      // turns waited at home in a row: the ghost may not move for it
+  virtual std::optional<InputEvent> Decide(const SceneController& scene) = 0;
 };
+
+enum class BotKind {
+  Novice,  // explores and steps around what it sees: how a new player plays
+  Expert,  // plans where each turn ends against the ghost's reply: how a good player plays
+};
+
+std::unique_ptr<Bot> MakeBot(BotKind kind, std::uint64_t seed);
+std::optional<BotKind> BotKindFromName(std::string_view name);
+std::string_view BotKindName(BotKind kind);
 
 }  // namespace cw

@@ -88,6 +88,7 @@ RunResult RunSession::Result() const {
       break;
     case RunOutcome::Lost:
       r.outcome = "loss";
+      r.cause = scene->lossCause;
       break;
     case RunOutcome::Running:
       r.outcome = "running";

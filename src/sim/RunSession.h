@@ -23,6 +23,7 @@ struct RunResult {
   int coinsFound = 0;
   std::uint64_t tick = 0;
   std::string state;
+  std::string cause;  // of a loss: what felled the last hero ("caught", "caughtWithTreasure", "pikes", "poison")
 };
 
 // One expedition: its own engine and (unless given one) in-memory profile,

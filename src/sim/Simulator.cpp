@@ -14,17 +14,24 @@
 namespace cw {
 
 namespace {
-double Median(std::vector<int> values) {
-  if (values.empty()) return 0.0;
+// The value below which a share q of the sorted values lies, between neighbours as needed.
+double Quantile(const std::vector<int>& sorted, double q) {
+  if (sorted.empty()) return 0.0;
+  const double at = q * static_cast<double>(sorted.size() - 1);
+  const auto low = static_cast<std::size_t>(at);
+  const std::size_t high = std::min(low + 1, sorted.size() - 1);
+  return sorted[low] + (at - static_cast<double>(low)) * (sorted[high] - sorted[low]);
+}
+
+Quartiles QuartilesOf(std::vector<int> values) {
   std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+  return {Quantile(values, 0.25), Quantile(values, 0.5), Quantile(values, 0.75)};
 }
 }  // namespace
 
-RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay) {
+RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay, BotKind kind) {
   RunSession session(config, header);
-  Bot bot(header.seed);
+  const std::unique_ptr<Bot> bot = MakeBot(kind, header.seed);
   // The bot plays at double speed, as a player with the speed-up button on would.
   session.Schedule({1, PressButton{"speedUp"}});
   int inputs = 0;
@@ -33,7 +40,7 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
     if (coming > 1) {
       if (const SceneController* scene = session.Scene()) {
         if (scene->StepCountForLeaderboard() > kMaxBotSteps || inputs > kMaxBotInputs) break;
-        if (auto input = bot.Decide(*scene)) {
+        if (auto input = bot->Decide(*scene)) {
           session.Schedule({coming, *input});
           ++inputs;
         }
@@ -48,7 +55,8 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
   return session.Result();
 }
 
-SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs, const std::string& recordDir) {
+SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs, const std::string& recordDir,
+                         BotKind bot) {
   SimulationStats stats;
   std::vector<int> scores;
   std::vector<int> steps;
@@ -70,12 +78,13 @@ SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, i
     ReplayHeader run = header;
     run.seed = header.seed + static_cast<std::uint64_t>(i);
     Replay replay;
-    const RunResult result = PlayWithBot(config, run, recordDir.empty() ? nullptr : &replay);
+    const RunResult result = PlayWithBot(config, run, recordDir.empty() ? nullptr : &replay, bot);
     stats.runs += 1;
     scores.push_back(std::max(0, result.score));
     steps.push_back(result.steps);
     deaths.push_back(result.deaths);
     if (result.outcome == "running") stats.stalled += 1;
+    if (result.outcome != "win") stats.causes[result.outcome == "running" ? "stalled" : result.cause] += 1;
     if (result.outcome == "win") {
       stats.wins += 1;
       stats.stars[StarsForWin(run.level.levelID, run.level.gameMode, result.deaths) - 1] += 1;
@@ -91,9 +100,11 @@ SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, i
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   stats.winRate = stats.runs > 0 ? static_cast<double>(stats.wins) / stats.runs : 0.0;
-  stats.medianScore = Median(scores);
-  stats.medianSteps = Median(steps);
-  stats.medianDeaths = Median(deaths);
+  stats.score = QuartilesOf(scores);
+  stats.steps = QuartilesOf(steps);
+  stats.medianScore = stats.score.median;
+  stats.medianSteps = stats.steps.median;
+  stats.medianDeaths = QuartilesOf(deaths).median;
   stats.runsPerSecond = seconds > 0.0 ? stats.runs / seconds : 0.0;
   return stats;
 }

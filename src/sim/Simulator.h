@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
+#include "sim/Bot.h"
 #include "sim/RunSession.h"
 
 namespace cw {
@@ -17,12 +19,23 @@ inline constexpr int kMaxBotSteps = 1500;
 inline constexpr int kMaxBotInputs = 3 * kMaxBotSteps;
 
 // One run played by the bot; `replay` (if given) receives what it did.
-RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr);
+RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr,
+                      BotKind bot = BotKind::Expert);
+
+struct Quartiles {
+  double q1 = 0.0;
+  double median = 0.0;
+  double q3 = 0.0;
+};
 
 struct SimulationStats {
   int runs = 0;
   int wins = 0;
   int stalled = 0;  // runs that reached the step or time cap without ending
+  // Why the runs that were not won ended: "caught", "caughtWithTreasure", "pikes", "poison", "stalled", ...
+  std::map<std::string, int> causes;
+  Quartiles score;  // of the score shown at the end (never below 0)
+  Quartiles steps;
   double winRate = 0.0;
   double medianScore = 0.0;
   int stars[3] = {0, 0, 0};  // wins earning 1, 2 and 3 stars
@@ -37,6 +50,6 @@ struct SimulationStats {
 // `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...;
 // with `recordDir` (made when missing) each run's replay is written there as run-<n>.jsonl.
 SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
-                         const std::string& recordDir = "");
+                         const std::string& recordDir = "", BotKind bot = BotKind::Expert);
 
 }  // namespace cw

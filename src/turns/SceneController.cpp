@@ -377,7 +377,7 @@ void SceneController::CheckState() {
           SetStateText("mess_task_panel_poisontrap_damage");
           AudioManager::PlayPoisonDamage();
           hero.SpawnEffect(hero.poisonParticle);
-          hero.MovementRate(hero.MovementRate() - 1);
+          hero.TakeDamage(1, "poison");
           GH::ShowTutorial(damageInfoPanel, "damageInfoPanelShown", false, false);
           // A potion used on the way has already cured the poison.
           if (hero.isPoisoned) {

@@ -62,7 +62,7 @@ TEST(LeaveMidRunTest, LeavingTheLevelMidStepMidGhostFlightMidPortalThrowOrAtItsE
       RunSession session(*loaded.config, header);
       Engine& engine = session.GetEngine();
       engine.log.SetCapture(true);
-      Bot bot(seed);
+      const std::unique_ptr<Bot> bot = MakeBot(BotKind::Novice, seed);  // it walks into portals
       // Later into the moment for later seeds: its first tick, its middle, its end.
       int delay = static_cast<int>(seed % 5) * 7;
       bool leaving = false;
@@ -80,7 +80,7 @@ TEST(LeaveMidRunTest, LeavingTheLevelMidStepMidGhostFlightMidPortalThrowOrAtItsE
             break;
           }
           if (session.IsOver()) break;
-          if (auto input = bot.Decide(*scene)) session.Schedule({engine.TickCount() + 1, *input});
+          if (auto input = bot->Decide(*scene)) session.Schedule({engine.TickCount() + 1, *input});
         }
         session.Tick();
       }

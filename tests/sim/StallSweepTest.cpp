@@ -14,6 +14,7 @@ namespace {
 // Every run ends: from every state some input the player can see, or the
 // ghost, moves it on. The bot plays each class on the sample levels and the
 // three tutorial stages; a run that reaches the step or time cap has stalled.
+// The novice bot plays here: it keeps walking, so a run it cannot end is the game's fault.
 TEST(StallSweepTest, NoRunOfAnyClassLevelOrTutorialStageStalls) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
@@ -43,7 +44,7 @@ TEST(StallSweepTest, NoRunOfAnyClassLevelOrTutorialStageStalls) {
       header.keys = board.keys;
       for (int seed = 1; seed <= kSeeds; ++seed) {
         header.seed = static_cast<std::uint64_t>(seed);
-        const RunResult result = PlayWithBot(*loaded.config, header);
+        const RunResult result = PlayWithBot(*loaded.config, header, nullptr, BotKind::Novice);
         EXPECT_NE(result.outcome, "running")
             << board.name << ", " << GameController::PlayerClassToString(hero) << ", seed " << seed << ": stalled in "
             << result.state << " after " << result.steps << " steps";

@@ -1,0 +1,602 @@
+#include "sim/ExpertBot.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <utility>
+
+#include "board/PlayerManager.h"
+#include "core/GameController.h"
+#include "platform/Ui.h"
+#include "turns/GhostManager.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+namespace {
+
+constexpr int kFar = 1 << 20;
+
+// What the player knows of a tile side.
+enum class Side : std::uint8_t { Unknown, Open, Wall, Edge };
+
+bool Offered(const TileManager& t) {
+  const Node* b = t.button.Get();
+  return b != nullptr && b->ActiveInHierarchy();
+}
+
+bool Drawn(const Ref<WallManager>& piece) { return piece && piece->GetNode().ActiveSelf(); }
+
+int Chebyshev(int a, int b, int n) { return std::max(std::abs(a / n - b / n), std::abs(a % n - b % n)); }
+int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a % n - b % n); }
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+// What the player sees and infers at this decision.
+struct ExpertBot::View {
+  View(const TileGrid& g, int size) : grid(g), n(size) {}
+  const TileGrid& grid;
+  int n = 0;
+  int hero = -1;
+  int home = -1;
+  int stepsLeft = 0;
+  int nextRate = 0;  // steps of the coming turns
+  int speed = 1;     // ghost steps per ghost turn
+  bool carrying = false;
+  bool ranger = false;
+  bool riskBumps = false;   // hidden walls have been rare: an unknown side is tried even in the ghost's reach
+  bool braveTraps = false;  // the way on leads over a trap it has seen: it is taken, at its cost
+  bool canBurnWebs = false, canClosePortals = false, blocksPikes = false, curesPoison = false;
+  int treasure = -1;                  // the treasure's cell, when it is seen
+  int sleepingOn = -1;                // the lair of the ghost seen asleep: it wakes within three steps
+  std::vector<int> ghosts;            // where the awake ghost may be (or the sleeping one is seen)
+  std::vector<Side> sides;            // cell * 4 + side: 0 towards z+1, 1 z-1, 2 x+1, 3 x-1
+  std::vector<std::uint8_t> ghostOn;  // a ghost may stand here: never stepped on
+  const std::vector<std::uint8_t>* seenTrap = nullptr;
+  const std::vector<std::uint8_t>* clean = nullptr;
+  const std::vector<std::uint8_t>* suspect = nullptr;
+  const std::vector<std::uint8_t>* visited = nullptr;
+
+  int Next(int cell, int side) const {
+    const int z = cell / n;
+    const int x = cell % n;
+    static constexpr int kDz[4] = {1, -1, 0, 0};
+    static constexpr int kDx[4] = {0, 0, 1, -1};
+    const int nz = z + kDz[side];
+    const int nx = x + kDx[side];
+    return nz >= 0 && nz < n && nx >= 0 && nx < n ? nz * n + nx : -1;
+  }
+  const TileManager& Tile(int cell) const { return grid(cell / n, cell % n); }
+
+  // Ghosts that reach `cell` in their turn if the hero's turn ends there; none at home, where it waits.
+  int Threat(int cell, const std::vector<int>& at) const {
+    if (cell == home) return 0;
+    int threats = 0;
+    for (int g : at) threats += Chebyshev(g, cell, n) <= speed ? 1 : 0;
+    return threats;
+  }
+  int Margin(int cell, const std::vector<int>& at) const {
+    int nearest = kFar;
+    for (int g : at) nearest = std::min(nearest, Chebyshev(g, cell, n));
+    return nearest;
+  }
+
+  // Where each possible ghost is after its turn, the hero's having ended on `cell`.
+  std::vector<int> Reply(const std::vector<int>& at, int cell) const {
+    std::vector<int> out;
+    out.reserve(at.size());
+    for (int g : at) {
+      int p = g;
+      const bool sleeps = g == sleepingOn && Manhattan(g, cell, n) > 3;
+      if (cell != home && !sleeps) {
+        for (int k = 0; k < speed && p != cell; ++k) {
+          p = (p / n + Sign(cell / n - p / n)) * n + p % n + Sign(cell % n - p % n);
+        }
+      }
+      if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+    }
+    return out;
+  }
+
+  // How stepping onto a cell goes (the ghost aside): never (a trap the hero
+  // cannot pass), it may end the turn there (an unexplored tile may hold a
+  // web, the treasure is picked up), or the walk goes on.
+  enum class Entry { Never, Stops, Passes };
+  Entry EntryOf(int cell, bool bold) const {
+    const TileManager& t = Tile(cell);
+    if ((*seenTrap)[static_cast<std::size_t>(cell)] != 0 && t.isTrap) {
+      if (t.isWebTrap) return canBurnWebs ? Entry::Passes : (bold ? Entry::Stops : Entry::Never);
+      if (t.isPortalTrap) return canClosePortals ? Entry::Passes : Entry::Never;
+      if (t.isPikeTrap) return blocksPikes || bold ? Entry::Passes : Entry::Never;
+      if (t.isPoisonDartsTrap) return curesPoison || bold ? Entry::Passes : Entry::Never;
+    }
+    if (!carrying && cell == treasure) return Entry::Stops;
+    if ((*visited)[static_cast<std::size_t>(cell)] != 0 || (*clean)[static_cast<std::size_t>(cell)] != 0) {
+      return Entry::Passes;
+    }
+    return Entry::Stops;  // a trap sensed beside it makes it a worse place to end, not a wall
+  }
+
+  // Distances over what may be passable (known walls and never-entered cells
+  // aside) from the given cells; the way the treasure or home is measured.
+  std::vector<int> DistancesFrom(const std::vector<int>& from, bool bold) const {
+    std::vector<int> dist(static_cast<std::size_t>(n * n), kFar);
+    std::deque<int> frontier;
+    for (int c : from) {
+      dist[static_cast<std::size_t>(c)] = 0;
+      frontier.push_back(c);
+    }
+    while (!frontier.empty()) {
+      const int at = frontier.front();
+      frontier.pop_front();
+      for (int side = 0; side < 4; ++side) {
+        const int to = Next(at, side);
+        if (to < 0 || sides[static_cast<std::size_t>(at * 4 + side)] == Side::Wall) continue;
+        if (dist[static_cast<std::size_t>(to)] != kFar) continue;
+        if ((EntryOf(to, bold) == Entry::Never || ghostOn[static_cast<std::size_t>(to)] != 0) && to != hero) continue;
+        dist[static_cast<std::size_t>(to)] = dist[static_cast<std::size_t>(at)] + 1;
+        frontier.push_back(to);
+      }
+    }
+    return dist;
+  }
+
+  // The cells the hero can end this turn on from `start` with `steps`, with the
+  // first step towards each: a way may cross an unknown side only from a cell
+  // the ghost cannot reach (a hidden wall ends the turn there), and may stop
+  // on a cell that can end the turn only if the ghost cannot reach it.
+  struct Reach {
+    std::vector<int> dist, first;
+  };
+  Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false) const {
+    Reach r{std::vector<int>(static_cast<std::size_t>(n * n), kFar),
+            std::vector<int>(static_cast<std::size_t>(n * n), -1)};
+    std::deque<int> frontier{start};
+    r.dist[static_cast<std::size_t>(start)] = 0;
+    while (!frontier.empty()) {
+      const int u = frontier.front();
+      frontier.pop_front();
+      const int d = r.dist[static_cast<std::size_t>(u)];
+      if (d >= steps) continue;
+      for (int side = 0; side < 4; ++side) {
+        const int v = Next(u, side);
+        const Side known = v >= 0 ? sides[static_cast<std::size_t>(u * 4 + side)] : Side::Edge;
+        if (v < 0 || known == Side::Wall || r.dist[static_cast<std::size_t>(v)] != kFar) continue;
+        // A bump keeps the ranger one step; anyone else stays where it bumped.
+        // A bump keeps the hero where it is: where the ghost could come next to it, ready to strike next turn.
+        // A bump keeps the hero where it is: that must be out of the ghost's reach (from the start
+        // the hero is there anyway, unless the question is how it gets away next turn).
+        if (known == Side::Unknown && !ranger && !riskBumps && (u != start || startToo) && Threat(u, at) > 0 && !bold) {
+          continue;
+        }
+        const Entry entry = EntryOf(v, bold || braveTraps);
+        if (entry == Entry::Never || std::find(at.begin(), at.end(), v) != at.end()) continue;
+        if (entry == Entry::Stops && Threat(v, at) > 0 && !bold) continue;
+        r.dist[static_cast<std::size_t>(v)] = d + 1;
+        r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
+        if (entry == Entry::Passes) frontier.push_back(v);
+      }
+    }
+    return r;
+  }
+
+  // Whether the hero on `from`, the ghosts having replied, still has somewhere
+  // safe to end its next turn on: a corner by the ghost is a trap of its own.
+  bool CanGetAway(int from, const std::vector<int>& at, int steps) const {
+    if (from == home || at.empty()) return true;
+    // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
+    const Reach r = Reachable(from, steps, at, false, true);
+    for (int c = 0; c < n * n; ++c) {
+      if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) return true;
+    }
+    return false;
+  }
+
+  // Whether a carrier on `from`, with the ghosts where they are, gets home:
+  // each turn it walks four steps to the cell nearest home the ghost cannot
+  // reach, the ghost replies; the run is won on arrival.
+  bool CarriesHome(int from, std::vector<int> at, const std::vector<int>& toHome) const {
+    int position = from;
+    for (int turn = 0; turn < 3 * n; ++turn) {
+      const Reach r = Reachable(position, 4, at, false);
+      if (r.dist[static_cast<std::size_t>(home)] <= 4) return true;
+      int best = -1;
+      for (int c = 0; c < n * n; ++c) {
+        if (r.dist[static_cast<std::size_t>(c)] == kFar || Threat(c, at) > 0) continue;
+        if (best < 0 || toHome[static_cast<std::size_t>(c)] < toHome[static_cast<std::size_t>(best)] ||
+            (toHome[static_cast<std::size_t>(c)] == toHome[static_cast<std::size_t>(best)] &&
+             Margin(c, at) > Margin(best, at))) {
+          best = c;
+        }
+      }
+      if (best < 0 || (best == position && turn > 0 && at.empty())) return false;
+      at = Reply(at, best);
+      position = best;
+    }
+    return false;
+  }
+};
+
+std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
+  if (IsShown(scene.weaponIsUselessInfoPanel)) {
+    const Node* close = scene.weaponIsUselessInfoPanel->FindChild("Close");
+    if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) {
+      return PressButton{"closeInfoPanel"};
+    }
+    return std::nullopt;  // the hint's close button unlocks after a second
+  }
+  const int n = scene.tilesMatrix.Size();
+  if (n == 0) return std::nullopt;
+  if (n != n_) Reset(n);
+  if (scene.currentState == GameState::SetPlayersStartPoint) {
+    return TapCell{random_.Range(0, n - 1), random_.Range(0, n - 1)};
+  }
+  const PlayerManager* hero = scene.ActivePlayer();
+  if (hero == nullptr || hero->isDead || hero->CurrentTile() == nullptr) return std::nullopt;
+  FollowTheGhost(scene, *hero);
+  if (scene.currentState == GameState::UseAbility) return Cast(scene, *hero);
+  if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
+  Remember(scene, *hero);
+  return Step(scene, *hero);
+}
+
+void ExpertBot::Reset(int n) {
+  n_ = n;
+  const auto cells = static_cast<std::size_t>(n * n);
+  visited_.assign(cells, 0);
+  seenTrap_.assign(cells, 0);
+  clean_.assign(cells, 0);
+  suspect_.assign(cells, 0);
+  lairPossible_.assign(cells, 1);
+  treasureMaybe_.assign(cells, 1);
+  ghostMaybe_.clear();
+  ghostWasAwake_ = false;
+  ghostTurnUnder_ = false;
+  newTurn_ = false;
+  turnEndedOn_ = -1;
+  lastTile_ = -1;
+  lastStepsLeft_ = 0;
+  turnStarts_.clear();
+  seenTurn_ = 0;
+  detour_ = -1;
+  headlong_ = false;
+  homeWaits_ = 0;
+}
+
+// Runs on every tick: the ghost's turn shows its marker while it flies.
+void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager& hero) {
+  const GhostManager* ghost = scene.ghostManager;
+  if (ghost == nullptr) return;
+  const int n = n_;
+  const int at = hero.CurrentTile()->z * n + hero.CurrentTile()->x;
+  if (ghost->isGhostActive && !ghostWasAwake_) {
+    ghostWasAwake_ = true;
+    // It woke as the hero came within three steps of its lair.
+    ghostMaybe_.clear();
+    for (int c = 0; c < n * n; ++c) {
+      if (lairPossible_[static_cast<std::size_t>(c)] != 0 && Manhattan(c, at, n) <= 3) ghostMaybe_.push_back(c);
+    }
+    for (int c = 0; c < n * n; ++c) {
+      const bool lair = std::find(ghostMaybe_.begin(), ghostMaybe_.end(), c) != ghostMaybe_.end();
+      treasureMaybe_[static_cast<std::size_t>(c)] = treasureMaybe_[static_cast<std::size_t>(c)] != 0 && lair;
+    }
+  }
+  const bool marker = IsShown(ghost->backgroundIcon);
+  if (marker && !ghostTurnUnder_) turnEndedOn_ = at;
+  if (!marker && ghostTurnUnder_) newTurn_ = true;
+  if (!marker && ghostTurnUnder_ && !ghost->isGhostVisible && turnEndedOn_ >= 0) {
+    // It flew straight at the hero, or waited while the hero was home; it struck no one, or it would show.
+    const TileManager* home = hero.home.Get();
+    const int homeCell = home != nullptr ? home->z * n + home->x : -1;
+    const int speed = std::max(1, ghost->ghostSpeed);
+    std::vector<int> next;
+    for (int g : ghostMaybe_) {
+      int p = g;
+      bool struck = false;
+      if (turnEndedOn_ != homeCell) {
+        for (int k = 0; k < speed && !struck; ++k) {
+          p = (p / n + Sign(turnEndedOn_ / n - p / n)) * n + p % n + Sign(turnEndedOn_ % n - p % n);
+          struck = p == turnEndedOn_;
+        }
+      }
+      if (!struck && std::find(next.begin(), next.end(), p) == next.end()) next.push_back(p);
+    }
+    ghostMaybe_ = std::move(next);
+  }
+  ghostTurnUnder_ = marker;
+}
+
+void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero) {
+  const int n = n_;
+  const TileGrid& grid = scene.tilesMatrix;
+  const TileManager& here = *hero.CurrentTile();
+  const int at = here.z * n + here.x;
+  visited_[static_cast<std::size_t>(at)] = 1;
+  treasureMaybe_[static_cast<std::size_t>(at)] = 0;
+  // The game tells of a trap next to the hero after every step and at every turn start.
+  bool sensed = false;
+  std::array<int, 4> around{};
+  int count = 0;
+  for (const auto& [dz, dx] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    const TileManager* t = grid.At(here.z + dz, here.x + dx);
+    if (t == nullptr) continue;
+    around[static_cast<std::size_t>(count++)] = t->z * n + t->x;
+    sensed = sensed || (t->isTrap && !t->isExplored);
+  }
+  for (int i = 0; i < count; ++i) {
+    const auto c = static_cast<std::size_t>(around[static_cast<std::size_t>(i)]);
+    if (!sensed) clean_[c] = 1;
+    if (sensed && clean_[c] == 0 && visited_[c] == 0) suspect_[c] = 1;
+  }
+  for (int c = 0; c < n * n; ++c) {
+    const TileManager& t = grid(c / n, c % n);
+    const auto i = static_cast<std::size_t>(c);
+    if (t.isTrap && t.visibleTrap) seenTrap_[i] = 1;
+    if (seenTrap_[i] != 0 && !t.isTrap) seenTrap_[i] = 0;  // burnt, closed or spent: the model is gone
+    if (t.isClairvoyanceUsed) {
+      clean_[i] = 1;  // what it held is shown
+      treasureMaybe_[i] = treasureMaybe_[i] != 0 && t.isCurrentTreasureTile;
+    }
+  }
+  // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.
+  const GhostManager* ghost = scene.ghostManager;
+  if (ghost != nullptr && !ghost->isGhostActive) {
+    for (int c = 0; c < n * n; ++c) {
+      if (Manhattan(c, at, n) <= 3) lairPossible_[static_cast<std::size_t>(c)] = 0;
+    }
+  }
+  // Walking onto a cell without being caught: the ghost was not there.
+  std::erase(ghostMaybe_, at);
+  lastTile_ = at;
+}
+
+std::optional<InputEvent> ExpertBot::Cast(const SceneController& scene, const PlayerManager& hero) {
+  // Clairvoyance where it tells most: where the treasure or an unseen ghost may be, then unknown ground.
+  const int n = n_;
+  const TileGrid& grid = scene.tilesMatrix;
+  const int at = hero.CurrentTile()->z * n + hero.CurrentTile()->x;
+  const bool treasureSeen = IsShown(scene.treasure);
+  int best = -1;
+  double bestScore = -1e9;
+  for (int c = 0; c < n * n; ++c) {
+    const TileManager& t = grid(c / n, c % n);
+    if (!Offered(t)) continue;
+    double score = visited_[static_cast<std::size_t>(c)] != 0 ? 0.0 : 3.0;
+    if (!treasureSeen && treasureMaybe_[static_cast<std::size_t>(c)] != 0) score += 10.0;
+    if (std::find(ghostMaybe_.begin(), ghostMaybe_.end(), c) != ghostMaybe_.end()) score += 6.0;
+    score -= 0.05 * Manhattan(c, at, n);
+    if (score > bestScore) {
+      bestScore = score;
+      best = c;
+    }
+  }
+  if (best >= 0) return TapCell{best / n, best % n};
+  // Nothing left to cast on: the spell is declined. Otherwise the highlight comes a frame later.
+  if (!scene.AnyTileForClairvoyance() && IsShown(scene.skipButton) && scene.isSkipButtonInteractable) {
+    return PressButton{"skip"};
+  }
+  return std::nullopt;
+}
+
+std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const PlayerManager& hero) {
+  const int n = n_;
+  const TileGrid& grid = scene.tilesMatrix;
+  const GhostManager* ghost = scene.ghostManager;
+  View v(grid, n);
+  v.hero = lastTile_;
+  const TileManager* homeTile = hero.home.Get();
+  v.home = homeTile != nullptr ? homeTile->z * n + homeTile->x : v.hero;
+  v.stepsLeft = hero.StepsLeft();
+  v.nextRate = std::max(1, hero.MovementRate() - (hero.isPoisoned ? 1 : 0));
+  v.speed = ghost != nullptr ? std::max(1, ghost->ghostSpeed) : 1;
+  v.carrying = hero.haveTreasure;
+  const GameController* game = GameController::Instance();
+  const PlayerClass heroClass = game != nullptr ? game->currentPlayerClass : PlayerClass::Warrior;
+  v.ranger = heroClass == PlayerClass::Ranger;
+  v.canBurnWebs = hero.torchCount > 0;
+  v.canClosePortals = hero.nullMagicCount > 0;
+  v.blocksPikes = heroClass == PlayerClass::Knight && hero.knightAbilityCD == 0;
+  v.curesPoison = hero.antidoteCount > 0;
+  v.seenTrap = &seenTrap_;
+  v.clean = &clean_;
+  v.suspect = &suspect_;
+  v.visited = &visited_;
+  if (IsShown(scene.treasure) && !hero.haveTreasure) {
+    for (int c = 0; c < n * n && v.treasure < 0; ++c) {
+      if (grid(c / n, c % n).isCurrentTreasureTile) v.treasure = c;
+    }
+  }
+  // The ghost: seen (awake or asleep on its lair), or followed in mind while unseen.
+  if (ghost != nullptr && ghost->CurrentTile() != nullptr && ghost->isGhostVisible) {
+    v.ghosts = {ghost->CurrentTile()->z * n + ghost->CurrentTile()->x};
+    ghostMaybe_ = v.ghosts;
+    if (!ghost->isGhostActive) v.sleepingOn = v.ghosts[0];
+  } else if (ghost != nullptr && ghost->isGhostActive) {
+    v.ghosts = ghostMaybe_;
+  }
+  v.ghostOn.assign(static_cast<std::size_t>(n * n), 0);
+  for (int g : v.ghosts) v.ghostOn[static_cast<std::size_t>(g)] = 1;
+  v.sides.assign(static_cast<std::size_t>(n * n * 4), Side::Unknown);
+  for (int c = 0; c < n * n; ++c) {
+    const TileManager& t = grid(c / n, c % n);
+    const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
+    const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
+    for (int side = 0; side < 4; ++side) {
+      Side& known = v.sides[static_cast<std::size_t>(c * 4 + side)];
+      const int next = v.Next(c, side);
+      if (next < 0) {
+        known = Side::Edge;
+      } else if (Drawn(*pieces[side])) {
+        known = Side::Wall;
+      } else if (lit[side]) {
+        known = Side::Open;  // walked through, or shown by clairvoyance
+      }
+    }
+  }
+  // How often an unknown side has turned out a wall so far (a maze has about one in three).
+  int walls = 0;
+  int opens = 0;
+  for (std::size_t i = 0; i < v.sides.size(); ++i) {
+    walls += v.sides[i] == Side::Wall ? 1 : 0;
+    opens += v.sides[i] == Side::Open ? 1 : 0;
+  }
+  const double wallShare = (walls + 2.0) / (walls + opens + 6.0);
+  // A side known from either of its tiles is known from both.
+  for (int c = 0; c < n * n; ++c) {
+    for (int side = 0; side < 4; ++side) {
+      const int next = v.Next(c, side);
+      if (next < 0) continue;
+      const int back = side ^ 1;
+      Side& here = v.sides[static_cast<std::size_t>(c * 4 + side)];
+      const Side there = v.sides[static_cast<std::size_t>(next * 4 + back)];
+      if (here == Side::Unknown && there != Side::Unknown) here = there;
+    }
+  }
+
+  // A dance that repeats: the turn ends elsewhere at random, then headlong.
+  // A turn begins after the ghost's, or when the steps are full again (the ghost asleep).
+  if (v.stepsLeft > lastStepsLeft_) newTurn_ = true;
+  lastStepsLeft_ = v.stepsLeft;
+  if (std::exchange(newTurn_, false)) {
+    const int ghostCell = v.ghosts.size() == 1 ? v.ghosts[0] : -1;
+    seenTurn_ = ++turnStarts_[{v.hero, ghostCell}];
+    detour_ = seenTurn_ > 4 ? -2 : -1;
+    headlong_ = seenTurn_ > 8;
+  }
+  // Where walls have been rare, an unknown side is worth the risk.
+  v.riskBumps = wallShare < 0.15;
+  // Turns that keep starting alike: whatever trap lies in the way is crossed.
+  v.braveTraps = seenTurn_ > 3;
+  const bool bold = headlong_;
+  if (bold) v.ghosts.clear();
+
+  // Goals: home with the treasure; the treasure; else the unexplored ground
+  // (where the treasure may lie first).
+  const std::vector<int> toHome = v.DistancesFrom({v.home}, true);
+  std::vector<int> toTreasure;
+  if (v.treasure >= 0) toTreasure = v.DistancesFrom({v.treasure}, true);
+  std::vector<int> targets;
+  for (int pass = 0; pass < 2 && targets.empty(); ++pass) {
+    for (int c = 0; c < n * n; ++c) {
+      if (visited_[static_cast<std::size_t>(c)] != 0 || c == v.treasure || v.ghostOn[static_cast<std::size_t>(c)])
+        continue;
+      if (pass == 0 && (v.treasure >= 0 || treasureMaybe_[static_cast<std::size_t>(c)] == 0)) continue;
+      targets.push_back(c);
+    }
+  }
+  const std::vector<int> toExplore = v.DistancesFrom(targets, true);
+  // A ghost seen asleep on the treasure is woken from where it cannot reach the hero, then led away.
+  std::vector<int> toWake;
+  if (v.sleepingOn >= 0) {
+    std::vector<int> zone;
+    for (int c = 0; c < n * n; ++c) {
+      if (Manhattan(c, v.sleepingOn, n) <= 3 && Chebyshev(c, v.sleepingOn, n) > v.speed) zone.push_back(c);
+    }
+    toWake = v.DistancesFrom(zone, true);
+  }
+
+  // Where this turn may end, and how good each such end is once the ghost has replied.
+  View::Reach reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, bold);
+  if (std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; }) <= 1) {
+    reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, true);
+  }
+  const bool atHome = v.hero == v.home;
+  const bool canWait = IsShown(scene.skipButton) && !(atHome && !v.ghosts.empty() && homeWaits_ >= 2);
+  auto worth = [&](int end) -> double {
+    const std::vector<int> after = v.Reply(v.ghosts, end);
+    // Where the ghost, having flown, is not next to the hero, the next turn starts free.
+    const double margin = std::min(v.Margin(end, after), v.speed + 3) + (v.Margin(end, after) > v.speed ? 40.0 : 0.0);
+    if (end != v.treasure && !v.CanGetAway(end, after, v.carrying ? 4 : v.nextRate)) return -1e7 + margin;
+    if (v.carrying) {
+      if (end == v.home) return 1e9;
+      const bool gets = v.CarriesHome(end, after, toHome);
+      return (gets ? 1e6 : 0.0) - 100.0 * toHome[static_cast<std::size_t>(end)] + 10.0 * margin;
+    }
+    if (v.sleepingOn >= 0) {
+      return -100.0 * std::min(toWake[static_cast<std::size_t>(end)], kFar / 2) + 5.0 * margin +
+             (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
+    }
+    if (v.treasure >= 0) {
+      if (end == v.treasure) return v.CarriesHome(end, after, toHome) ? 5e6 : -1e7;
+      const int d = toTreasure[static_cast<std::size_t>(end)];
+      double score = -100.0 * std::min(d, kFar / 2);
+      int ghostToTreasure = kFar;
+      for (int g : after) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
+      score += 60.0 * std::min(ghostToTreasure, v.speed + 3);
+      // Next turn it can run in and take it, and get home with it.
+      if (d <= v.nextRate && ghostToTreasure > v.speed &&
+          v.CarriesHome(v.treasure, v.Reply(after, v.treasure), toHome)) {
+        score += 1e6;
+      }
+      return score + 5.0 * margin;
+    }
+    const int d = toExplore[static_cast<std::size_t>(end)];
+    return -100.0 * std::min(d, kFar / 2) + 5.0 * margin + (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
+  };
+  auto value = [&](int end) -> double {
+    const auto e = static_cast<std::size_t>(end);
+    // A trap sensed beside it: worse than a cell free of them, never worse than going nowhere.
+    const double risk = suspect_[e] != 0 && visited_[e] == 0 && clean_[e] == 0 ? -60.0 : 0.0;
+    return risk + worth(end);
+  };
+  int best = -1;
+  double bestValue = -1e18;
+  std::vector<int> elsewhere;
+  for (int c = 0; c < n * n; ++c) {
+    const int d = reach.dist[static_cast<std::size_t>(c)];
+    if (d == kFar) continue;
+    if (c == v.hero && !canWait) continue;  // no wait here: the hero must move
+    // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
+    const int threat = v.Threat(c, v.ghosts);
+    if (threat > 0) continue;
+    if (c != v.hero && threat == 0) elsewhere.push_back(c);
+    const double score = value(c);
+    if (score > bestValue) {
+      bestValue = score;
+      best = c;
+    }
+  }
+  if (detour_ == -2 && !elsewhere.empty()) {
+    detour_ = elsewhere[static_cast<std::size_t>(random_.Range(0, static_cast<int>(elsewhere.size()) - 1))];
+  }
+  if (detour_ >= 0 && reach.dist[static_cast<std::size_t>(detour_)] != kFar && detour_ != v.hero) best = detour_;
+  if (best < 0) {
+    // Every end is in the ghost's reach: the one fewest ghosts reach.
+    int fewest = kFar;
+    for (int c = 0; c < n * n; ++c) {
+      if (reach.dist[static_cast<std::size_t>(c)] == kFar || (c == v.hero && !canWait)) continue;
+      const int threat = v.Threat(c, v.ghosts);
+      if (threat < fewest || (threat == fewest && value(c) > bestValue)) {
+        fewest = threat;
+        bestValue = value(c);
+        best = c;
+      }
+    }
+  }
+  if (best == v.hero || best < 0) {
+    if (canWait) {
+      if (!scene.isSkipButtonInteractable) return std::nullopt;  // it rests a second after each press
+      homeWaits_ = atHome ? homeWaits_ + 1 : 0;
+      return PressButton{"skip"};
+    }
+    // Nowhere better and no waiting: any offered step.
+    for (int side = 0; side < 4; ++side) {
+      const int next = v.Next(v.hero, side);
+      if (next >= 0 && Offered(grid(next / n, next % n)) && v.ghostOn[static_cast<std::size_t>(next)] == 0) {
+        return TapCell{next / n, next % n};
+      }
+    }
+    return std::nullopt;
+  }
+  homeWaits_ = 0;
+  const int step = reach.first[static_cast<std::size_t>(best)];
+  const TileManager& t = grid(step / n, step % n);
+  if (!Offered(t))
+    return canWait && scene.isSkipButtonInteractable ? std::optional<InputEvent>(PressButton{"skip"}) : std::nullopt;
+  return TapCell{t.z, t.x};
+}
+
+}  // namespace cw

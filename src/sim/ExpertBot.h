@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/Random.h"
+#include "sim/Bot.h"
+
+namespace cw {
+
+class PlayerManager;
+class TileManager;
+
+// A good player. It plays from what the screen shows and what a careful player
+// infers from it: walls it has bumped or walked past, traps it has seen or been
+// warned of, where an unseen ghost can be (it woke within three steps of the
+// hero and flies straight at it), and it knows the rules: the ghost acts only
+// when the turn is over, a hidden wall or a web ends the turn, the pick-up ends
+// it too and leaves the carrier at 4 steps. Each turn it chooses where the turn
+// ends: out of the ghost's reach, and as near its goal as that allows; it takes
+// the treasure only when it can carry it home, and lures the ghost off it first.
+class ExpertBot final : public Bot {
+ public:
+  explicit ExpertBot(std::uint64_t seed) : random_(seed ^ 0x51ed270b27a4c3a5ULL) {}
+
+  std::optional<InputEvent> Decide(const SceneController& scene) override;
+
+ private:
+  struct View;
+
+  void Reset(int n);
+  void Remember(const SceneController& scene, const PlayerManager& hero);
+  void FollowTheGhost(const SceneController& scene, const PlayerManager& hero);
+  std::optional<InputEvent> Cast(const SceneController& scene, const PlayerManager& hero);
+  std::optional<InputEvent> Step(const SceneController& scene, const PlayerManager& hero);
+
+  Random random_;  // its own: the game's draws must not depend on the bot thinking
+  int n_ = 0;
+  std::vector<std::uint8_t> visited_;        // the hero has stood here
+  std::vector<std::uint8_t> seenTrap_;       // a trap shown here (a thief's sensing shows them for a moment)
+  std::vector<std::uint8_t> clean_;          // no hidden trap can lie here: the hero stood by it and sensed none
+  std::vector<std::uint8_t> suspect_;        // a trap was sensed next to it
+  std::vector<std::uint8_t> lairPossible_;   // while the ghost sleeps: it may lie here
+  std::vector<std::uint8_t> treasureMaybe_;  // while the treasure is unseen: it may lie here
+  std::vector<int> ghostMaybe_;              // while the awake ghost is unseen: the cells it may be on
+  bool ghostWasAwake_ = false;
+  bool ghostTurnUnder_ = false;  // the ghost's turn marker is up
+  bool newTurn_ = false;         // the ghost's turn is over: the next decision starts a turn
+  int turnEndedOn_ = -1;         // where the hero stood when the ghost's turn began
+  int lastTile_ = -1;
+  int lastStepsLeft_ = 0;
+  // Turn starts seen by hero cell and ghost cell: a dance that repeats is broken
+  // by ending the turn somewhere else at random, and then by going headlong.
+  std::map<std::pair<int, int>, int> turnStarts_;
+  int seenTurn_ = 0;  // times this turn's start has been seen
+  int detour_ = -1;
+  bool headlong_ = false;
+  int homeWaits_ = 0;  // waits at home in a row: the ghost may not move for them
+};
+
+}  // namespace cw
