@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/BalanceChart.h"
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
 #include "dungeon/SceneGenerationManager.h"
@@ -25,6 +26,7 @@
 #include "presentation/SoundBank.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
+#include "sim/Balance.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
 
@@ -55,6 +57,9 @@ std::string Usage() {
          "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
          "           [--bot novice|expert] [--record DIR] [--data DIR]\n"
          "      let the bot play N runs and print statistics\n"
+         "  balance [--levels FILE] [--runs N] [--hero CLASS|all] [--seed S] [--chart OUT.svg] [--data DIR]\n"
+         "      let the bot play N runs (100) of every level of a list (the data's levels.json) for each class\n"
+         "      (all), seeds S (1) on; print one JSON line per level and draw the win rates into OUT.svg\n"
          "  strings --lang NAME KEY [ARG] [--data DIR]\n"
          "      print the text of KEY in language NAME\n"
          "  sounds --out DIR\n"
@@ -395,6 +400,67 @@ int RunSimulate(int argc, char** argv) {
   return 0;
 }
 
+// Nothing but the name is known of a chart before the sweep; what can be told now is told before it starts.
+std::string ChartPathFault(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "the chart " + path + " is a directory, not a file";
+  const auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty() && !std::filesystem::is_directory(parent, error)) {
+    return "the chart " + path + " cannot be written: there is no directory " + parent.string();
+  }
+  return {};
+}
+
+int RunBalance(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram, {{"levels"}, {"runs"}, {"hero"}, {"seed"}, {"chart"}, kData});
+  const auto levelsPath = args.Text("levels");
+  const auto runs = args.Integer("runs", 1, 1000000);
+  const auto heroName = args.Text("hero");
+  const auto seed = args.Unsigned("seed");
+  const auto chart = args.Text("chart");
+  if (!args.Check()) return kExitUsage;
+  auto config = LoadConfigOrReport(args);
+  if (!config) return kExitUsage;
+  std::vector<LevelParameters> levels = config->levels;
+  if (levelsPath) {
+    auto list = LoadLevelList(*levelsPath);
+    if (!list.value) {
+      std::cerr << kProgram << ": " << list.error << "\n";
+      return kExitUsage;
+    }
+    levels = std::move(*list.value);
+  }
+  BalanceOptions options;
+  options.runs = static_cast<int>(runs.value_or(options.runs));
+  options.seed = seed.value_or(options.seed);  // a fixed default, so two sweeps differ only by what changed
+  if (!heroName || *heroName == "all") {
+    for (int c = 0; c < kPlayerClassCount; ++c) options.classes.push_back(static_cast<PlayerClass>(c));
+  } else if (const auto hero = PlayerClassFromName(*heroName)) {
+    options.classes.push_back(*hero);
+  } else {
+    std::cerr << kProgram << ": unknown hero \"" << *heroName << "\" (" << PlayerClassNameList() << ", or all)\n";
+    return kExitUsage;
+  }
+  if (chart) {
+    if (const std::string fault = ChartPathFault(*chart); !fault.empty()) {
+      std::cerr << kProgram << ": " << fault << "\n";
+      return kExitUsage;
+    }
+  }
+  std::vector<LevelBalance> swept;
+  for (const LevelParameters& level : levels) {
+    swept.push_back(BalanceLevel(*config, level, options));
+    std::cout << BalanceLine(swept.back()) << "\n" << std::flush;  // each level as it is done: a sweep takes minutes
+  }
+  if (chart) {
+    if (const std::string error = WriteTextFile(*chart, BalanceChartSvg(swept, options)); !error.empty()) {
+      std::cerr << kProgram << ": the chart " << *chart << " " << error << "\n";
+      return kExitUsage;
+    }
+  }
+  return 0;
+}
+
 int RunStrings(int argc, char** argv) {
   Args args(argc, argv, 2, kProgram, {{"lang"}, kData}, /*takesWords=*/true);
   const auto typed = args.Text("lang");
@@ -501,6 +567,7 @@ int main(int argc, char** argv) {
   if (command == "profile") return cw::RunProfile(argc, argv);
   if (command == "play") return cw::RunPlay(argc, argv);
   if (command == "simulate") return cw::RunSimulate(argc, argv);
+  if (command == "balance") return cw::RunBalance(argc, argv);
   if (command == "sounds") return cw::RunSounds(argc, argv);
   if (command == "replay") return cw::RunReplay(argc, argv);
   std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::Usage();

@@ -119,6 +119,34 @@ void ReadEconomy(const DataFile& file, GameConfig& config) {
   e.energyForRewardedVideo = file.Int(root, "top level", "energyForRewardedVideo", 0, kBig);
 }
 
+// Each card holds a level file's keys and is checked by the same ranges, so a card that
+// loads here also plays from a level file and a replay.
+std::vector<LevelParameters> ReadLevels(const DataFile& file) {
+  file.OnlyKeys(file.Root(), "top level", {"levels"});
+  const auto& cards = file.Array(file.Root(), "top level", "levels");
+  if (cards.empty()) file.Fail("levels", "must list at least level 1");
+  std::vector<LevelParameters> levels;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    std::string where = "levels[" + std::to_string(i) + "]";
+    const auto id = cards[i].find("levelID");  // end() for anything but an object
+    if (id != cards[i].end()) where += " (levelID " + id->dump() + ")";
+    Parsed<LevelParameters> level = ParseLevel(cards[i].dump());
+    if (!level.value) {
+      constexpr std::string_view kPrefix = "level: ";
+      const std::string_view error = level.error;
+      file.Fail(where, error.starts_with(kPrefix) ? error.substr(kPrefix.size()) : error);
+    }
+    // The unlock rule opens level N after a win of level N - 1: the list is that chain.
+    const int expected = static_cast<int>(i) + 1;
+    if (level.value->levelID != expected) {
+      file.Fail(where, "\"levelID\" must be " + std::to_string(expected) +
+                           ": the cards are numbered 1, 2, 3, ... in order, without gaps");
+    }
+    levels.push_back(*level.value);
+  }
+  return levels;
+}
+
 }  // namespace
 
 GameConfigResult LoadGameConfig(const std::string& dataDir) {
@@ -129,6 +157,7 @@ GameConfigResult LoadGameConfig(const std::string& dataDir) {
     ReadHeroes(heroes, config);
     ReadModes(DataFile::Load(dataDir + "/modes.json"), config);
     ReadEconomy(DataFile::Load(dataDir + "/economy.json"), config);
+    config.levels = ReadLevels(DataFile::Load(dataDir + "/levels.json"));
     // A run's rules read the hero figures; levels travel inside the replay itself.
     config.runDataHash = heroes.Hash();
     config.dataDir = dataDir;
@@ -137,6 +166,14 @@ GameConfigResult LoadGameConfig(const std::string& dataDir) {
     result.error = e.what();
   }
   return result;
+}
+
+Parsed<std::vector<LevelParameters>> LoadLevelList(const std::string& path) {
+  try {
+    return {ReadLevels(DataFile::Load(path)), {}};
+  } catch (const DataError& e) {
+    return {std::nullopt, e.what()};
+  }
 }
 
 std::string DefaultDataDir() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GameTypes.h"
+#include "core/RunRecord.h"
 
 namespace cw {
 
@@ -47,6 +48,9 @@ struct GameConfig {
   std::array<HeroFigures, kPlayerClassCount> heroes;  // by PlayerClass value
   std::array<ModeDefaults, 3> modes;                  // by GameMode value
   EconomyConfig economy;
+  // The level cards of the set-up panel, levels 1, 2, 3, ... in order; the tutorial's
+  // level 0 is not among them (its stages are TutorialLevel).
+  std::vector<LevelParameters> levels;
   // FNV-1a over the files the rules of a run depend on (replays compare it).
   std::uint64_t runDataHash = 0;
   std::string dataDir;  // where the files came from (the string table is read from there too)
@@ -60,9 +64,13 @@ struct GameConfigResult {
   std::string error;  // names the file and what is wrong when config is empty
 };
 
-// Reads heroes.json, modes.json and economy.json from `dataDir` and checks
-// every value; the game cannot run without them.
+// Reads heroes.json, modes.json, economy.json and levels.json from `dataDir` and
+// checks every value; the game cannot run without them.
 GameConfigResult LoadGameConfig(const std::string& dataDir);
+
+// A level list in the form of levels.json, checked as the game checks it (balance sweeps
+// a designer's draft this way). The error names the file, the card and the field.
+Parsed<std::vector<LevelParameters>> LoadLevelList(const std::string& path);
 
 // The data directory: --data, else $CRYPTWAKE_DATA, else the one built in.
 std::string DefaultDataDir();

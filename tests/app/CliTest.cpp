@@ -92,6 +92,12 @@ TEST(CliTest, BadArgumentsAndDataAreRefusedWithExitCode2) {
        "the strings table /nonexistent/strings.csv cannot be read: No such file or directory"},
       {"play --level /tmp --hero Knight --seed 1", "level file /tmp is a directory, not a file"},
       {"replay /tmp", "replay /tmp is a directory, not a file"},
+      {"balance --hero Wizard", "unknown hero \"Wizard\" (Warrior, Mage, Ranger, Barbarian, Knight, Thief, or all)"},
+      {"balance --runs 0", "--runs must be an integer from 1 to 1000000"},
+      {"balance --levels /tmp", "/tmp: is a directory, not a file"},
+      // The chart is refused before the sweep when it cannot be written where it is named.
+      {"balance --chart /tmp", "the chart /tmp is a directory, not a file"},
+      {"balance --chart /nonexistent/curve.svg", "the chart /nonexistent/curve.svg cannot be written: there is no"},
   };
   for (const Case& c : cases) {
     const Result r = Cli(c.arguments);
@@ -125,6 +131,12 @@ TEST(CliTest, BadFilesGetOneLineAndExitCode2) {
   const std::string farTick =
       write("far.jsonl", "{\"tick\":2,\"tap\":[0,0]}\n{\"tick\":4294967296,\"button\":\"skip\"}\n");
   const std::string aFile = write("a-file", "x");
+  const std::string gap = write("gap.json", R"({"levels":[{"levelID":2,"gameMode":"Easy","removeWallsCount":8,)"
+                                            R"("tileCount":8,"trapsCount":2,"portalCount":0,"poisonCount":0,)"
+                                            R"("webCount":0,"pikeCount":0,"antidoteCount":0,"potionCount":0,)"
+                                            R"("torchCount":0,"scrollCount":0,"coinsCount":0,"bonusesCount":0,)"
+                                            R"("ghostSpeed":1,"ghostDamage":0,"coinsReward":0,)"
+                                            R"("energyCost":0,"experienceOnLoss":0,"experienceOnWin":0}]})");
   ASSERT_EQ(Cli("play " + run + "--record " + (dir / "run.jsonl").string()).exitCode, 0);
 
   struct Case {
@@ -143,6 +155,7 @@ TEST(CliTest, BadFilesGetOneLineAndExitCode2) {
       {"simulate " + run + "--runs 1 --record " + aFile, "the replay directory " + aFile + " is a file"},
       {"simulate " + run + "--runs 1 --record /proc/cw-replays", "cannot make the replay directory /proc/cw-replays"},
       {"profile --profile " + dir.string(), "Profile " + dir.string() + " is a directory, not a profile file"},
+      {"balance --levels " + gap, gap + R"(: levels[0] (levelID 2): "levelID" must be 1: the cards are numbered)"},
   };
   for (const Case& c : cases) {
     const Result r = Cli(c.arguments);
@@ -270,6 +283,72 @@ TEST(CliTest, SimulatePrintsItsStatisticsAndRecordsReplaysThatPlayBack) {
     EXPECT_EQ(again.exitCode, 0) << again.out;
   }
   std::filesystem::remove_all(dir);
+}
+
+// A designer's draft list swept by the bot: one line per level, the same figures for the same seed, and the curve.
+TEST(CliTest, BalanceSweepsAListIntoOneLinePerLevelAndAChart) {
+  const fs::path dir = fs::temp_directory_path() / ("cw-balance-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string list = (dir / "levels.json").string();
+  std::ofstream(list) << R"({"levels":[
+    // comments are allowed, as in data/levels.json
+    {"levelID":1,"gameMode":"Easy","tileCount":5,"removeWallsCount":5,"ghostSpeed":1,"ghostDamage":0,)"
+                         R"("pikeCount":1,"webCount":0,"portalCount":0,"poisonCount":0,"trapsCount":0,"potionCount":1,)"
+                         R"("torchCount":0,"scrollCount":0,"antidoteCount":0,"coinsCount":1,"bonusesCount":0,)"
+                         R"("energyCost":2,"coinsReward":20,"experienceOnWin":14,"experienceOnLoss":4},
+    {"levelID":2,"gameMode":"Medium","tileCount":6,"removeWallsCount":6,"ghostSpeed":1,"ghostDamage":1,)"
+                         R"("pikeCount":1,"webCount":1,"portalCount":0,"poisonCount":0,"trapsCount":1,"potionCount":1,)"
+                         R"("torchCount":1,"scrollCount":0,"antidoteCount":0,"coinsCount":1,"bonusesCount":1,)"
+                         R"("energyCost":3,"coinsReward":30,"experienceOnWin":20,"experienceOnLoss":5}]})";
+  const std::string chart = (dir / "curve.svg").string();
+  const Result all = Cli("balance --levels " + list + " --runs 3 --hero all --seed 4 --chart " + chart);
+  ASSERT_EQ(all.exitCode, 0) << all.all;
+  std::vector<nlohmann::json> lines;
+  std::istringstream out(all.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 2U) << all.out;
+  const char* const classes[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const nlohmann::json& l = lines[i];
+    EXPECT_EQ(l["level"], i + 1);
+    EXPECT_EQ(l["mode"], i == 0 ? "Easy" : "Medium");
+    EXPECT_EQ(l["tileCount"], i == 0 ? 5 : 6);
+    EXPECT_EQ(l["runs"], 3);
+    ASSERT_EQ(l["winRate"].size(), 6U) << l;
+    int wins = 0;
+    for (const char* c : classes) {
+      ASSERT_TRUE(l["winRate"].contains(c)) << c;
+      const double rate = l["winRate"][c];
+      EXPECT_TRUE(rate >= 0.0 && rate <= 1.0) << l;
+      wins += static_cast<int>(rate * 3 + 0.5);
+    }
+    EXPECT_EQ(l["wins"], wins) << l;
+    EXPECT_EQ(l["stars"]["1"].get<int>() + l["stars"]["2"].get<int>() + l["stars"]["3"].get<int>(), wins) << l;
+    EXPECT_TRUE(l["stalled"].is_number_integer() && l["medianScore"].is_number() && l["medianSteps"].is_number()) << l;
+  }
+  std::string svg;
+  std::getline(std::ifstream(chart), svg, '\0');
+  EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg.substr(0, 80);
+  const auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<polyline"), 6U);
+  for (const char* c : classes) EXPECT_NE(svg.find(">" + std::string(c) + "</text>"), std::string::npos) << c;
+  EXPECT_EQ(count(">Easy</text>") + count(">Medium</text>"), 2U) << "a band per run of levels of one mode";
+
+  // One class: its rate alone and its line alone; the same seed plays the same runs.
+  const std::string warrior = "balance --levels " + list + " --runs 2 --hero Warrior --seed 9 --chart " + chart;
+  const Result one = Cli(warrior);
+  ASSERT_EQ(one.exitCode, 0) << one.all;
+  EXPECT_EQ(nlohmann::json::parse(one.out.substr(0, one.out.find('\n')))["winRate"].size(), 1U) << one.out;
+  EXPECT_EQ(Cli(warrior).out, one.out);
+  svg.clear();
+  std::getline(std::ifstream(chart), svg, '\0');
+  EXPECT_EQ(count("<polyline"), 1U);
+  fs::remove_all(dir);
 }
 
 // A designer reads a run event by event; the tutorial is played and swept headless like any level.

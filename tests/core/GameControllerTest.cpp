@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "CoreFixture.h"
 
@@ -127,18 +130,33 @@ TEST_F(GameControllerTest, DelayedLoaderWaitsAndDropsASecondRequest) {
 TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
   auto shipped = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(shipped.config) << shipped.error;
+  ASSERT_EQ(shipped.config->levels.size(), 60U);
+  EXPECT_EQ(shipped.config->levels.back().levelID, 60);
 
   const auto dir = std::filesystem::temp_directory_path() / ("cw-data-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  for (const char* f : {"heroes.json", "modes.json", "economy.json"}) {
-    std::filesystem::copy_file(std::filesystem::path(DefaultDataDir()) / f, dir / f,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  const char* const files[] = {"heroes.json", "modes.json", "economy.json", "levels.json"};
+  const auto copyShipped = [&] {
+    for (const char* f : files) {
+      std::filesystem::copy_file(std::filesystem::path(DefaultDataDir()) / f, dir / f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  };
+  copyShipped();
   auto write = [&](const char* file, const std::string& text) { std::ofstream(dir / file) << text; };
   struct Case {
     const char* file;
     std::string text;
     std::string expected;
+  };
+  // The shipped level list with card `index` changed by a JSON merge patch (null removes a key).
+  const auto shippedLevels =
+      nlohmann::json::parse(std::ifstream(std::filesystem::path(DefaultDataDir()) / "levels.json"), nullptr, true,
+                            /*ignore_comments=*/true);
+  const auto levels = [&](std::size_t index, const nlohmann::json& patch) {
+    nlohmann::json list = shippedLevels;
+    list["levels"][index].merge_patch(patch);
+    return list.dump();
   };
   const std::string modesOk =
       std::string(R"({"modes":{"Hard":)") +
@@ -161,12 +179,27 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
        "\"movementRate\" is 18446744073709551615, outside 4..99"},
       {"economy.json", R"({"experienceAmountForLevelUp":[9223372036854775808]})",
        "experienceAmountForLevelUp[0]: 9223372036854775808 is outside 1..1000000"},
+      // A bad card names its place, its level and the field, with the range a level file has.
+      {"levels.json", levels(1, {{"webCount", 30}}),
+       R"(levels[1] (levelID 2): "webCount" must be in 0..23 on a board of side 5, got 30)"},
+      {"levels.json", levels(59, {{"ghostDamage", 11}}), R"(levels[59] (levelID 60): "ghostDamage" must be in 0..10)"},
+      {"levels.json", levels(2, {{"removeWallsCount", 17}}),
+       R"(levels[2] (levelID 3): "removeWallsCount" must be in 0..16 on a board of side 5, got 17)"},
+      {"levels.json", levels(0, {{"coinsCount", 10}, {"potionCount", 14}}),
+       "levels[0] (levelID 1): trapsCount, portalCount, poisonCount, webCount, pikeCount, antidoteCount, "
+       "potionCount, torchCount, scrollCount, coinsCount and bonusesCount add up to 24 on a board of side 5"},
+      {"levels.json", levels(4, {{"gameMode", "Nightmare"}}), R"(levels[4] (levelID 5): "gameMode" must be)"},
+      {"levels.json", levels(6, {{"energyCost", nullptr}}), R"(levels[6] (levelID 7): missing "energyCost")"},
+      {"levels.json", levels(6, {{"energycost", 3}}), R"(levels[6] (levelID 7): unknown key "energycost")"},
+      // Numbered 1, 2, 3, ... : a gap, a repeat or the tutorial's 0 would break the unlock chain.
+      {"levels.json", levels(1, {{"levelID", 3}}), R"(levels[1] (levelID 3): "levelID" must be 2: the cards are)"},
+      {"levels.json", levels(0, {{"levelID", 0}}), R"(levels[0] (levelID 0): "levelID" must be 1)"},
+      {"levels.json", R"({"levels":[7]})", "levels[0]: not a JSON object"},
+      {"levels.json", R"({"levels":[]})", "levels: must list at least level 1"},
+      {"levels.json", R"({"cards":[]})", "top level: unknown key \"cards\""},
   };
   for (const Case& c : cases) {
-    for (const char* f : {"heroes.json", "modes.json", "economy.json"}) {
-      std::filesystem::copy_file(std::filesystem::path(DefaultDataDir()) / f, dir / f,
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
+    copyShipped();
     write(c.file, c.text);
     auto result = LoadGameConfig(dir.string());
     EXPECT_FALSE(result.config) << c.text;
@@ -177,7 +210,44 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
   EXPECT_NE(LoadGameConfig(dir.string()).error.find("economy.json: cannot be read"), std::string::npos);
   std::filesystem::create_directory(dir / "economy.json");
   EXPECT_NE(LoadGameConfig(dir.string()).error.find("economy.json: is a directory"), std::string::npos);
+  std::filesystem::remove(dir / "economy.json");
+  copyShipped();
+  std::filesystem::remove(dir / "levels.json");
+  EXPECT_NE(LoadGameConfig(dir.string()).error.find("levels.json: cannot be read"), std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+// The menu opens the torch, scroll and antidote for sale after the first win of levels 7, 10 and 13: each of
+// those levels brings the danger its item answers, with one on the board. A trap of random kind may be any
+// danger, so none comes before all four are known.
+TEST(GameConfigTest, ShippedLevelsIntroduceEachDangerWithItsItem) {
+  auto shipped = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(shipped.config) << shipped.error;
+  const std::vector<LevelParameters>& levels = shipped.config->levels;
+  const auto first = [&](auto fits) {
+    const auto it = std::find_if(levels.begin(), levels.end(), fits);
+    return it == levels.end() ? 0 : it->levelID;
+  };
+  struct Danger {
+    const char* name;
+    int LevelParameters::*trap;
+    int LevelParameters::*item;
+    int level;  // 0: no item answers it
+  };
+  const Danger dangers[] = {{"pikes", &LevelParameters::pikeCount, nullptr, 0},
+                            {"webs", &LevelParameters::webCount, &LevelParameters::torchCount, 7},
+                            {"portals", &LevelParameters::portalCount, &LevelParameters::scrollCount, 10},
+                            {"poison", &LevelParameters::poisonCount, &LevelParameters::antidoteCount, 13}};
+  int lastIntroduced = 0;
+  for (const Danger& d : dangers) {
+    const int introduced = first([&](const LevelParameters& l) { return l.*d.trap > 0; });
+    EXPECT_GT(introduced, lastIntroduced) << d.name << " come one at a time, in this order";
+    lastIntroduced = introduced;
+    if (d.item == nullptr) continue;
+    EXPECT_EQ(introduced, d.level) << d.name;
+    EXPECT_GT(levels[static_cast<std::size_t>(d.level) - 1].*d.item, 0) << d.name;
+  }
+  EXPECT_GT(first([](const LevelParameters& l) { return l.trapsCount > 0; }), lastIntroduced);
 }
 
 }  // namespace
