@@ -41,6 +41,7 @@ std::string BalanceLine(const LevelBalance& balance) {
   int stars[3] = {0, 0, 0};
   std::vector<double> scores;
   std::vector<double> steps;
+  std::map<std::string, int> causes;
   for (std::size_t i = 0; i < balance.stats.size() && i < balance.classes.size(); ++i) {
     const SimulationStats& s = balance.stats[i];
     winRate[GameController::PlayerClassToString(static_cast<int>(balance.classes[i]))] = s.winRate;
@@ -48,6 +49,7 @@ std::string BalanceLine(const LevelBalance& balance) {
     wins += s.wins;
     stalled += s.stalled;
     for (int k = 0; k < 3; ++k) stars[k] += s.stars[k];
+    for (const auto& [cause, count] : s.causes) causes[cause] += count;
     scores.push_back(s.medianScore);
     steps.push_back(s.medianSteps);
   }
@@ -62,7 +64,7 @@ std::string BalanceLine(const LevelBalance& balance) {
   line["stars"] = {{"1", stars[0]}, {"2", stars[1]}, {"3", stars[2]}};
   line["medianScore"] = MedianOf(std::move(scores));
   line["medianSteps"] = MedianOf(std::move(steps));
-  // Loss causes go here, summed over the classes as "lossCauses", once SimulationStats counts them.
+  line["causes"] = causes;  // why the runs not won ended, over all its classes
   return line.dump();
 }
 

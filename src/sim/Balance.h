@@ -31,7 +31,8 @@ LevelBalance BalanceLevel(const GameConfig& config, const LevelParameters& level
 
 // One JSON line of a level's figures (no line break): "level", "mode", "tileCount", "runs",
 // "winRate" by class name, and over all its classes "wins", "stalled", "stars" {"1","2","3"},
-// "medianScore" and "medianSteps" (the median of the classes' medians).
+// "medianScore" and "medianSteps" (the median of the classes' medians), and "causes" of the runs
+// not won.
 std::string BalanceLine(const LevelBalance& balance);
 
 }  // namespace cw
