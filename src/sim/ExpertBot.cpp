@@ -151,7 +151,8 @@ struct ExpertBot::View {
   struct Reach {
     std::vector<int> dist, first;
   };
-  Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false) const {
+  Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
+                  const std::vector<std::uint8_t>* trapped = nullptr) const {
     Reach r{std::vector<int>(static_cast<std::size_t>(n * n), kFar),
             std::vector<int>(static_cast<std::size_t>(n * n), -1)};
     std::deque<int> frontier{start};
@@ -166,15 +167,21 @@ struct ExpertBot::View {
         const Side known = v >= 0 ? sides[static_cast<std::size_t>(u * 4 + side)] : Side::Edge;
         if (v < 0 || known == Side::Wall || r.dist[static_cast<std::size_t>(v)] != kFar) continue;
         // A bump keeps the ranger one step; anyone else stays where it bumped.
-        // A bump keeps the hero where it is: where the ghost could come next to it, ready to strike next turn.
-        // A bump keeps the hero where it is: that must be out of the ghost's reach (from the start
-        // the hero is there anyway, unless the question is how it gets away next turn).
-        if (known == Side::Unknown && !ranger && !riskBumps && (u != start || startToo) && Threat(u, at) > 0 && !bold) {
+        // A bump keeps the hero where it is: that must be out of the ghost's reach, and not where
+        // the ghost comes next to it with no known way out (from the start the hero is there anyway,
+        // unless the question is how it gets away next turn).
+        const auto unsafe = [&](int c) {
+          return Threat(c, at) > 0 || (trapped != nullptr && (*trapped)[static_cast<std::size_t>(c)] != 0);
+        };
+        // (A hero that has just walked in knows the side it came by: one to a cell it has stood on may be open.)
+        const bool cameBy = u == start && startToo && (*visited)[static_cast<std::size_t>(v)] != 0;
+        if (known == Side::Unknown && !ranger && !riskBumps && (u != start || startToo) && !cameBy && unsafe(u) &&
+            !bold) {
           continue;
         }
         const Entry entry = EntryOf(v, bold || braveTraps);
         if (entry == Entry::Never || std::find(at.begin(), at.end(), v) != at.end()) continue;
-        if (entry == Entry::Stops && Threat(v, at) > 0 && !bold) continue;
+        if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
         r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
         if (entry == Entry::Passes) frontier.push_back(v);
@@ -183,17 +190,20 @@ struct ExpertBot::View {
     return r;
   }
 
-  // Whether the hero on `from`, the ghosts having replied, still has somewhere
-  // safe to end its next turn on: a corner by the ghost is a trap of its own.
-  bool CanGetAway(int from, const std::vector<int>& at, int steps) const {
-    if (from == home || at.empty()) return true;
+  // How many cells the hero on `from`, the ghosts having replied, could end its
+  // next turn on out of their reach: none is a trap, few is a dead end closing.
+  int Freedom(int from, const std::vector<int>& at, int steps) const {
+    if (from == home || at.empty()) return kRoomy;
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
     const Reach r = Reachable(from, steps, at, false, true);
-    for (int c = 0; c < n * n; ++c) {
-      if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) return true;
+    int cells = 0;
+    for (int c = 0; c < n * n && cells < kRoomy; ++c) {
+      if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
     }
-    return false;
+    return cells;
   }
+  bool CanGetAway(int from, const std::vector<int>& at, int steps) const { return Freedom(from, at, steps) > 0; }
+  static constexpr int kRoomy = 8;  // cells enough to count a place as open
 
   // Whether a carrier on `from`, with the ghosts where they are, gets home:
   // each turn it walks four steps to the cell nearest home the ghost cannot
@@ -498,8 +508,17 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     toWake = v.DistancesFrom(zone, true);
   }
 
+  // Cells where a turn cut short (a bump, a web) would leave the hero pinned: the ghost flies
+  // next to it and no known side leads out of its reach.
+  std::vector<std::uint8_t> trapped(static_cast<std::size_t>(n * n), 0);
+  if (!bold) {
+    for (int c = 0; c < n * n; ++c) {
+      if (c == v.home || v.Margin(c, v.ghosts) != v.speed + 1) continue;
+      trapped[static_cast<std::size_t>(c)] = v.CanGetAway(c, v.Reply(v.ghosts, c), v.nextRate) ? 0 : 1;
+    }
+  }
   // Where this turn may end, and how good each such end is once the ghost has replied.
-  View::Reach reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, bold);
+  View::Reach reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, bold, false, &trapped);
   if (std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; }) <= 1) {
     reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, true);
   }
@@ -509,14 +528,16 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     const std::vector<int> after = v.Reply(v.ghosts, end);
     // Where the ghost, having flown, is not next to the hero, the next turn starts free.
     const double margin = std::min(v.Margin(end, after), v.speed + 3) + (v.Margin(end, after) > v.speed ? 40.0 : 0.0);
-    if (end != v.treasure && !v.CanGetAway(end, after, v.carrying ? 4 : v.nextRate)) return -1e7 + margin;
+    const int freedom = end == v.treasure ? View::kRoomy : v.Freedom(end, after, v.carrying ? 4 : v.nextRate);
+    if (freedom == 0) return -1e7 + margin;
+    const double room = 15.0 * freedom;
     if (v.carrying) {
       if (end == v.home) return 1e9;
       const bool gets = v.CarriesHome(end, after, toHome);
-      return (gets ? 1e6 : 0.0) - 100.0 * toHome[static_cast<std::size_t>(end)] + 10.0 * margin;
+      return (gets ? 1e6 : 0.0) - 100.0 * toHome[static_cast<std::size_t>(end)] + 10.0 * margin + room;
     }
     if (v.sleepingOn >= 0) {
-      return -100.0 * std::min(toWake[static_cast<std::size_t>(end)], kFar / 2) + 5.0 * margin +
+      return -100.0 * std::min(toWake[static_cast<std::size_t>(end)], kFar / 2) + 5.0 * margin + room +
              (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
     }
     if (v.treasure >= 0) {
@@ -531,10 +552,10 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
           v.CarriesHome(v.treasure, v.Reply(after, v.treasure), toHome)) {
         score += 1e6;
       }
-      return score + 5.0 * margin;
+      return score + 5.0 * margin + room;
     }
     const int d = toExplore[static_cast<std::size_t>(end)];
-    return -100.0 * std::min(d, kFar / 2) + 5.0 * margin + (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
+    return -100.0 * std::min(d, kFar / 2) + 5.0 * margin + room + (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
   };
   auto value = [&](int end) -> double {
     const auto e = static_cast<std::size_t>(end);
