@@ -344,6 +344,7 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   for (int c = 0; c < n * n; ++c) {
     const TileManager& t = grid(c / n, c % n);
     const auto i = static_cast<std::size_t>(c);
+    if (t.centerVisited) visited_[i] = 1;  // lit: the hero has stood there (or clairvoyance showed all of it)
     if (t.isTrap && t.visibleTrap) seenTrap_[i] = 1;
     if (seenTrap_[i] != 0 && !t.isTrap) seenTrap_[i] = 0;  // burnt, closed or spent: the model is gone
     if (t.isClairvoyanceUsed) {
@@ -474,10 +475,11 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     const int ghostCell = v.ghosts.size() == 1 ? v.ghosts[0] : -1;
     seenTurn_ = ++turnStarts_[{v.hero, ghostCell}];
     detour_ = seenTurn_ > 4 ? -2 : -1;
-    headlong_ = seenTurn_ > 8;
+    headlong_ = seenTurn_ > 12;
   }
   // Where walls have been rare, an unknown side is worth the risk.
-  v.riskBumps = wallShare < 0.15;
+  // At home the ghost waits as long as the hero does: after a few such turns a hidden wall is worth the risk.
+  v.riskBumps = wallShare < 0.15 || (v.hero == v.home && seenTurn_ > 2) || seenTurn_ > 6;
   // Turns that keep starting alike: whatever trap lies in the way is crossed.
   v.braveTraps = seenTurn_ > 3;
   const bool bold = headlong_;
@@ -528,9 +530,18 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     const std::vector<int> after = v.Reply(v.ghosts, end);
     // Where the ghost, having flown, is not next to the hero, the next turn starts free.
     const double margin = std::min(v.Margin(end, after), v.speed + 3) + (v.Margin(end, after) > v.speed ? 40.0 : 0.0);
-    const int freedom = end == v.treasure ? View::kRoomy : v.Freedom(end, after, v.carrying ? 4 : v.nextRate);
+    // A lure: next turn it runs in, takes the treasure out of the ghost's reach and gets home with it.
+    bool dash = false;
+    if (v.treasure >= 0 && !v.carrying && end != v.treasure &&
+        toTreasure[static_cast<std::size_t>(end)] <= v.nextRate) {
+      int ghostToTreasure = kFar;
+      for (int g : after) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
+      dash = ghostToTreasure > v.speed && v.CarriesHome(v.treasure, v.Reply(after, v.treasure), toHome);
+    }
+    const int freedom = end == v.treasure || dash ? View::kRoomy : v.Freedom(end, after, v.carrying ? 4 : v.nextRate);
     if (freedom == 0) return -1e7 + margin;
-    const double room = 15.0 * freedom;
+    // One safe place left (where it stands) is a dead end closing: the ghost comes on next turn.
+    const double room = freedom <= 1 ? -2000.0 : freedom <= 3 ? -300.0 + 15.0 * freedom : 15.0 * freedom;
     if (v.carrying) {
       if (end == v.home) return 1e9;
       const bool gets = v.CarriesHome(end, after, toHome);
@@ -547,15 +558,11 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       int ghostToTreasure = kFar;
       for (int g : after) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
       score += 60.0 * std::min(ghostToTreasure, v.speed + 3);
-      // Next turn it can run in and take it, and get home with it.
-      if (d <= v.nextRate && ghostToTreasure > v.speed &&
-          v.CarriesHome(v.treasure, v.Reply(after, v.treasure), toHome)) {
-        score += 1e6;
-      }
-      return score + 5.0 * margin + room;
+      return score + (dash ? 1e6 : 0.0) + 5.0 * margin + room;
     }
     const int d = toExplore[static_cast<std::size_t>(end)];
-    return -100.0 * std::min(d, kFar / 2) + 5.0 * margin + room + (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
+    return -100.0 * std::min(d, kFar / 2) + 5.0 * margin + room +
+           (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
   };
   auto value = [&](int end) -> double {
     const auto e = static_cast<std::size_t>(end);

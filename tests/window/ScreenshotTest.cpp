@@ -78,7 +78,16 @@ int RunGame(const std::string& arguments, const fs::path& log) {
                               CW_SOURCE_DIR +
                               "/tools/lsan.supp:print_suppressions=0 xvfb-run -a -s '-screen 0 1920x1080x24' " +
                               CW_GAME_PATH + " " + arguments + " > " + log.string() + " 2>&1";
-  return std::system(command.c_str());
+  int code = std::system(command.c_str());
+  // LeakSanitizer's own tracer sometimes dies stopping the GL driver's threads on a loaded
+  // machine ("LeakSanitizer has encountered a fatal error"): that says nothing of our code, so
+  // such a run is made once more.
+  std::ifstream in(log);
+  const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (code != 0 && output.find("LeakSanitizer has encountered a fatal error") != std::string::npos) {
+    code = std::system(command.c_str());
+  }
+  return code;
 }
 
 std::string Slurp(const fs::path& path) {
