@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <utility>
 
 #include "board/PlayerManager.h"
@@ -570,17 +571,40 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     const double risk = suspect_[e] != 0 && visited_[e] == 0 && clean_[e] == 0 ? -60.0 : 0.0;
     return risk + worth(end);
   };
-  int best = -1;
-  double bestValue = -1e18;
+  // A first look at each end by its goal distance alone; only the most promising are weighed in full.
+  auto firstLook = [&](int end) -> double {
+    const auto e = static_cast<std::size_t>(end);
+    const std::vector<int>& goal = v.carrying          ? toHome
+                                   : v.sleepingOn >= 0 ? toWake
+                                   : v.treasure >= 0   ? toTreasure
+                                                       : toExplore;
+    double score = -100.0 * std::min(goal[e], kFar / 2) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
+    if (v.treasure >= 0 && !v.carrying && v.sleepingOn < 0) {
+      int ghostToTreasure = kFar;
+      for (int g : v.Reply(v.ghosts, end)) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
+      score += 60.0 * std::min(ghostToTreasure, v.speed + 3) + (end == v.treasure ? 1e6 : 0.0);
+    }
+    return score + (end == v.home ? 1e6 : 0.0);
+  };
+  constexpr std::size_t kWeighed = 14;
+  std::vector<std::pair<double, int>> ends;
   std::vector<int> elsewhere;
   for (int c = 0; c < n * n; ++c) {
     const int d = reach.dist[static_cast<std::size_t>(c)];
     if (d == kFar) continue;
     if (c == v.hero && !canWait) continue;  // no wait here: the hero must move
     // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
-    const int threat = v.Threat(c, v.ghosts);
-    if (threat > 0) continue;
-    if (c != v.hero && threat == 0) elsewhere.push_back(c);
+    if (v.Threat(c, v.ghosts) > 0) continue;
+    if (c != v.hero) elsewhere.push_back(c);
+    ends.emplace_back(firstLook(c), c);
+  }
+  if (ends.size() > kWeighed) {
+    std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), std::greater<>());
+    ends.resize(kWeighed);
+  }
+  int best = -1;
+  double bestValue = -1e18;
+  for (const auto& [look, c] : ends) {
     const double score = value(c);
     if (score > bestValue) {
       bestValue = score;
