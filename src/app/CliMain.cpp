@@ -53,8 +53,9 @@ std::string Usage() {
          "      play a recorded run again and print its result; --restamp plays it with this version\n"
          "      and data whatever it was recorded with, and stamps it with them (to refresh a golden run)\n"
          "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
-         "           [--record DIR] [--data DIR]\n"
-         "      let the bot play N runs and print statistics\n"
+         "           [--record DIR] [--jobs J] [--data DIR]\n"
+         "      let the bot play N runs on J threads (default: one per core) and print statistics;\n"
+         "      any J gives the same statistics and replays\n"
          "  strings --lang NAME KEY [ARG] [--data DIR]\n"
          "      print the text of KEY in language NAME\n"
          "  sounds --out DIR\n"
@@ -355,9 +356,19 @@ int RunReplay(int argc, char** argv) {
 
 int RunSimulate(int argc, char** argv) {
   Args args(argc, argv, 2, kProgram,
-            {{"level"}, {"hero"}, {"runs"}, {"seed"}, {"items"}, {"record"}, {"keys"}, {"tutorial-stage"}, kData});
+            {{"level"},
+             {"hero"},
+             {"runs"},
+             {"seed"},
+             {"items"},
+             {"record"},
+             {"keys"},
+             {"tutorial-stage"},
+             {"jobs"},
+             kData});
   const auto runs = args.Integer("runs", 1, 1000000);
   const auto record = args.Text("record");
+  const auto jobs = args.Integer("jobs", 1, 1024);
   if (!args.Check()) return kExitUsage;
   auto config = LoadConfigOrReport(args);
   if (!config) return kExitUsage;
@@ -367,7 +378,10 @@ int RunSimulate(int argc, char** argv) {
     std::cerr << "cryptwake-cli: simulate needs --runs N\n";
     return kExitUsage;
   }
-  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""));
+  SimulationOptions options;
+  options.recordDir = record.value_or("");
+  options.jobs = static_cast<int>(jobs.value_or(0));
+  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), options);
   if (!s.recordError.empty()) {
     std::cerr << "cryptwake-cli: " << s.recordError << "\n";
     return kExitUsage;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/TextFile.h"
@@ -15,7 +16,10 @@ constexpr const char* kStoredLanguageKey = "localization";
 }
 
 std::shared_ptr<const StringTable> LocalizationService::SharedTable(const std::string& path, Log& log) {
+  // Engines on several threads share the tables: the first to ask reads the file, the others wait for it.
+  static std::mutex mutex;
   static std::unordered_map<std::string, std::shared_ptr<const StringTable>> tables;
+  const std::lock_guard lock(mutex);
   auto it = tables.find(path);
   if (it != tables.end()) return it->second;
   LocalizationService service;

@@ -34,9 +34,18 @@ struct SimulationStats {
   std::string recordError;
 };
 
-// `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...;
-// with `recordDir` (made when missing) each run's replay is written there as run-<n>.jsonl.
+struct SimulationOptions {
+  // When set (made when missing), each run's replay is written there as run-<n>.jsonl.
+  std::string recordDir;
+  // Threads the runs are spread over; 0: one per core. Any count gives the same results.
+  int jobs = 0;
+};
+
+// `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...
 SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
-                         const std::string& recordDir = "");
+                         const SimulationOptions& options = {});
+
+// The thread count `jobs` asks for: 0 is one per core; never more than there are runs, never fewer than one.
+int SimulationThreads(int jobs, int runs);
 
 }  // namespace cw
