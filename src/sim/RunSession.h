@@ -58,7 +58,7 @@ class RunSession {
 };
 
 // A whole scripted run: the header, its inputs, then ticks until the run is
-// over (or `maxTicks`).
+// over (or `maxTicks`); nothing draws it.
 // With `trace`, every rule event of the run is recorded there.
 RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint64_t maxTicks,
                        std::vector<ScriptedInput>* applied = nullptr, TraceSink* trace = nullptr);

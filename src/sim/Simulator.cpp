@@ -28,6 +28,7 @@ double Median(std::vector<int> values) {
 
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay) {
   RunSession session(config, header);
+  session.GetEngine().isDrawn = false;
   Bot bot(header.seed);
   // The bot plays at double speed, as a player with the speed-up button on would.
   session.Schedule({1, PressButton{"speedUp"}});

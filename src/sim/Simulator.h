@@ -16,7 +16,7 @@ inline constexpr std::uint64_t kMaxRunTicks = kMaxInputTick;
 inline constexpr int kMaxBotSteps = 1500;
 inline constexpr int kMaxBotInputs = 3 * kMaxBotSteps;
 
-// One run played by the bot; `replay` (if given) receives what it did.
+// One run played by the bot, drawn by nothing; `replay` (if given) receives what it did.
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr);
 
 struct SimulationStats {
