@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "board/PlayerManager.h"
@@ -134,34 +133,46 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     return !knownOnly || t.centerVisited || isGoal(t);
   };
 
+  // The board as the plans read it, worked out once: nothing changes while the bot thinks.
+  // A known wall closes both of its sides.
+  const auto cells = static_cast<std::size_t>(n * n);
+  tiles_.assign(cells, nullptr);
+  walls_.assign(cells, 0);
+  goals_.assign(cells, 0);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const TileManager* t = grid.At(static_cast<int>(i) / n, static_cast<int>(i) % n);
+    if (t == nullptr) continue;
+    tiles_[i] = t;
+    walls_[i] = static_cast<std::uint8_t>((KnownWall(t->top, t->topWall) ? kTop : 0) |
+                                          (KnownWall(t->bot, t->botWall) ? kBot : 0) |
+                                          (KnownWall(t->right, t->rightWall) ? kRight : 0) |
+                                          (KnownWall(t->left, t->leftWall) ? kLeft : 0));
+    goals_[i] = isGoal(*t) ? 1 : 0;
+  }
+
   // Distances over what is known to be passable: from the goals, and from the
-  // hero within the steps it has left. A known wall closes both of its sides.
+  // hero within the steps it has left; breadth first from the cells queued.
   constexpr int kFar = 1 << 20;
-  auto spread = [&](std::vector<int>& dist, std::vector<int>* first, std::deque<int> frontier, int limit,
-                    bool throughTraps, bool knownOnly) {
-    while (!frontier.empty()) {
-      const int at = frontier.front();
-      frontier.pop_front();
+  auto spread = [&](std::vector<int>& dist, std::vector<int>* first, int limit) {
+    for (std::size_t head = 0; head < queue_.size(); ++head) {
+      const int at = queue_[head];
       const int d = dist[static_cast<std::size_t>(at)];
       if (d >= limit) continue;
-      const TileManager& t = grid(at / n, at % n);
+      const TileManager& t = *tiles_[static_cast<std::size_t>(at)];
+      const std::uint8_t closed = walls_[static_cast<std::size_t>(at)];
       const struct {
         int z, x;
-        bool blocked;
-      } next[] = {{t.z + 1, t.x, KnownWall(t.top, t.topWall)},
-                  {t.z - 1, t.x, KnownWall(t.bot, t.botWall)},
-                  {t.z, t.x + 1, KnownWall(t.right, t.rightWall)},
-                  {t.z, t.x - 1, KnownWall(t.left, t.leftWall)}};
+        std::uint8_t side;
+      } next[] = {{t.z + 1, t.x, kTop}, {t.z - 1, t.x, kBot}, {t.z, t.x + 1, kRight}, {t.z, t.x - 1, kLeft}};
       for (const auto& s : next) {
-        if (s.blocked || !grid.Inside(s.z, s.x)) continue;
+        if ((closed & s.side) != 0 || !grid.Inside(s.z, s.x)) continue;
         const int to = s.z * n + s.x;
-        if (dist[static_cast<std::size_t>(to)] != kFar) continue;
-        if (!enterable(grid(s.z, s.x), throughTraps, knownOnly)) continue;
+        if (dist[static_cast<std::size_t>(to)] != kFar || open_[static_cast<std::size_t>(to)] == 0) continue;
         dist[static_cast<std::size_t>(to)] = d + 1;
         if (first != nullptr) {
           (*first)[static_cast<std::size_t>(to)] = d == 0 ? to : (*first)[static_cast<std::size_t>(at)];
         }
-        frontier.push_back(to);
+        queue_.push_back(to);
       }
     }
   };
@@ -172,42 +183,54 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
     bool towardGoal = false;
   };
   auto plan = [&](bool throughTraps, bool knownOnly) -> Plan {
-    std::vector<int> toGoal(static_cast<std::size_t>(n * n), kFar);
-    std::deque<int> goals;
-    for (int i = 0; i < n * n; ++i) {
-      const TileManager* t = grid.At(i / n, i % n);
-      if (t != nullptr && t != &here && isGoal(*t) && enterable(*t, throughTraps, knownOnly)) {
-        toGoal[static_cast<std::size_t>(i)] = 0;
-        goals.push_back(i);
+    open_.assign(cells, 0);
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (tiles_[i] != nullptr && enterable(*tiles_[i], throughTraps, knownOnly)) open_[i] = 1;
+    }
+    std::vector<int>& toGoal = toGoal_;
+    toGoal.assign(cells, kFar);
+    queue_.clear();
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (tiles_[i] != nullptr && tiles_[i] != &here && goals_[i] != 0 && open_[i] != 0) {
+        toGoal[i] = 0;
+        queue_.push_back(static_cast<int>(i));
       }
     }
-    spread(toGoal, nullptr, goals, kFar, throughTraps, knownOnly);
-    std::vector<int> fromHere(static_cast<std::size_t>(n * n), kFar);
-    std::vector<int> first(static_cast<std::size_t>(n * n), -1);
+    spread(toGoal, nullptr, kFar);
+    std::vector<int>& fromHere = fromHere_;
+    std::vector<int>& first = first_;
+    fromHere.assign(cells, kFar);
+    first.assign(cells, -1);
     const int start = static_cast<int>(cell(here));
     fromHere[static_cast<std::size_t>(start)] = 0;
-    spread(fromHere, &first, {start}, stepsLeft, throughTraps, knownOnly);
-    int best = -1;
+    queue_.assign(1, start);
+    spread(fromHere, &first, stepsLeft);
     // Waiting at home is no plan while the ghost is awake: it stays put as long as every hero is home.
     const bool homeFreezes = ghostAt != nullptr && here.isStartPlayerTile == hero->playerIndex;
     auto score = [&](int i) {
-      const TileManager& t = grid(i / n, i % n);
+      const TileManager& t = *tiles_[static_cast<std::size_t>(i)];
       const int d = fromHere[static_cast<std::size_t>(i)];
       if (i == start && homeFreezes) return std::pair{kFar, 0};
-      const bool ends = d == stepsLeft || (isGoal(t) && t.isCurrentTreasureTile);
+      const bool ends = d == stepsLeft || (goals_[static_cast<std::size_t>(i)] != 0 && t.isCurrentTreasureTile);
       if (d == kFar || (ends && !endSafe(t)) || (!ends && !endSafe(t) && toGoal[static_cast<std::size_t>(i)] != 0)) {
         return std::pair{kFar, 0};
       }
       return std::pair{toGoal[static_cast<std::size_t>(i)], d};
     };
+    int best = -1;
+    std::pair<int, int> bestScore{kFar, 0};
     for (int i = 0; i < n * n; ++i) {
-      if (best < 0 || score(i) < score(best)) best = i;
+      const std::pair<int, int> s = score(i);
+      if (best < 0 || s < bestScore) {
+        best = i;
+        bestScore = s;
+      }
     }
-    if (best < 0 || score(best).first == kFar) return {};
+    if (best < 0 || bestScore.first == kFar) return {};
     if (detour_ == -2) {
       std::vector<int> elsewhere;
       for (int i = 0; i < n * n; ++i) {
-        const TileManager& t = grid(i / n, i % n);
+        const TileManager& t = *tiles_[static_cast<std::size_t>(i)];
         if (i != start && fromHere[static_cast<std::size_t>(i)] <= stepsLeft && endSafe(t)) elsewhere.push_back(i);
       }
       detour_ = elsewhere.empty()

@@ -12,6 +12,7 @@
 namespace cw {
 
 class SceneController;
+class TileManager;
 
 // A reasonable player for the simulator: it explores towards tiles it has not
 // stood on, takes the treasure when the ghost cannot reach it and carries it
@@ -37,6 +38,17 @@ class Bot {
   int detour_ = -1;        // the tile this turn ends on instead, while it breaks a dance
   bool headlong_ = false;  // this turn ignores the ghost: waiting has not moved it for many turns
   int homeWaits_ = 0;      // turns waited at home in a row: the ghost may not move for it
+
+  // Room for the plans of one decision, kept so that thinking allocates nothing.
+  static constexpr std::uint8_t kTop = 1, kBot = 2, kRight = 4, kLeft = 8;  // known walls of a tile
+  std::vector<const TileManager*> tiles_;
+  std::vector<std::uint8_t> walls_;
+  std::vector<std::uint8_t> goals_;
+  std::vector<std::uint8_t> open_;  // enterable in the plan being made
+  std::vector<int> queue_;
+  std::vector<int> toGoal_;
+  std::vector<int> fromHere_;
+  std::vector<int> first_;
 };
 
 }  // namespace cw
