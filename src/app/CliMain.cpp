@@ -378,6 +378,7 @@ int RunSimulate(int argc, char** argv) {
     std::cerr << "cryptwake-cli: simulate needs --runs N\n";
     return kExitUsage;
   }
+  KeepFreedMemoryForReuse();
   SimulationOptions options;
   options.recordDir = record.value_or("");
   options.jobs = static_cast<int>(jobs.value_or(0));

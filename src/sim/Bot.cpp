@@ -134,19 +134,25 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   };
 
   // The board as the plans read it, worked out once: nothing changes while the bot thinks.
-  // A known wall closes both of its sides.
+  // Each tile's ways out, in the order top, bottom, right, left; a known wall closes both of its sides.
   const auto cells = static_cast<std::size_t>(n * n);
   tiles_.assign(cells, nullptr);
-  walls_.assign(cells, 0);
+  exits_.assign(cells * 4, -1);
   goals_.assign(cells, 0);
   for (std::size_t i = 0; i < cells; ++i) {
     const TileManager* t = grid.At(static_cast<int>(i) / n, static_cast<int>(i) % n);
     if (t == nullptr) continue;
     tiles_[i] = t;
-    walls_[i] = static_cast<std::uint8_t>((KnownWall(t->top, t->topWall) ? kTop : 0) |
-                                          (KnownWall(t->bot, t->botWall) ? kBot : 0) |
-                                          (KnownWall(t->right, t->rightWall) ? kRight : 0) |
-                                          (KnownWall(t->left, t->leftWall) ? kLeft : 0));
+    const struct {
+      int z, x;
+      bool blocked;
+    } next[] = {{t->z + 1, t->x, KnownWall(t->top, t->topWall)},
+                {t->z - 1, t->x, KnownWall(t->bot, t->botWall)},
+                {t->z, t->x + 1, KnownWall(t->right, t->rightWall)},
+                {t->z, t->x - 1, KnownWall(t->left, t->leftWall)}};
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!next[k].blocked && grid.Inside(next[k].z, next[k].x)) exits_[i * 4 + k] = next[k].z * n + next[k].x;
+    }
     goals_[i] = isGoal(*t) ? 1 : 0;
   }
 
@@ -158,16 +164,9 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
       const int at = queue_[head];
       const int d = dist[static_cast<std::size_t>(at)];
       if (d >= limit) continue;
-      const TileManager& t = *tiles_[static_cast<std::size_t>(at)];
-      const std::uint8_t closed = walls_[static_cast<std::size_t>(at)];
-      const struct {
-        int z, x;
-        std::uint8_t side;
-      } next[] = {{t.z + 1, t.x, kTop}, {t.z - 1, t.x, kBot}, {t.z, t.x + 1, kRight}, {t.z, t.x - 1, kLeft}};
-      for (const auto& s : next) {
-        if ((closed & s.side) != 0 || !grid.Inside(s.z, s.x)) continue;
-        const int to = s.z * n + s.x;
-        if (dist[static_cast<std::size_t>(to)] != kFar || open_[static_cast<std::size_t>(to)] == 0) continue;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const int to = exits_[static_cast<std::size_t>(at) * 4 + k];
+        if (to < 0 || dist[static_cast<std::size_t>(to)] != kFar || open_[static_cast<std::size_t>(to)] == 0) continue;
         dist[static_cast<std::size_t>(to)] = d + 1;
         if (first != nullptr) {
           (*first)[static_cast<std::size_t>(to)] = d == 0 ? to : (*first)[static_cast<std::size_t>(at)];

@@ -40,9 +40,8 @@ class Bot {
   int homeWaits_ = 0;      // turns waited at home in a row: the ghost may not move for it
 
   // Room for the plans of one decision, kept so that thinking allocates nothing.
-  static constexpr std::uint8_t kTop = 1, kBot = 2, kRight = 4, kLeft = 8;  // known walls of a tile
   std::vector<const TileManager*> tiles_;
-  std::vector<std::uint8_t> walls_;
+  std::vector<int> exits_;  // four a tile: the neighbour a step reaches, -1 where a known wall or the edge is
   std::vector<std::uint8_t> goals_;
   std::vector<std::uint8_t> open_;  // enterable in the plan being made
   std::vector<int> queue_;

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/StarRule.h"
 #include "platform/TextFile.h"
 #include "sim/Bot.h"
@@ -51,6 +55,14 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
     replay->inputs = session.Applied();
   }
   return session.Result();
+}
+
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  // Setting one threshold ends glibc's own adjusting of both: large blocks stay on the heap too.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 int SimulationThreads(int jobs, int runs) {

@@ -45,6 +45,11 @@ struct SimulationOptions {
 SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
                          const SimulationOptions& options = {});
 
+// Asks the C library to keep the memory a finished run frees for the next one rather than hand it
+// back to the system and fault it in again (each run builds and frees a whole scene). Process-wide:
+// call it once, before any threads start.
+void KeepFreedMemoryForReuse();
+
 // The thread count `jobs` asks for: 0 is one per core; never more than there are runs, never fewer than one.
 int SimulationThreads(int jobs, int runs);
 
