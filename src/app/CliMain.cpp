@@ -355,17 +355,9 @@ int RunReplay(int argc, char** argv) {
 }
 
 int RunSimulate(int argc, char** argv) {
-  Args args(argc, argv, 2, kProgram,
-            {{"level"},
-             {"hero"},
-             {"runs"},
-             {"seed"},
-             {"items"},
-             {"record"},
-             {"keys"},
-             {"tutorial-stage"},
-             {"jobs"},
-             kData});
+  Args args(
+      argc, argv, 2, kProgram,
+      {{"level"}, {"hero"}, {"runs"}, {"seed"}, {"items"}, {"record"}, {"keys"}, {"tutorial-stage"}, {"jobs"}, kData});
   const auto runs = args.Integer("runs", 1, 1000000);
   const auto record = args.Text("record");
   const auto jobs = args.Integer("jobs", 1, 1024);
