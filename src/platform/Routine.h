@@ -189,6 +189,7 @@ class Scheduler {
   double time_ = 0.0;
   double realTime_ = 0.0;
   int passDepth_ = 0;
+  bool anyEnded_ = false;  // some routine is Finished or Cancelled and not yet retired
 };
 
 }  // namespace cw
