@@ -17,7 +17,11 @@ bool Offered(const TileManager& t) {
   return b != nullptr && b->ActiveInHierarchy();
 }
 
-bool KnownWall(bool closed, const Ref<WallManager>& piece) { return closed && piece && piece->GetNode().ActiveSelf(); }
+bool KnownWall(bool closed, const Ref<WallManager>& piece) {
+  if (!closed) return false;
+  const WallManager* wall = piece.Get();
+  return wall != nullptr && wall->GetNode().ActiveSelf();
+}
 
 }  // namespace
 
@@ -77,9 +81,12 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   }
   visits_[cell(here)] += 1;
   if (here.isWebTrap) webStays_[cell(here)] += 1;
+  const auto cells = static_cast<std::size_t>(n * n);
+  tiles_.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i) tiles_[i] = grid.At(static_cast<int>(i) / n, static_cast<int>(i) % n);
   // A trap once seen stays in mind: the thief's sensing shows traps only for a moment.
   for (int i = 0; i < n * n; ++i) {
-    const TileManager* t = grid.At(i / n, i % n);
+    const TileManager* t = tiles_[static_cast<std::size_t>(i)];
     if (t == nullptr) continue;
     auto seen = seenTraps_[static_cast<std::size_t>(i)];
     seenTraps_[static_cast<std::size_t>(i)] = t->isTrap && (seen || t->visibleTrap);
@@ -113,7 +120,7 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
   bool treasureSafe = false;
   if (treasureShown) {
     for (int i = 0; i < n * n && !treasureSafe; ++i) {
-      const TileManager* t = grid.At(i / n, i % n);
+      const TileManager* t = tiles_[static_cast<std::size_t>(i)];
       treasureSafe = t != nullptr && t->isCurrentTreasureTile && !t->isCurrentGhostTile && endSafe(*t);
     }
   }
@@ -135,14 +142,11 @@ std::optional<InputEvent> Bot::Decide(const SceneController& scene) {
 
   // The board as the plans read it, worked out once: nothing changes while the bot thinks.
   // Each tile's ways out, in the order top, bottom, right, left; a known wall closes both of its sides.
-  const auto cells = static_cast<std::size_t>(n * n);
-  tiles_.assign(cells, nullptr);
   exits_.assign(cells * 4, -1);
   goals_.assign(cells, 0);
   for (std::size_t i = 0; i < cells; ++i) {
-    const TileManager* t = grid.At(static_cast<int>(i) / n, static_cast<int>(i) % n);
+    const TileManager* t = tiles_[i];
     if (t == nullptr) continue;
-    tiles_[i] = t;
     const struct {
       int z, x;
       bool blocked;
