@@ -70,7 +70,7 @@ BENCHMARK(BM_SimulateRun)->Unit(benchmark::kMillisecond);
 // runs/s/core to compare with one thread (the machine's other work shows in the wall time).
 void BM_Simulate(benchmark::State& state) {
   KeepFreedMemoryForReuse();
-  constexpr int kRuns = 480;
+  constexpr int kRuns = 960;
   SimulationOptions options;
   options.jobs = SimulationThreads(static_cast<int>(state.range(0)), kRuns);
   std::uint64_t seed = 1;

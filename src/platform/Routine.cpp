@@ -64,8 +64,8 @@ void RoutineHandle::Stop() const {
 }
 
 Scheduler::~Scheduler() {
-  for (auto& e : entries_) {
-    if (e.handle) e.handle.destroy();
+  for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+    if (entries_[slot].handle) entries_[slot].handle.destroy();
   }
 }
 
@@ -105,7 +105,7 @@ void Scheduler::Resume(std::uint32_t slot) {
   const Pass pass(*this);
   entries_[slot].state = State::Running;
   entries_[slot].handle.resume();
-  // The routine may have started others: entries_ is a deque, so refetching is safe.
+  // The routine may have started others: entries never move, so refetching is safe.
   Entry& e = entries_[slot];
   if (e.handle.done()) {
     e.state = State::Finished;

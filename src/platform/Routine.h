@@ -2,7 +2,7 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -180,8 +180,27 @@ class Scheduler {
   // Frees the routines still registered to a node whose memory is about to go.
   void Abandon(const Node& owner);
 
+  // Entries by slot, in blocks that never move: a routine may start others while its own entry is in
+  // use. A slot finds its entry with a shift and a mask, where a deque would divide.
+  class EntryTable {
+   public:
+    Entry& operator[](std::size_t slot) { return blocks_[slot >> kShift][slot & kMask]; }
+    const Entry& operator[](std::size_t slot) const { return blocks_[slot >> kShift][slot & kMask]; }
+    std::size_t size() const { return size_; }
+    void emplace_back() {
+      if (size_ == blocks_.size() << kShift) blocks_.push_back(std::make_unique<Entry[]>(std::size_t{1} << kShift));
+      ++size_;
+    }
+
+   private:
+    static constexpr std::size_t kShift = 5;
+    static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t size_ = 0;
+  };
+
   Log& log_;
-  std::deque<Entry> entries_;
+  EntryTable entries_;
   std::vector<std::uint32_t> order_;  // slots in start order
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> retiring_;  // scratch of Retire, kept for its capacity
