@@ -2,8 +2,8 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 

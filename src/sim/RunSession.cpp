@@ -64,8 +64,7 @@ void RunSession::Tick() {
   engine_->Tick();
 }
 
-bool RunSession::IsOver() const {
-  const SceneController* scene = Scene();
+bool RunSession::IsOver(const SceneController* scene) {
   return scene == nullptr || scene->showEndScreen || IsShown(scene->AnotherLifePanel);
 }
 

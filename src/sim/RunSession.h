@@ -44,7 +44,9 @@ class RunSession {
   void Tick();
   // Ticks until the run is over or `maxTicks` more have passed.
   void RunToEnd(std::uint64_t maxTicks);
-  bool IsOver() const;
+  bool IsOver() const { return IsOver(Scene()); }
+  // Whether a run whose level scene is `scene` (null: none) is over.
+  static bool IsOver(const SceneController* scene);
   RunResult Result() const;
   // Every input as applied, with its tick: what a replay records.
   const std::vector<ScriptedInput>& Applied() const { return applied_; }

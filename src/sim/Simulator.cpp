@@ -37,15 +37,16 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
   // The bot plays at double speed, as a player with the speed-up button on would.
   session.Schedule({1, PressButton{"speedUp"}});
   int inputs = 0;
-  while (!session.IsOver() && session.GetEngine().TickCount() < kMaxRunTicks) {
+  while (true) {
+    // The scene looked up once a tick serves both the end test and the bot.
+    const SceneController* scene = session.Scene();
+    if (RunSession::IsOver(scene) || session.GetEngine().TickCount() >= kMaxRunTicks) break;
     const std::uint64_t coming = session.GetEngine().TickCount() + 1;
     if (coming > 1) {
-      if (const SceneController* scene = session.Scene()) {
-        if (scene->StepCountForLeaderboard() > kMaxBotSteps || inputs > kMaxBotInputs) break;
-        if (auto input = bot.Decide(*scene)) {
-          session.Schedule({coming, *input});
-          ++inputs;
-        }
+      if (scene->StepCountForLeaderboard() > kMaxBotSteps || inputs > kMaxBotInputs) break;
+      if (auto input = bot.Decide(*scene)) {
+        session.Schedule({coming, *input});
+        ++inputs;
       }
     }
     session.Tick();
