@@ -53,7 +53,7 @@ bool LifelineAwaiter::await_suspend(Routine::Handle handle) const {
 }
 
 bool RoutineHandle::IsRunning() const {
-  if (scheduler_ == nullptr || slot_ >= scheduler_->entries_.size()) return false;
+  if (scheduler_ == nullptr || slot_ >= scheduler_->entries_.Size()) return false;
   const auto& e = scheduler_->entries_[slot_];
   return e.generation == generation_ && !e.cancelRequested &&
          (e.state == Scheduler::State::Running || e.state == Scheduler::State::Waiting);
@@ -64,7 +64,7 @@ void RoutineHandle::Stop() const {
 }
 
 Scheduler::~Scheduler() {
-  for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+  for (std::size_t slot = 0; slot < entries_.Size(); ++slot) {
     if (entries_[slot].handle) entries_[slot].handle.destroy();
   }
 }
@@ -83,8 +83,8 @@ RoutineHandle Scheduler::Start(Node& owner, Routine routine) {
     slot = free_.back();
     free_.pop_back();
   } else {
-    slot = static_cast<std::uint32_t>(entries_.size());
-    entries_.emplace_back();
+    slot = static_cast<std::uint32_t>(entries_.Size());
+    entries_.Add();
   }
   Entry& e = entries_[slot];
   e.handle = routine.Release();

@@ -186,8 +186,8 @@ class Scheduler {
    public:
     Entry& operator[](std::size_t slot) { return blocks_[slot >> kShift][slot & kMask]; }
     const Entry& operator[](std::size_t slot) const { return blocks_[slot >> kShift][slot & kMask]; }
-    std::size_t size() const { return size_; }
-    void emplace_back() {
+    std::size_t Size() const { return size_; }
+    void Add() {
       if (size_ == blocks_.size() << kShift) blocks_.push_back(std::make_unique<Entry[]>(std::size_t{1} << kShift));
       ++size_;
     }
