@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace cw {
 
@@ -47,9 +48,14 @@ Asset::Asset(std::string_view name) {
 }
 
 const std::string& Asset::Name() const {
+  // The window asks for names every frame: each thread keeps those it has read, without the lock.
+  thread_local std::vector<const std::string*> read;
+  if (id_ < read.size() && read[id_] != nullptr) return *read[id_];
   NameTable& table = Table();
   const std::lock_guard lock(table.mutex);
-  return table.names[id_];
+  if (id_ >= read.size()) read.resize(table.names.size(), nullptr);
+  read[id_] = &table.names[id_];
+  return *read[id_];
 }
 
 }  // namespace cw
