@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "sim/Bot.h"
 #include "sim/Simulator.h"
@@ -57,11 +59,35 @@ BENCHMARK(BM_PlayTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Complete bot runs of the 8 x 8 level: board, play and end.
 void BM_SimulateRun(benchmark::State& state) {
+  KeepFreedMemoryForReuse();  // as simulate does
   std::uint64_t seed = 1;
   for (auto _ : state) benchmark::DoNotOptimize(PlayWithBot(Config(), Level8(seed++)).tick);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SimulateRun)->Unit(benchmark::kMillisecond);
+
+// The simulator over a fixed batch of 8 x 8 runs on one thread and on up to eight: runs/s, and
+// runs/s/core to compare with one thread (the machine's other work shows in the wall time).
+void BM_Simulate(benchmark::State& state) {
+  KeepFreedMemoryForReuse();
+  constexpr int kRuns = 960;
+  SimulationOptions options;
+  options.jobs = SimulationThreads(static_cast<int>(state.range(0)), kRuns);
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Simulate(Config(), Level8(seed), kRuns, options).wins);
+    seed += kRuns;
+  }
+  const double runs = static_cast<double>(state.iterations()) * kRuns;
+  state.counters["runs/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
+  state.counters["runs/s/core"] = benchmark::Counter(runs / options.jobs, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Simulate)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::min(8U, std::max(1U, std::thread::hardware_concurrency()))))
+    ->ArgName("jobs")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cw

@@ -19,3 +19,12 @@ if(CW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# ThreadSanitizer, for the simulator's threads; it cannot be combined with AddressSanitizer.
+if(CW_SANITIZE_THREAD)
+  if(CW_SANITIZE)
+    message(FATAL_ERROR "CW_SANITIZE_THREAD and CW_SANITIZE cannot be on together")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

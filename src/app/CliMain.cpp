@@ -55,8 +55,9 @@ std::string Usage() {
          "      play a recorded run again and print its result; --restamp plays it with this version\n"
          "      and data whatever it was recorded with, and stamps it with them (to refresh a golden run)\n"
          "  simulate --level FILE --hero CLASS --runs N --seed S [--items ...] [--keys FILE | --tutorial-stage N]\n"
-         "           [--bot novice|expert] [--record DIR] [--data DIR]\n"
-         "      let the bot play N runs and print statistics\n"
+         "           [--bot novice|expert] [--record DIR] [--jobs J] [--data DIR]\n"
+         "      let the bot play N runs on J threads (default: one per core) and print statistics;\n"
+         "      any J gives the same statistics and replays\n"
          "  balance [--levels FILE] [--runs N] [--hero CLASS|all] [--seed S] [--chart OUT.svg] [--data DIR]\n"
          "      let the bot play N runs (100) of every level of a list (the data's levels.json) for each class\n"
          "      (all), seeds S (1) on; print one JSON line per level and draw the win rates into OUT.svg\n"
@@ -359,12 +360,22 @@ int RunReplay(int argc, char** argv) {
 }
 
 int RunSimulate(int argc, char** argv) {
-  Args args(
-      argc, argv, 2, kProgram,
-      {{"level"}, {"hero"}, {"runs"}, {"seed"}, {"items"}, {"record"}, {"keys"}, {"tutorial-stage"}, {"bot"}, kData});
+  Args args(argc, argv, 2, kProgram,
+            {{"level"},
+             {"hero"},
+             {"runs"},
+             {"seed"},
+             {"items"},
+             {"record"},
+             {"keys"},
+             {"tutorial-stage"},
+             {"bot"},
+             {"jobs"},
+             kData});
   const auto runs = args.Integer("runs", 1, 1000000);
   const std::string botName = args.Text("bot").value_or("expert");
   const auto record = args.Text("record");
+  const auto jobs = args.Integer("jobs", 1, 1024);
   if (!args.Check()) return kExitUsage;
   auto config = LoadConfigOrReport(args);
   if (!config) return kExitUsage;
@@ -379,7 +390,12 @@ int RunSimulate(int argc, char** argv) {
     std::cerr << "cryptwake-cli: unknown bot \"" << botName << "\" (novice or expert)\n";
     return kExitUsage;
   }
-  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), record.value_or(""), *bot);
+  KeepFreedMemoryForReuse();
+  SimulationOptions options;
+  options.recordDir = record.value_or("");
+  options.jobs = static_cast<int>(jobs.value_or(0));
+  options.bot = *bot;
+  const SimulationStats s = Simulate(*config, *header, static_cast<int>(*runs), options);
   if (!s.recordError.empty()) {
     std::cerr << "cryptwake-cli: " << s.recordError << "\n";
     return kExitUsage;

@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -18,8 +19,9 @@ thread_local std::vector<Engine*> live;
 }  // namespace
 
 std::size_t detail::NextTypeSlot() {
-  static std::size_t next = 1;  // 0 marks a behaviour not added through Node::Add
-  return next++;
+  // Engines on several threads may meet a behaviour type for the first time at once.
+  static std::atomic<std::size_t> next{1};  // 0 marks a behaviour not added through Node::Add
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Engine::Engine(std::uint64_t seed) : random(seed), scheduler_(log) {

@@ -145,6 +145,9 @@ class Engine {
   PointerState pointer;                   // filled by the window every tick
   glm::vec2 screenSize{1280.0F, 720.0F};  // pixels
   bool internetReachable = true;          // the reachability service; headless runs are online
+  // Whether anything draws this world. Headless runs clear it, and work that changes
+  // only how things look (walls turning see-through) is skipped; no rule reads it.
+  bool isDrawn = true;
 
  private:
   friend class Node;

@@ -39,7 +39,6 @@ int Animator::TriggerCount(std::string_view name) const {
 Engine& Behaviour::GetEngine() const { return GetNode().GetEngine(); }
 RoutineHandle Behaviour::StartRoutine(Routine routine) { return GetNode().StartRoutine(std::move(routine)); }
 void Behaviour::StopAllRoutines() { GetNode().StopAllRoutines(); }
-bool Behaviour::IsActiveAndEnabled() const { return enabled && GetNode().ActiveInHierarchy(); }
 
 void Behaviour::WantUpdates() {
   if (updateRegistered_) return;

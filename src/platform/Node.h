@@ -355,6 +355,9 @@ class Node {
   }
 };
 
+// Inline: the engine asks it of every updating behaviour on every tick.
+inline bool Behaviour::IsActiveAndEnabled() const { return enabled && GetNode().ActiveInHierarchy(); }
+
 inline NodeRange::Iterator::Iterator(Node* node) : node_(node), next_(node != nullptr ? node->nextSibling_ : nullptr) {}
 
 inline NodeRange::Iterator& NodeRange::Iterator::operator++() {

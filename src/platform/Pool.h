@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -63,13 +64,18 @@ class Pool final : public PoolBase {
     unsigned char bytes[sizeof(T)];
   };
 
+  // Chunks double up to kChunk, so a type with one object per engine (a controller) takes one cell,
+  // not a chunk of them; they are left uninitialised (make_unique would zero them).
   void Grow() {
-    auto& chunk = chunks_.emplace_back(std::make_unique<Cell[]>(kChunk));
-    for (std::size_t i = kChunk; i > 0; --i) free_.push_back(&chunk[i - 1]);
+    const std::size_t count = std::min(kChunk, std::max<std::size_t>(1, capacity_));
+    auto& chunk = chunks_.emplace_back(std::make_unique_for_overwrite<Cell[]>(count));
+    capacity_ += count;
+    for (std::size_t i = count; i > 0; --i) free_.push_back(&chunk[i - 1]);
   }
 
   std::vector<std::unique_ptr<Cell[]>> chunks_;
   std::vector<void*> free_;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace cw

@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include <atomic>
+
 namespace cw {
 
 std::string MapPreferences::GetString(std::string_view key, std::string_view fallback) const {
@@ -23,6 +25,17 @@ float MapPreferences::GetFloat(std::string_view key, float fallback) const {
   return fallback;
 }
 
+namespace {
+std::uint64_t NextRevision() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+Preferences::Preferences() : revision_(NextRevision()) {}
+
+void Preferences::Touch() { revision_ = NextRevision(); }
+
 bool MapPreferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void MapPreferences::Put(std::string_view key, PreferenceValue value) {
@@ -32,6 +45,7 @@ void MapPreferences::Put(std::string_view key, PreferenceValue value) {
   } else {
     it->second = std::move(value);
   }
+  Touch();
   Persist(key, it->second);
 }
 
@@ -43,11 +57,13 @@ void MapPreferences::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end()) return;
   values_.erase(it);
+  Touch();
   PersistDelete(key);
 }
 
 void MapPreferences::DeleteAll() {
   values_.clear();
+  Touch();
   PersistDeleteAll();
 }
 

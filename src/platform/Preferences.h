@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,7 +12,12 @@ namespace cw {
 // values by key. A read of a key that holds another type yields the default.
 class Preferences {
  public:
+  Preferences();
   virtual ~Preferences() = default;
+
+  // Stands for the values held now: each write draws a new number from a sequence all stores share,
+  // so what is worked out from the values (the language of the texts) may be kept while it stays.
+  std::uint64_t Revision() const { return revision_; }
 
   virtual std::string GetString(std::string_view key, std::string_view fallback = "") const = 0;
   virtual int GetInt(std::string_view key, int fallback = 0) const = 0;
@@ -26,6 +32,13 @@ class Preferences {
   virtual void DeleteAll() = 0;
   // Writes are already committed; kept because callers of the store expect it.
   virtual void Save() {}
+
+ protected:
+  // Every implementation calls it on each write.
+  void Touch();
+
+ private:
+  std::uint64_t revision_;
 };
 
 using PreferenceValue = std::variant<std::string, int, float>;
@@ -58,7 +71,10 @@ class MapPreferences : public Preferences {
   virtual void Persist(std::string_view /*key*/, const PreferenceValue& /*value*/) {}
   virtual void PersistDelete(std::string_view /*key*/) {}
   virtual void PersistDeleteAll() {}
-  PreferenceMap& MutableValues() { return values_; }
+  PreferenceMap& MutableValues() {
+    Touch();
+    return values_;
+  }
 
  private:
   void Put(std::string_view key, PreferenceValue value);

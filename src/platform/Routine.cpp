@@ -53,7 +53,7 @@ bool LifelineAwaiter::await_suspend(Routine::Handle handle) const {
 }
 
 bool RoutineHandle::IsRunning() const {
-  if (scheduler_ == nullptr || slot_ >= scheduler_->entries_.size()) return false;
+  if (scheduler_ == nullptr || slot_ >= scheduler_->entries_.Size()) return false;
   const auto& e = scheduler_->entries_[slot_];
   return e.generation == generation_ && !e.cancelRequested &&
          (e.state == Scheduler::State::Running || e.state == Scheduler::State::Waiting);
@@ -64,8 +64,8 @@ void RoutineHandle::Stop() const {
 }
 
 Scheduler::~Scheduler() {
-  for (auto& e : entries_) {
-    if (e.handle) e.handle.destroy();
+  for (std::size_t slot = 0; slot < entries_.Size(); ++slot) {
+    if (entries_[slot].handle) entries_[slot].handle.destroy();
   }
 }
 
@@ -83,8 +83,8 @@ RoutineHandle Scheduler::Start(Node& owner, Routine routine) {
     slot = free_.back();
     free_.pop_back();
   } else {
-    slot = static_cast<std::uint32_t>(entries_.size());
-    entries_.emplace_back();
+    slot = static_cast<std::uint32_t>(entries_.Size());
+    entries_.Add();
   }
   Entry& e = entries_[slot];
   e.handle = routine.Release();
@@ -105,12 +105,14 @@ void Scheduler::Resume(std::uint32_t slot) {
   const Pass pass(*this);
   entries_[slot].state = State::Running;
   entries_[slot].handle.resume();
-  // The routine may have started others: entries_ is a deque, so refetching is safe.
+  // The routine may have started others: entries never move, so refetching is safe.
   Entry& e = entries_[slot];
   if (e.handle.done()) {
     e.state = State::Finished;
+    anyEnded_ = true;
   } else if (e.cancelRequested) {
     e.state = State::Cancelled;
+    anyEnded_ = true;
   }
 }
 
@@ -159,6 +161,7 @@ void Scheduler::Cancel(std::uint32_t slot) {
     e.cancelRequested = true;  // it is on the stack: it ends at its next wait
   } else if (e.state == State::Waiting) {
     e.state = State::Cancelled;
+    anyEnded_ = true;
     if (passDepth_ == 0) Retire();
   }
 }
@@ -178,6 +181,7 @@ void Scheduler::Tick() {
     if (e.state != State::Waiting) continue;
     if (!e.lifelines.empty() && LifelineCut(e)) {
       e.state = State::Cancelled;
+      anyEnded_ = true;
     } else if (IsDue(e)) {
       Resume(slot);
     }
@@ -187,12 +191,14 @@ void Scheduler::Tick() {
 void Scheduler::Retire() {
   // Destroying a frame runs its locals' destructors, which may stop other
   // routines: those are marked only, and taken by the next round.
+  if (!anyEnded_) return;  // most passes end none: no need to look through them all
   ++passDepth_;
   auto ended = [this](std::uint32_t slot) {
     const State s = entries_[slot].state;
     return s == State::Finished || s == State::Cancelled;
   };
-  while (std::any_of(order_.begin(), order_.end(), ended)) {
+  while (anyEnded_) {
+    anyEnded_ = false;
     retiring_.clear();
     std::erase_if(order_, [&](std::uint32_t slot) {
       if (!ended(slot)) return false;
@@ -246,6 +252,7 @@ void Scheduler::Abandon(const Node& owner) {
         e.owner = nullptr;
       } else if (e.state != State::Free) {
         e.state = State::Cancelled;
+        anyEnded_ = true;
       }
     }
   }

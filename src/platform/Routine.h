@@ -2,8 +2,8 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -180,8 +180,27 @@ class Scheduler {
   // Frees the routines still registered to a node whose memory is about to go.
   void Abandon(const Node& owner);
 
+  // Entries by slot, in blocks that never move: a routine may start others while its own entry is in
+  // use. A slot finds its entry with a shift and a mask, where a deque would divide.
+  class EntryTable {
+   public:
+    Entry& operator[](std::size_t slot) { return blocks_[slot >> kShift][slot & kMask]; }
+    const Entry& operator[](std::size_t slot) const { return blocks_[slot >> kShift][slot & kMask]; }
+    std::size_t Size() const { return size_; }
+    void Add() {
+      if (size_ == blocks_.size() << kShift) blocks_.push_back(std::make_unique<Entry[]>(std::size_t{1} << kShift));
+      ++size_;
+    }
+
+   private:
+    static constexpr std::size_t kShift = 5;
+    static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t size_ = 0;
+  };
+
   Log& log_;
-  std::deque<Entry> entries_;
+  EntryTable entries_;
   std::vector<std::uint32_t> order_;  // slots in start order
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> retiring_;  // scratch of Retire, kept for its capacity
@@ -189,6 +208,7 @@ class Scheduler {
   double time_ = 0.0;
   double realTime_ = 0.0;
   int passDepth_ = 0;
+  bool anyEnded_ = false;  // some routine is Finished or Cancelled and not yet retired
 };
 
 }  // namespace cw

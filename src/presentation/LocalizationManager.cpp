@@ -47,11 +47,12 @@ void LocalizationManager::Awake() {
 
 std::string LocalizationManager::GetTranslatedText(std::string_view key, std::string_view arg) {
   const Preferences& prefs = GetEngine().Prefs();
-  currentLanguage = service_->CurrentLanguage(prefs);
+  const std::string& language = service_->CachedLanguage(prefs);
+  currentLanguage = language;
   std::string text = service_->GetText(key, prefs);
   if (text.empty()) return std::string(key);  // no translation: the key itself, no argument
   ReplaceAll(text, "{0}", arg);
-  if (currentLanguage == "Japanese" || currentLanguage == "Chinese") {
+  if (language == "Japanese" || language == "Chinese") {
     // Full-width punctuation gets room to breathe; only the comma changes character.
     ReplaceAll(text, "，", ", ");
     ReplaceAll(text, "。", "。 ");
@@ -72,7 +73,7 @@ void LocalizationManager::GetTranslatedText(UiElement* textField, std::string_vi
 }
 
 Asset LocalizationManager::GetFont() {
-  const std::string language = service_->CurrentLanguage(GetEngine().Prefs());
+  const std::string& language = service_->CachedLanguage(GetEngine().Prefs());
   if (language == "Chinese") return cjkFont_[0];
   if (language == "Japanese") return cjkFont_[1];
   if (language == "Korean") return cjkFont_[2];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/TextFile.h"
@@ -12,16 +13,25 @@ namespace cw {
 
 namespace {
 constexpr const char* kStoredLanguageKey = "localization";
-}
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+}  // namespace
 
 std::shared_ptr<const StringTable> LocalizationService::SharedTable(const std::string& path, Log& log) {
+  // Engines on several threads share the tables: the first to ask reads the file, the others wait for it.
+  static std::mutex mutex;
   static std::unordered_map<std::string, std::shared_ptr<const StringTable>> tables;
+  const std::lock_guard lock(mutex);
   auto it = tables.find(path);
   if (it != tables.end()) return it->second;
   LocalizationService service;
   service.Load(path, log);
   tables.emplace(path, service.table_);
   return service.table_;
+}
+
+void LocalizationService::UseTable(std::shared_ptr<const StringTable> table) {
+  table_ = std::move(table);
+  resolved_ = {};
 }
 
 bool LocalizationService::Load(const std::string& path, Log& log) {
@@ -37,6 +47,7 @@ bool LocalizationService::Load(const std::string& path, Log& log) {
 
 void LocalizationService::LoadText(std::string_view text, std::string_view name, Log& log) {
   table_ = Parse(text, name, log);
+  resolved_ = {};
 }
 
 std::shared_ptr<StringTable> LocalizationService::Parse(std::string_view text, std::string_view name, Log& log) {
@@ -97,26 +108,38 @@ void LocalizationService::Activate(const Preferences& prefs) {
 
 void LocalizationService::RemoveFixedLabel(UiElement& label) { std::erase(fixedLabels_, &label); }
 
+const LocalizationService::Resolved& LocalizationService::Resolve(const Preferences& prefs) const {
+  if (resolved_.revision != prefs.Revision()) {
+    resolved_.current = CurrentLanguage(prefs);
+    resolved_.column = Column(HasLanguage(resolved_.current) ? std::string_view(resolved_.current) : "English");
+    resolved_.revision = prefs.Revision();
+  }
+  return resolved_;
+}
+
+std::size_t LocalizationService::Column(std::string_view language) const {
+  const auto& languages = table_->languages;
+  auto it = std::find(languages.begin(), languages.end(), language);
+  return it == languages.end() ? kNoColumn : static_cast<std::size_t>(it - languages.begin());
+}
+
+std::string LocalizationService::TextIn(std::string_view key, std::size_t column) const {
+  if (key.empty()) return "[EMPTY]";
+  auto row = table_->rows.find(key);
+  if (row == table_->rows.end()) return "";
+  const std::vector<std::string>& texts = row->second;
+  if (column < texts.size() && !texts[column].empty()) return texts[column];
+  // A text missing in this language falls back to the English one.
+  if (const std::size_t english = Column("English"); english < texts.size()) return texts[english];
+  return "";
+}
+
 std::string LocalizationService::GetText(std::string_view key, const Preferences& prefs) const {
-  const std::string language = CurrentLanguage(prefs);
-  return GetText(key, HasLanguage(language) ? std::string_view(language) : std::string_view("English"));
+  return TextIn(key, Resolve(prefs).column);
 }
 
 std::string LocalizationService::GetText(std::string_view key, std::string_view language) const {
-  if (key.empty()) return "[EMPTY]";
-  auto row = table_->rows.find(std::string(key));
-  if (row == table_->rows.end()) return "";
-  const auto& languages = table_->languages;
-  auto column = [&](std::string_view name) -> const std::string* {
-    auto it = std::find(languages.begin(), languages.end(), name);
-    if (it == languages.end()) return nullptr;
-    const auto index = static_cast<std::size_t>(it - languages.begin());
-    return index < row->second.size() ? &row->second[index] : nullptr;
-  };
-  if (const std::string* text = column(language); text != nullptr && !text->empty()) return *text;
-  // A text missing in this language falls back to the English one.
-  if (const std::string* english = column("English"); english != nullptr) return *english;
-  return "";
+  return TextIn(key, Column(language));
 }
 
 std::string LocalizationService::LanguageOfLocale(std::string_view locale) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,8 +17,9 @@ struct UiElement;
 
 // The texts of every language: key -> one text per language column.
 struct StringTable {
-  std::vector<std::string> languages;                              // column order
-  std::unordered_map<std::string, std::vector<std::string>> rows;  // key -> text per language
+  std::vector<std::string> languages;  // column order
+  // key -> text per language; found by a string_view without a copy.
+  std::unordered_map<std::string, std::vector<std::string>, PreferenceKeyHash, std::equal_to<>> rows;
 };
 
 // The CSV localization service: one table of key -> text per language,
@@ -25,7 +28,7 @@ class LocalizationService {
  public:
   // Reads a table file once per process; later calls share the parsed table.
   static std::shared_ptr<const StringTable> SharedTable(const std::string& path, Log& log);
-  void UseTable(std::shared_ptr<const StringTable> table) { table_ = std::move(table); }
+  void UseTable(std::shared_ptr<const StringTable> table);
 
   // Reads the table; faults (broken quotes, missing columns, duplicate keys)
   // are logged naming the file and line, and what could be read is kept.
@@ -43,10 +46,12 @@ class LocalizationService {
   // The text in the current language: English when that language has none,
   // empty for an unknown key, "[EMPTY]" for an empty key.
   std::string GetText(std::string_view key, const Preferences& prefs) const;
+  // CurrentLanguage, worked out again only when the preferences have changed since.
+  const std::string& CachedLanguage(const Preferences& prefs) const { return Resolve(prefs).current; }
   std::string GetText(std::string_view key, std::string_view language) const;
 
   bool HasLanguage(std::string_view name) const;
-  bool HasKey(std::string_view key) const { return table_->rows.count(std::string(key)) > 0; }
+  bool HasKey(std::string_view key) const { return table_->rows.find(key) != table_->rows.end(); }
   const std::vector<std::string>& Languages() const { return table_->languages; }
   std::vector<std::string> Keys() const;
 
@@ -61,7 +66,19 @@ class LocalizationService {
 
  private:
   static std::shared_ptr<StringTable> Parse(std::string_view text, std::string_view name, Log& log);
+  std::size_t Column(std::string_view language) const;
+  std::string TextIn(std::string_view key, std::size_t column) const;
+  // The language texts are read in, kept for one revision of the preferences:
+  // a lookup then reads neither the environment nor the store.
+  struct Resolved {
+    std::uint64_t revision = 0;  // 0: not worked out
+    std::string current;         // as CurrentLanguage gives it
+    std::size_t column = 0;      // its column, or English's when the table lacks it
+  };
+  const Resolved& Resolve(const Preferences& prefs) const;
+
   std::shared_ptr<const StringTable> table_ = std::make_shared<StringTable>();
+  mutable Resolved resolved_;
   std::vector<UiElement*> fixedLabels_;
   std::string current_;  // the loaded language, after a set
 };

@@ -1,5 +1,6 @@
 #include "scenes/BoardLayout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "board/CameraZoomAndScroll.h"
@@ -36,11 +37,12 @@ struct TilePictures {
                      Asset("lit_CBLT"),
                      Asset("lit_full")};
   Asset floorMesh{"floor_tile"};
-  Template tapImage{"TapImage", [](Engine& e) -> Node& {
+  Asset lair{"treasure_lair"};
+  Template tapImage{"TapImage", [sprite = Asset("tap_hint")](Engine& e) -> Node& {
                       Node& node = e.CreateNode("TapImage");
                       UiElement& ui = node.AddUi(UiKind::Picture);
                       ui.worldSpace = true;
-                      ui.sprite = Asset("tap_hint");
+                      ui.sprite = sprite;
                       ui.size = glm::vec2(1.0F);
                       node.SetActive(false);
                       return node;
@@ -51,9 +53,9 @@ struct TilePictures {
 
   static Template Decor(const char* mesh) {
     const Asset model(mesh);
-    return {"Decor", [model](Engine& e) -> Node& {
+    return {"Decor", [model, material = Asset("decor")](Engine& e) -> Node& {
               Node& node = e.CreateNode("Decor");
-              node.AddRenderer(model, Asset("decor"));
+              node.AddRenderer(model, material);
               node.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
               return node;
             }};
@@ -67,16 +69,16 @@ const TilePictures& Pictures() {
 
 struct WallAssets {
   Asset mesh{"wall_piece"};
-  Template torch{"Torch", [](Engine& e) -> Node& {
+  Template torch{"Torch", [mesh = Asset("wall_torch"), material = Asset("torch")](Engine& e) -> Node& {
                    Node& node = e.CreateNode("Torch");
-                   node.AddRenderer(Asset("wall_torch"), Asset("torch"));
+                   node.AddRenderer(mesh, material);
                    node.SetLocalPosition(glm::vec3(-0.5F, 0.5F, -0.1F));
                    node.SetActive(false);
                    return node;
                  }};
-  Template particles{"WallParticles", [](Engine& e) -> Node& {
+  Template particles{"WallParticles", [dust = Asset("wall_dust")](Engine& e) -> Node& {
                        Node& node = e.CreateNode("WallParticles");
-                       node.AddEffect(Asset("wall_dust"));
+                       node.AddEffect(dust);
                        node.SetActive(false);
                        return node;
                      }};
@@ -123,7 +125,7 @@ static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   tile.tapImageTemplate = &pictures.tapImage;
   // The ghost's lair: shown under the treasure once the treasure is seen.
   Node& lair = e.CreateNode("TreasureOnTile", &root);
-  lair.AddRenderer(Asset("treasure_lair"), Asset("treasure_lair"));
+  lair.AddRenderer(pictures.lair, pictures.lair);
   lair.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
   lair.SetActive(false);
   tile.treasureOnTile = lair;
@@ -140,9 +142,9 @@ Template MakeFloorTileTemplate(int variant, bool lowQuality) {
 
 namespace {
 // A model on a tile, hidden until the tile's content is revealed.
-Node& Model(Engine& e, Node& parent, const char* name, const std::string& mesh) {
+Node& Model(Engine& e, Node& parent, const char* name, Asset mesh) {
   Node& node = e.CreateNode(name, &parent);
-  node.AddRenderer(Asset(mesh), Asset(mesh));
+  node.AddRenderer(mesh, mesh);
   node.SetLocalPosition(glm::vec3(-0.5F, 0.0F, 0.5F));
   node.SetActive(false);
   return node;
@@ -151,15 +153,28 @@ Node& Model(Engine& e, Node& parent, const char* name, const std::string& mesh) 
 
 Template MakeTrapTemplate(int kind, bool lowQuality) {
   const std::string quality = lowQuality ? "_low" : "";
-  const Asset floorMaterial("floor_trap" + quality);
-  return {"Trap", [kind, quality, floorMaterial, lowQuality](Engine& e) -> Node& {
-            TileManager& tile = BuildTile(e, floorMaterial, lowQuality);
+  // Named once per template, not once per tile built from it.
+  struct Looks {
+    Asset floor, pikes, web, webFire, poison, darts, portal;
+    Asset strands[2][2];  // radial and ring pieces, side and corner
+  };
+  Looks looks{
+      Asset("floor_trap" + quality),  Asset("trap_pikes" + quality), Asset("trap_web" + quality),    Asset("web_fire"),
+      Asset("trap_poison" + quality), Asset("poison_darts"),         Asset("trap_portal" + quality), {}};
+  for (int radial = 0; radial < 2; ++radial) {
+    for (int k = 0; k < 2; ++k) {
+      looks.strands[radial][k] =
+          Asset(std::string(radial == 0 ? "web_strand_radial_" : "web_strand_ring_") + std::to_string(k));
+    }
+  }
+  return {"Trap", [kind, looks, lowQuality](Engine& e) -> Node& {
+            TileManager& tile = BuildTile(e, looks.floor, lowQuality);
             Node& root = tile.GetNode();
             tile.isTrap = true;
             switch (kind) {
               case 0: {
                 tile.isPikeTrap = true;
-                Node& pikes = Model(e, root, "Pikes", "trap_pikes" + quality);
+                Node& pikes = Model(e, root, "Pikes", looks.pikes);
                 e.CreateNode("PikeBlades", &pikes).AddAnimator().enabled = false;
                 tile.pikes = pikes;
                 break;
@@ -167,33 +182,34 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
               case 1: {
                 tile.isWebTrap = true;
                 // The burning takes the web apart strand by strand: 16 strands under the model.
-                Node& web = Model(e, root, "Web", "trap_web" + quality);
+                Node& web = Model(e, root, "Web", looks.web);
                 // Eight threads from the knot, then eight ring pieces between them, each
                 // a side or a corner shape turned into place by whole quarter turns.
+                static const char* const kStrandNames[16] = {
+                    "Strand1", "Strand2",  "Strand3",  "Strand4",  "Strand5",  "Strand6",  "Strand7",  "Strand8",
+                    "Strand9", "Strand10", "Strand11", "Strand12", "Strand13", "Strand14", "Strand15", "Strand16"};
                 for (int i = 0; i < 16; ++i) {
                   const int k = i % 8;
-                  const std::string shape =
-                      std::string(i < 8 ? "web_strand_radial_" : "web_strand_ring_") + std::to_string(k % 2);
-                  Node& strand = e.CreateNode("Strand" + std::to_string(i + 1), &web);
-                  strand.AddRenderer(Asset(shape), Asset("trap_web" + quality));
+                  Node& strand = e.CreateNode(kStrandNames[i], &web);
+                  strand.AddRenderer(looks.strands[i < 8 ? 0 : 1][k % 2], looks.web);
                   strand.SetLocalEuler(glm::vec3(0.0F, -45.0F * static_cast<float>(k - k % 2), 0.0F));
                 }
                 tile.web = web;
-                Node& fire = Model(e, root, "WebFire", "web_fire");
-                fire.AddEffect(Asset("web_fire"));
+                Node& fire = Model(e, root, "WebFire", looks.webFire);
+                fire.AddEffect(looks.webFire);
                 tile.fireParticles = fire;
                 break;
               }
               case 2: {
                 tile.isPoisonDartsTrap = true;
-                Node& poison = Model(e, root, "PoisonDarts", "trap_poison" + quality);
-                e.CreateNode("Darts", &poison).AddEffect(Asset("poison_darts"));
+                Node& poison = Model(e, root, "PoisonDarts", looks.poison);
+                e.CreateNode("Darts", &poison).AddEffect(looks.darts);
                 tile.poison = poison;
                 break;
               }
               default: {
                 tile.isPortalTrap = true;
-                tile.portal = Model(e, root, "Portal", "trap_portal" + quality);
+                tile.portal = Model(e, root, "Portal", looks.portal);
                 break;
               }
             }
@@ -204,29 +220,32 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
 Template MakeBonusTemplate(int kind, bool lowQuality) {
   const std::string quality = lowQuality ? "_low" : "";
   const Asset floorMaterial("floor_0" + quality);
-  return {"Bonus", [kind, quality, floorMaterial, lowQuality](Engine& e) -> Node& {
+  static const char* const kModels[] = {"pickup_potion", "pickup_torch", "pickup_antidote", "pickup_scroll",
+                                        "pickup_coins"};
+  const Asset model(kModels[std::min(kind < 0 ? 4 : kind, 4)] + quality);
+  return {"Bonus", [kind, model, floorMaterial, lowQuality](Engine& e) -> Node& {
             TileManager& tile = BuildTile(e, floorMaterial, lowQuality);
             Node& root = tile.GetNode();
             switch (kind) {
               case 0:
                 tile.isHealPotion = true;
-                tile.potion = Model(e, root, "Potion", "pickup_potion" + quality);
+                tile.potion = Model(e, root, "Potion", model);
                 break;
               case 1:
                 tile.isTorch = true;
-                tile.torch = Model(e, root, "Torch", "pickup_torch" + quality);
+                tile.torch = Model(e, root, "Torch", model);
                 break;
               case 2:
                 tile.isAntidote = true;
-                tile.antidote = Model(e, root, "Antidote", "pickup_antidote" + quality);
+                tile.antidote = Model(e, root, "Antidote", model);
                 break;
               case 3:
                 tile.isNullMagicScroll = true;
-                tile.scroll = Model(e, root, "Scroll", "pickup_scroll" + quality);
+                tile.scroll = Model(e, root, "Scroll", model);
                 break;
               default:
                 tile.isTileWithCoins = true;
-                tile.coins = Model(e, root, "Coins", "pickup_coins" + quality);
+                tile.coins = Model(e, root, "Coins", model);
                 break;
             }
             return root;

@@ -11,7 +11,9 @@ class InventoryStripLayout final : public Behaviour {
  public:
   void Awake() override { WantUpdates(); }
   void OnEnable() override { Arrange(); }
-  void Update() override { Arrange(); }
+  void Update() override {
+    if (GetEngine().isDrawn) Arrange();  // places are for the eye alone
+  }
   void Arrange();
 
   float padding = 10.0F;  // before the first slot, reference pixels

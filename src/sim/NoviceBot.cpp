@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "board/PlayerManager.h"
@@ -18,7 +17,11 @@ bool Offered(const TileManager& t) {
   return b != nullptr && b->ActiveInHierarchy();
 }
 
-bool KnownWall(bool closed, const Ref<WallManager>& piece) { return closed && piece && piece->GetNode().ActiveSelf(); }
+bool KnownWall(bool closed, const Ref<WallManager>& piece) {
+  if (!closed) return false;
+  const WallManager* wall = piece.Get();
+  return wall != nullptr && wall->GetNode().ActiveSelf();
+}
 
 }  // namespace
 
@@ -78,9 +81,12 @@ std::optional<InputEvent> NoviceBot::Decide(const SceneController& scene) {
   }
   visits_[cell(here)] += 1;
   if (here.isWebTrap) webStays_[cell(here)] += 1;
+  const auto cells = static_cast<std::size_t>(n * n);
+  tiles_.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i) tiles_[i] = grid.At(static_cast<int>(i) / n, static_cast<int>(i) % n);
   // A trap once seen stays in mind: the thief's sensing shows traps only for a moment.
   for (int i = 0; i < n * n; ++i) {
-    const TileManager* t = grid.At(i / n, i % n);
+    const TileManager* t = tiles_[static_cast<std::size_t>(i)];
     if (t == nullptr) continue;
     auto seen = seenTraps_[static_cast<std::size_t>(i)];
     seenTraps_[static_cast<std::size_t>(i)] = t->isTrap && (seen || t->visibleTrap);
@@ -114,7 +120,7 @@ std::optional<InputEvent> NoviceBot::Decide(const SceneController& scene) {
   bool treasureSafe = false;
   if (treasureShown) {
     for (int i = 0; i < n * n && !treasureSafe; ++i) {
-      const TileManager* t = grid.At(i / n, i % n);
+      const TileManager* t = tiles_[static_cast<std::size_t>(i)];
       treasureSafe = t != nullptr && t->isCurrentTreasureTile && !t->isCurrentGhostTile && endSafe(*t);
     }
   }
@@ -134,34 +140,42 @@ std::optional<InputEvent> NoviceBot::Decide(const SceneController& scene) {
     return !knownOnly || t.centerVisited || isGoal(t);
   };
 
+  // The board as the plans read it, worked out once: nothing changes while the bot thinks.
+  // Each tile's ways out, in the order top, bottom, right, left; a known wall closes both of its sides.
+  exits_.assign(cells * 4, -1);
+  goals_.assign(cells, 0);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const TileManager* t = tiles_[i];
+    if (t == nullptr) continue;
+    const struct {
+      int z, x;
+      bool blocked;
+    } next[] = {{t->z + 1, t->x, KnownWall(t->top, t->topWall)},
+                {t->z - 1, t->x, KnownWall(t->bot, t->botWall)},
+                {t->z, t->x + 1, KnownWall(t->right, t->rightWall)},
+                {t->z, t->x - 1, KnownWall(t->left, t->leftWall)}};
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!next[k].blocked && grid.Inside(next[k].z, next[k].x)) exits_[i * 4 + k] = next[k].z * n + next[k].x;
+    }
+    goals_[i] = isGoal(*t) ? 1 : 0;
+  }
+
   // Distances over what is known to be passable: from the goals, and from the
-  // hero within the steps it has left. A known wall closes both of its sides.
+  // hero within the steps it has left; breadth first from the cells queued.
   constexpr int kFar = 1 << 20;
-  auto spread = [&](std::vector<int>& dist, std::vector<int>* first, std::deque<int> frontier, int limit,
-                    bool throughTraps, bool knownOnly) {
-    while (!frontier.empty()) {
-      const int at = frontier.front();
-      frontier.pop_front();
+  auto spread = [&](std::vector<int>& dist, std::vector<int>* first, int limit) {
+    for (std::size_t head = 0; head < queue_.size(); ++head) {
+      const int at = queue_[head];
       const int d = dist[static_cast<std::size_t>(at)];
       if (d >= limit) continue;
-      const TileManager& t = grid(at / n, at % n);
-      const struct {
-        int z, x;
-        bool blocked;
-      } next[] = {{t.z + 1, t.x, KnownWall(t.top, t.topWall)},
-                  {t.z - 1, t.x, KnownWall(t.bot, t.botWall)},
-                  {t.z, t.x + 1, KnownWall(t.right, t.rightWall)},
-                  {t.z, t.x - 1, KnownWall(t.left, t.leftWall)}};
-      for (const auto& s : next) {
-        if (s.blocked || !grid.Inside(s.z, s.x)) continue;
-        const int to = s.z * n + s.x;
-        if (dist[static_cast<std::size_t>(to)] != kFar) continue;
-        if (!enterable(grid(s.z, s.x), throughTraps, knownOnly)) continue;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const int to = exits_[static_cast<std::size_t>(at) * 4 + k];
+        if (to < 0 || dist[static_cast<std::size_t>(to)] != kFar || open_[static_cast<std::size_t>(to)] == 0) continue;
         dist[static_cast<std::size_t>(to)] = d + 1;
         if (first != nullptr) {
           (*first)[static_cast<std::size_t>(to)] = d == 0 ? to : (*first)[static_cast<std::size_t>(at)];
         }
-        frontier.push_back(to);
+        queue_.push_back(to);
       }
     }
   };
@@ -172,42 +186,54 @@ std::optional<InputEvent> NoviceBot::Decide(const SceneController& scene) {
     bool towardGoal = false;
   };
   auto plan = [&](bool throughTraps, bool knownOnly) -> Plan {
-    std::vector<int> toGoal(static_cast<std::size_t>(n * n), kFar);
-    std::deque<int> goals;
-    for (int i = 0; i < n * n; ++i) {
-      const TileManager* t = grid.At(i / n, i % n);
-      if (t != nullptr && t != &here && isGoal(*t) && enterable(*t, throughTraps, knownOnly)) {
-        toGoal[static_cast<std::size_t>(i)] = 0;
-        goals.push_back(i);
+    open_.assign(cells, 0);
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (tiles_[i] != nullptr && enterable(*tiles_[i], throughTraps, knownOnly)) open_[i] = 1;
+    }
+    std::vector<int>& toGoal = toGoal_;
+    toGoal.assign(cells, kFar);
+    queue_.clear();
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (tiles_[i] != nullptr && tiles_[i] != &here && goals_[i] != 0 && open_[i] != 0) {
+        toGoal[i] = 0;
+        queue_.push_back(static_cast<int>(i));
       }
     }
-    spread(toGoal, nullptr, goals, kFar, throughTraps, knownOnly);
-    std::vector<int> fromHere(static_cast<std::size_t>(n * n), kFar);
-    std::vector<int> first(static_cast<std::size_t>(n * n), -1);
+    spread(toGoal, nullptr, kFar);
+    std::vector<int>& fromHere = fromHere_;
+    std::vector<int>& first = first_;
+    fromHere.assign(cells, kFar);
+    first.assign(cells, -1);
     const int start = static_cast<int>(cell(here));
     fromHere[static_cast<std::size_t>(start)] = 0;
-    spread(fromHere, &first, {start}, stepsLeft, throughTraps, knownOnly);
-    int best = -1;
+    queue_.assign(1, start);
+    spread(fromHere, &first, stepsLeft);
     // Waiting at home is no plan while the ghost is awake: it stays put as long as every hero is home.
     const bool homeFreezes = ghostAt != nullptr && here.isStartPlayerTile == hero->playerIndex;
     auto score = [&](int i) {
-      const TileManager& t = grid(i / n, i % n);
+      const TileManager& t = *tiles_[static_cast<std::size_t>(i)];
       const int d = fromHere[static_cast<std::size_t>(i)];
       if (i == start && homeFreezes) return std::pair{kFar, 0};
-      const bool ends = d == stepsLeft || (isGoal(t) && t.isCurrentTreasureTile);
+      const bool ends = d == stepsLeft || (goals_[static_cast<std::size_t>(i)] != 0 && t.isCurrentTreasureTile);
       if (d == kFar || (ends && !endSafe(t)) || (!ends && !endSafe(t) && toGoal[static_cast<std::size_t>(i)] != 0)) {
         return std::pair{kFar, 0};
       }
       return std::pair{toGoal[static_cast<std::size_t>(i)], d};
     };
+    int best = -1;
+    std::pair<int, int> bestScore{kFar, 0};
     for (int i = 0; i < n * n; ++i) {
-      if (best < 0 || score(i) < score(best)) best = i;
+      const std::pair<int, int> s = score(i);
+      if (best < 0 || s < bestScore) {
+        best = i;
+        bestScore = s;
+      }
     }
-    if (best < 0 || score(best).first == kFar) return {};
+    if (best < 0 || bestScore.first == kFar) return {};
     if (detour_ == -2) {
       std::vector<int> elsewhere;
       for (int i = 0; i < n * n; ++i) {
-        const TileManager& t = grid(i / n, i % n);
+        const TileManager& t = *tiles_[static_cast<std::size_t>(i)];
         if (i != start && fromHere[static_cast<std::size_t>(i)] <= stepsLeft && endSafe(t)) elsewhere.push_back(i);
       }
       detour_ = elsewhere.empty()

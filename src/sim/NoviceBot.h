@@ -11,6 +11,8 @@
 
 namespace cw {
 
+class TileManager;
+
 // A reasonable player, kept for comparison with the expert: it explores towards tiles it has not
 // stood on, takes the treasure when the ghost cannot reach it and carries it
 // home, and steps around the traps it has seen. Each turn it picks where the
@@ -34,6 +36,16 @@ class NoviceBot final : public Bot {
   int detour_ = -1;        // the tile this turn ends on instead, while it breaks a dance
   bool headlong_ = false;  // this turn ignores the ghost: waiting has not moved it for many turns
   int homeWaits_ = 0;      // turns waited at home in a row: the ghost may not move for it
+
+  // Room for the plans of one decision, kept so that thinking allocates nothing.
+  std::vector<const TileManager*> tiles_;
+  std::vector<int> exits_;  // four a tile: the neighbour a step reaches, -1 where a known wall or the edge is
+  std::vector<std::uint8_t> goals_;
+  std::vector<std::uint8_t> open_;  // enterable in the plan being made
+  std::vector<int> queue_;
+  std::vector<int> toGoal_;
+  std::vector<int> fromHere_;
+  std::vector<int> first_;
 };
 
 }  // namespace cw

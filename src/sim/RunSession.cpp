@@ -64,8 +64,7 @@ void RunSession::Tick() {
   engine_->Tick();
 }
 
-bool RunSession::IsOver() const {
-  const SceneController* scene = Scene();
+bool RunSession::IsOver(const SceneController* scene) {
   return scene == nullptr || scene->showEndScreen || IsShown(scene->AnotherLifePanel);
 }
 
@@ -106,6 +105,7 @@ RunResult RunSession::Result() const {
 RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint64_t maxTicks,
                        std::vector<ScriptedInput>* applied, TraceSink* trace) {
   RunSession session(config, replay.header);
+  session.GetEngine().isDrawn = false;
   session.GetEngine().traceSink = trace;
   for (const ScriptedInput& input : replay.inputs) session.Schedule(input);
   std::uint64_t lastInput = replay.inputs.empty() ? 0 : replay.inputs.back().tick;

@@ -45,7 +45,9 @@ class RunSession {
   void Tick();
   // Ticks until the run is over or `maxTicks` more have passed.
   void RunToEnd(std::uint64_t maxTicks);
-  bool IsOver() const;
+  bool IsOver() const { return IsOver(Scene()); }
+  // Whether a run whose level scene is `scene` (null: none) is over.
+  static bool IsOver(const SceneController* scene);
   RunResult Result() const;
   // Every input as applied, with its tick: what a replay records.
   const std::vector<ScriptedInput>& Applied() const { return applied_; }
@@ -59,7 +61,7 @@ class RunSession {
 };
 
 // A whole scripted run: the header, its inputs, then ticks until the run is
-// over (or `maxTicks`).
+// over (or `maxTicks`); nothing draws it.
 // With `trace`, every rule event of the run is recorded there.
 RunResult PlayScripted(const GameConfig& config, const Replay& replay, std::uint64_t maxTicks,
                        std::vector<ScriptedInput>* applied = nullptr, TraceSink* trace = nullptr);

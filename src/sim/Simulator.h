@@ -18,7 +18,7 @@ inline constexpr std::uint64_t kMaxRunTicks = kMaxInputTick;
 inline constexpr int kMaxBotSteps = 1500;
 inline constexpr int kMaxBotInputs = 3 * kMaxBotSteps;
 
-// One run played by the bot; `replay` (if given) receives what it did.
+// One run played by the bot, drawn by nothing; `replay` (if given) receives what it did.
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr,
                       BotKind bot = BotKind::Expert);
 
@@ -47,9 +47,24 @@ struct SimulationStats {
   std::string recordError;
 };
 
-// `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...;
-// with `recordDir` (made when missing) each run's replay is written there as run-<n>.jsonl.
+struct SimulationOptions {
+  // When set (made when missing), each run's replay is written there as run-<n>.jsonl.
+  std::string recordDir;
+  // Threads the runs are spread over; 0: one per core. Any count gives the same results.
+  int jobs = 0;
+  BotKind bot = BotKind::Expert;
+};
+
+// `runs` bot runs of the header's level, seeds header.seed, header.seed + 1, ...
 SimulationStats Simulate(const GameConfig& config, const ReplayHeader& header, int runs,
-                         const std::string& recordDir = "", BotKind bot = BotKind::Expert);
+                         const SimulationOptions& options = {});
+
+// Asks the C library to keep the memory a finished run frees for the next one rather than hand it
+// back to the system and fault it in again (each run builds and frees a whole scene). Process-wide:
+// call it once, before any threads start.
+void KeepFreedMemoryForReuse();
+
+// The thread count `jobs` asks for: 0 is one per core; never more than there are runs, never fewer than one.
+int SimulationThreads(int jobs, int runs);
 
 }  // namespace cw

@@ -130,7 +130,8 @@ WallManager* WallOf(Node* node) { return node != nullptr ? node->Get<WallManager
 }  // namespace
 
 void SceneController::Update() {
-  if (currentState == GameState::End) return;
+  // The see-through walls below are for the eye alone.
+  if (currentState == GameState::End || !GetEngine().isDrawn) return;
   const PlayerManager* hero = ActivePlayer();
   const CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance();
   if (hero == nullptr || camera == nullptr) return;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,7 @@ TEST(CliTest, BadArgumentsAndDataAreRefusedWithExitCode2) {
       {"maze --json yes", "unexpected argument \"yes\""},
       {"maze --seed 18446744073709551616", "--seed must be an integer from 0 to 18446744073709551615"},
       {"maze --seed -1", "--seed must be an integer from 0 to 18446744073709551615, not \"-1\""},
+      {"simulate --jobs 0", "--jobs must be an integer from 1 to 1024"},
       {"strings --lang Klingon Warrior", "unknown language \"Klingon\" (Russian, English, Ukrainian, German,"},
       {"strings --lang English Warrior --data /nonexistent",
        "the strings table /nonexistent/strings.csv cannot be read: No such file or directory"},
@@ -349,6 +352,40 @@ TEST(CliTest, BalanceSweepsAListIntoOneLinePerLevelAndAChart) {
   std::getline(std::ifstream(chart), svg, '\0');
   EXPECT_EQ(count("<polyline"), 1U);
   fs::remove_all(dir);
+}
+
+std::string FileText(const fs::path& path) {
+  std::string text;
+  std::getline(std::ifstream(path, std::ios::binary), text, '\0');
+  return text;
+}
+
+// Runs spread over threads: the same output (but for the speed) and the same replays as on one.
+TEST(CliTest, SimulateGivesTheSameStatisticsAndReplaysOnAnyNumberOfThreads) {
+  const fs::path dir = fs::temp_directory_path() / ("cw-jobs-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string level = std::string(CW_SOURCE_DIR) + "/tools/levels/medium-8x8.json";
+  const std::string sweeps[] = {"--level " + level + " --hero Knight --runs 40 --seed 3",
+                                "--tutorial-stage 3 --hero Thief --items potion,torch --runs 12 --seed 11"};
+  const std::regex speed(R"("runsPerSecond":[^,}]*)");
+  for (const std::string& sweep : sweeps) {
+    std::string outputs[2];
+    const int jobs[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+      const fs::path runs = dir / std::to_string(jobs[k]);
+      const Result r = Cli("simulate " + sweep + " --jobs " + std::to_string(jobs[k]) + " --record " + runs.string());
+      ASSERT_EQ(r.exitCode, 0) << sweep << "\n" << r.all;
+      outputs[k] = std::regex_replace(r.out, speed, R"("runsPerSecond":0)");
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << sweep;
+    const int count = nlohmann::json::parse(outputs[0])["runs"];
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "8"), fs::directory_iterator()), count);
+    for (int i = 1; i <= count; ++i) {
+      const std::string name = "run-" + std::to_string(i) + ".jsonl";
+      EXPECT_EQ(FileText(dir / "1" / name), FileText(dir / "8" / name)) << sweep << ": " << name;
+    }
+    fs::remove_all(dir);
+  }
 }
 
 // A designer reads a run event by event; the tutorial is played and swept headless like any level.

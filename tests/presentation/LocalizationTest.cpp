@@ -103,6 +103,30 @@ TEST_F(LocalizationTest, ALanguageChangeRedrawsSubscribersAndFixedLabels) {
   EXPECT_EQ(label.GetUi()->font, l10n->GetFont()) << "a label keeps the font of the language it shows";
 }
 
+// The language is worked out once per change of the profile, whoever changes it.
+TEST_F(LocalizationTest, TextsFollowTheStoredLanguageHoweverItChanges) {
+  struct Case {
+    const char* stored;
+    const char* text;
+    bool cjkFont;
+  };
+  for (const Case& c : {Case{"German", "Schritte: 1", false}, Case{"Japanese", "歩数： 1", true},
+                        Case{"Klingon", "Steps: 1", false}, Case{"Dutch", "Stappen: 1", false}}) {
+    engine.Prefs().SetString("localization", c.stored);
+    EXPECT_EQ(l10n->GetTranslatedText("steps", "1"), c.text) << c.stored;
+    EXPECT_EQ(l10n->currentLanguage, c.stored);
+    EXPECT_EQ(l10n->GetFont() != l10n->europeanFont, c.cjkFont) << c.stored;
+  }
+  MemoryPreferences other;
+  other.SetString("localization", "Spanish");
+  engine.SetPrefs(&other);
+  EXPECT_EQ(l10n->GetTranslatedText("steps", "2"), "Pasos: 2") << "another profile, another language";
+  engine.SetPrefs(nullptr);
+  engine.Prefs().DeleteAll();
+  l10n->GetTranslatedText("steps", "3");
+  EXPECT_EQ(l10n->currentLanguage, LocalizationService::DeviceLanguage()) << "nothing stored: the device's";
+}
+
 TEST_F(LocalizationTest, OnlyASetIsRemembered) {
   EXPECT_FALSE(engine.Prefs().HasKey("localization")) << "starting in the device's language stores nothing";
   Set(Language::italian);
