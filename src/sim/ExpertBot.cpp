@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <utility>
 
@@ -29,7 +28,6 @@ bool Offered(const TileManager& t) {
 
 bool Drawn(const Ref<WallManager>& piece) { return piece && piece->GetNode().ActiveSelf(); }
 
-int Chebyshev(int a, int b, int n) { return std::max(std::abs(a / n - b / n), std::abs(a % n - b % n)); }
 int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a % n - b % n); }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
@@ -38,9 +36,12 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 // What the player sees and infers at this decision.
 struct ExpertBot::View {
-  View(const TileGrid& g, int size) : grid(g), n(size) {}
+  View(const TileGrid& g, const Board& b) : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours) {}
   const TileGrid& grid;
   int n = 0;
+  const std::vector<int>& zOf;
+  const std::vector<int>& xOf;
+  const std::vector<int>& neighbours;
   int hero = -1;
   int home = -1;
   int stepsLeft = 0;
@@ -51,6 +52,9 @@ struct ExpertBot::View {
   bool riskBumps = false;   // hidden walls have been rare: an unknown side is tried even in the ghost's reach
   bool braveTraps = false;  // the way on leads over a trap it has seen: it is taken, at its cost
   bool canBurnWebs = false, canClosePortals = false, blocksPikes = false, curesPoison = false;
+  bool throughPortals = false;
+  bool carrierOnKnownGround = false;  // a known way leads home from where the treasure is carried  // known walls and
+                                      // portals close the hero in: a portal's throw is the way out
   int treasure = -1;                  // the treasure's cell, when it is seen
   int sleepingOn = -1;                // the lair of the ghost seen asleep: it wakes within three steps
   std::vector<int> ghosts;            // where the awake ghost may be (or the sleeping one is seen)
@@ -61,27 +65,29 @@ struct ExpertBot::View {
   const std::vector<std::uint8_t>* suspect = nullptr;
   const std::vector<std::uint8_t>* visited = nullptr;
 
-  int Next(int cell, int side) const {
-    const int z = cell / n;
-    const int x = cell % n;
-    static constexpr int kDz[4] = {1, -1, 0, 0};
-    static constexpr int kDx[4] = {0, 0, 1, -1};
-    const int nz = z + kDz[side];
-    const int nx = x + kDx[side];
-    return nz >= 0 && nz < n && nx >= 0 && nx < n ? nz * n + nx : -1;
-  }
+  int Next(int cell, int side) const { return neighbours[static_cast<std::size_t>(cell * 4 + side)]; }
   const TileManager& Tile(int cell) const { return grid(cell / n, cell % n); }
+  int Chebyshev(int a, int b) const {
+    const auto i = static_cast<std::size_t>(a);
+    const auto j = static_cast<std::size_t>(b);
+    return std::max(std::abs(zOf[i] - zOf[j]), std::abs(xOf[i] - xOf[j]));
+  }
+  int Manhattan(int a, int b) const {
+    const auto i = static_cast<std::size_t>(a);
+    const auto j = static_cast<std::size_t>(b);
+    return std::abs(zOf[i] - zOf[j]) + std::abs(xOf[i] - xOf[j]);
+  }
 
   // Ghosts that reach `cell` in their turn if the hero's turn ends there; none at home, where it waits.
   int Threat(int cell, const std::vector<int>& at) const {
     if (cell == home) return 0;
     int threats = 0;
-    for (int g : at) threats += Chebyshev(g, cell, n) <= speed ? 1 : 0;
+    for (int g : at) threats += Chebyshev(g, cell) <= speed ? 1 : 0;
     return threats;
   }
   int Margin(int cell, const std::vector<int>& at) const {
     int nearest = kFar;
-    for (int g : at) nearest = std::min(nearest, Chebyshev(g, cell, n));
+    for (int g : at) nearest = std::min(nearest, Chebyshev(g, cell));
     return nearest;
   }
 
@@ -91,10 +97,12 @@ struct ExpertBot::View {
     out.reserve(at.size());
     for (int g : at) {
       int p = g;
-      const bool sleeps = g == sleepingOn && Manhattan(g, cell, n) > 3;
+      const bool sleeps = g == sleepingOn && Manhattan(g, cell) > 3;
       if (cell != home && !sleeps) {
+        const auto to = static_cast<std::size_t>(cell);
         for (int k = 0; k < speed && p != cell; ++k) {
-          p = (p / n + Sign(cell / n - p / n)) * n + p % n + Sign(cell % n - p % n);
+          const auto from = static_cast<std::size_t>(p);
+          p = (zOf[from] + Sign(zOf[to] - zOf[from])) * n + xOf[from] + Sign(xOf[to] - xOf[from]);
         }
       }
       if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
@@ -105,12 +113,20 @@ struct ExpertBot::View {
   // How stepping onto a cell goes (the ghost aside): never (a trap the hero
   // cannot pass), it may end the turn there (an unexplored tile may hold a
   // web, the treasure is picked up), or the walk goes on.
-  enum class Entry { Never, Stops, Passes };
-  Entry EntryOf(int cell, bool bold) const {
+  enum class Entry : std::uint8_t { Never, Stops, Passes };
+  Entry EntryOf(int cell, bool bold) const { return entries[bold ? 1 : 0][static_cast<std::size_t>(cell)]; }
+  std::vector<Entry> entries[2];  // EntryOf, timid and bold
+  void KnowEntries() {
+    for (int bold = 0; bold < 2; ++bold) {
+      entries[bold].resize(static_cast<std::size_t>(n * n));
+      for (int c = 0; c < n * n; ++c) entries[bold][static_cast<std::size_t>(c)] = WorkOutEntry(c, bold != 0);
+    }
+  }
+  Entry WorkOutEntry(int cell, bool bold) const {
     const TileManager& t = Tile(cell);
     if ((*seenTrap)[static_cast<std::size_t>(cell)] != 0 && t.isTrap) {
       if (t.isWebTrap) return canBurnWebs ? Entry::Passes : (bold ? Entry::Stops : Entry::Never);
-      if (t.isPortalTrap) return canClosePortals ? Entry::Passes : Entry::Never;
+      if (t.isPortalTrap) return canClosePortals ? Entry::Passes : (throughPortals ? Entry::Stops : Entry::Never);
       if (t.isPikeTrap) return blocksPikes || bold ? Entry::Passes : Entry::Never;
       if (t.isPoisonDartsTrap) return curesPoison || bold ? Entry::Passes : Entry::Never;
     }
@@ -121,21 +137,30 @@ struct ExpertBot::View {
     return Entry::Stops;  // a trap sensed beside it makes it a worse place to end, not a wall
   }
 
+  // A side walked through or shown open; the treasure's own sides count too, as the hero
+  // walks in by one of them to take it.
+  bool KnownOpen(int cell, int side, int to) const {
+    const Side known = sides[static_cast<std::size_t>(cell * 4 + side)];
+    return known == Side::Open || (known == Side::Unknown && (cell == treasure || to == treasure));
+  }
+
   // Distances over what may be passable (known walls and never-entered cells
   // aside) from the given cells; the way the treasure or home is measured.
-  std::vector<int> DistancesFrom(const std::vector<int>& from, bool bold) const {
+  // `knownOnly`: over sides known open alone.
+  std::vector<int> DistancesFrom(const std::vector<int>& from, bool bold, bool knownOnly = false) const {
     std::vector<int> dist(static_cast<std::size_t>(n * n), kFar);
-    std::deque<int> frontier;
+    std::vector<int>& frontier = queue;
+    frontier.clear();
     for (int c : from) {
       dist[static_cast<std::size_t>(c)] = 0;
       frontier.push_back(c);
     }
-    while (!frontier.empty()) {
-      const int at = frontier.front();
-      frontier.pop_front();
+    for (std::size_t head = 0; head < frontier.size(); ++head) {
+      const int at = frontier[head];
       for (int side = 0; side < 4; ++side) {
         const int to = Next(at, side);
         if (to < 0 || sides[static_cast<std::size_t>(at * 4 + side)] == Side::Wall) continue;
+        if (knownOnly && !KnownOpen(at, side, to)) continue;
         if (dist[static_cast<std::size_t>(to)] != kFar) continue;
         if ((EntryOf(to, bold) == Entry::Never || ghostOn[static_cast<std::size_t>(to)] != 0) && to != hero) continue;
         dist[static_cast<std::size_t>(to)] = dist[static_cast<std::size_t>(at)] + 1;
@@ -151,34 +176,39 @@ struct ExpertBot::View {
   // on a cell that can end the turn only if the ghost cannot reach it.
   struct Reach {
     std::vector<int> dist, first;
+    std::vector<int> frontier;  // its own: a search may ask questions that search again
   };
-  Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
-                  const std::vector<std::uint8_t>* trapped = nullptr) const {
-    Reach r{std::vector<int>(static_cast<std::size_t>(n * n), kFar),
-            std::vector<int>(static_cast<std::size_t>(n * n), -1)};
-    std::deque<int> frontier{start};
+  void Reachable(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
+                 bool avoidPinned = false, bool carrier = false) const {
+    // A carrier caught is a run lost: it never tries an unknown side within the ghost's reach.
+    const bool mayBump = ranger || (riskBumps && !carrier);
+    // With a known way home, it keeps to known ground: a hidden wall would hold it for the ghost.
+    const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
+    r.dist.assign(static_cast<std::size_t>(n * n), kFar);
+    r.first.assign(static_cast<std::size_t>(n * n), -1);
+    std::vector<int>& frontier = r.frontier;
+    frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
-    while (!frontier.empty()) {
-      const int u = frontier.front();
-      frontier.pop_front();
+    for (std::size_t head = 0; head < frontier.size(); ++head) {
+      const int u = frontier[head];
       const int d = r.dist[static_cast<std::size_t>(u)];
       if (d >= steps) continue;
+      const auto unsafe = [&](int c) { return Threat(c, at) > 0 || (avoidPinned && Pinned(c)); };
+      int unsafeHere = -1;  // worked out when first asked
       for (int side = 0; side < 4; ++side) {
         const int v = Next(u, side);
         const Side known = v >= 0 ? sides[static_cast<std::size_t>(u * 4 + side)] : Side::Edge;
         if (v < 0 || known == Side::Wall || r.dist[static_cast<std::size_t>(v)] != kFar) continue;
+        if (knownGround && !KnownOpen(u, side, v)) continue;
         // A bump keeps the ranger one step; anyone else stays where it bumped.
         // A bump keeps the hero where it is: that must be out of the ghost's reach, and not where
         // the ghost comes next to it with no known way out (from the start the hero is there anyway,
         // unless the question is how it gets away next turn).
-        const auto unsafe = [&](int c) {
-          return Threat(c, at) > 0 || (trapped != nullptr && (*trapped)[static_cast<std::size_t>(c)] != 0);
-        };
         // (A hero that has just walked in knows the side it came by: one to a cell it has stood on may be open.)
         const bool cameBy = u == start && startToo && (*visited)[static_cast<std::size_t>(v)] != 0;
-        if (known == Side::Unknown && !ranger && !riskBumps && (u != start || startToo) && !cameBy && unsafe(u) &&
-            !bold) {
-          continue;
+        if (known == Side::Unknown && !mayBump && (u != start || startToo) && !cameBy && !bold) {
+          if (unsafeHere < 0) unsafeHere = unsafe(u) ? 1 : 0;
+          if (unsafeHere != 0) continue;
         }
         const Entry entry = EntryOf(v, bold || braveTraps);
         if (entry == Entry::Never || std::find(at.begin(), at.end(), v) != at.end()) continue;
@@ -188,31 +218,76 @@ struct ExpertBot::View {
         if (entry == Entry::Passes) frontier.push_back(v);
       }
     }
+  }
+  Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
+                  bool avoidPinned = false, bool carrier = false) const {
+    Reach r;
+    Reachable(r, start, steps, at, bold, startToo, avoidPinned, carrier);
     return r;
   }
+
+  // Whether a turn cut short (a bump, a web) on `cell` would leave the hero pinned: the ghost
+  // flies next to it and no known side leads out of its reach. Asked of few cells, so worked out
+  // when first asked.
+  bool Pinned(int cell) const {
+    if (pinned.empty()) pinned.assign(static_cast<std::size_t>(n * n), -1);
+    std::int8_t& known = pinned[static_cast<std::size_t>(cell)];
+    if (known < 0) {
+      const bool caught =
+          cell != home && Margin(cell, ghosts) == speed + 1 && !CanGetAway(cell, Reply(ghosts, cell), nextRate);
+      known = caught ? 1 : 0;
+    }
+    return known != 0;
+  }
+  mutable std::vector<std::int8_t> pinned;
 
   // How many cells the hero on `from`, the ghosts having replied, could end its
   // next turn on out of their reach: none is a trap, few is a dead end closing.
   int Freedom(int from, const std::vector<int>& at, int steps) const {
     if (from == home || at.empty()) return kRoomy;
+    for (const Recall& known : freedoms) {
+      if (known.from == from && known.steps == steps && known.at == at) return known.result;
+    }
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
-    const Reach r = Reachable(from, steps, at, false, true);
+    Reach& r = freedomReach;
+    Reachable(r, from, steps, at, false, true);
     int cells = 0;
     for (int c = 0; c < n * n && cells < kRoomy; ++c) {
       if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
     }
+    freedoms.push_back({from, steps, at, cells});
     return cells;
   }
   bool CanGetAway(int from, const std::vector<int>& at, int steps) const { return Freedom(from, at, steps) > 0; }
   static constexpr int kRoomy = 8;  // cells enough to count a place as open
 
+  // Answers already worked out in this decision: many ends lead to the same questions.
+  struct Recall {
+    int from = 0;
+    int steps = 0;
+    std::vector<int> at;
+    int result = 0;
+  };
+  mutable std::vector<Recall> freedoms, carries;
+  mutable Reach freedomReach, carryReach;
+  mutable std::vector<int> queue;  // the breadth-first frontier, kept for its capacity
+
   // Whether a carrier on `from`, with the ghosts where they are, gets home:
   // each turn it walks four steps to the cell nearest home the ghost cannot
   // reach, the ghost replies; the run is won on arrival.
-  bool CarriesHome(int from, std::vector<int> at, const std::vector<int>& toHome) const {
+  bool CarriesHome(int from, const std::vector<int>& ghostsNow, const std::vector<int>& toHome) const {
+    for (const Recall& known : carries) {
+      if (known.from == from && known.at == ghostsNow) return known.result != 0;
+    }
+    const bool gets = WalksHome(from, ghostsNow, toHome);
+    carries.push_back({from, 0, ghostsNow, gets ? 1 : 0});
+    return gets;
+  }
+  bool WalksHome(int from, std::vector<int> at, const std::vector<int>& toHome) const {
     int position = from;
+    Reach& r = carryReach;
     for (int turn = 0; turn < 3 * n; ++turn) {
-      const Reach r = Reachable(position, 4, at, false);
+      Reachable(r, position, 4, at, false, false, false, true);
       if (r.dist[static_cast<std::size_t>(home)] <= 4) return true;
       int best = -1;
       for (int c = 0; c < n * n; ++c) {
@@ -251,12 +326,59 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   if (scene.currentState == GameState::UseAbility) return Cast(scene, *hero);
   if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
   Remember(scene, *hero);
+  const Situation now = SituationOf(scene, *hero);
+  if (planned_ == now && !newTurn_) {
+    if (waitingForSkip_) {
+      if (!scene.isSkipButtonInteractable) return std::nullopt;
+      waitingForSkip_ = false;
+      homeWaits_ = hero->home.Get() == hero->CurrentTile() ? homeWaits_ + 1 : 0;
+      return PressButton{"skip"};
+    }
+    // The input sent takes a tick or two to show; one that changed nothing is planned anew.
+    constexpr int kPatience = 4;
+    if (++planAge_ < kPatience) return std::nullopt;
+  }
+  planned_ = now;
+  planAge_ = 0;
+  waitingForSkip_ = false;
   return Step(scene, *hero);
+}
+
+ExpertBot::Situation ExpertBot::SituationOf(const SceneController& scene, const PlayerManager& hero) {
+  Situation s;
+  s.cell = hero.CurrentTile()->z * scene.tilesMatrix.Size() + hero.CurrentTile()->x;
+  s.stepsLeft = hero.StepsLeft();
+  if (const GhostManager* ghost = scene.ghostManager; ghost != nullptr) {
+    const TileManager* on = ghost->isGhostVisible ? ghost->CurrentTile() : nullptr;  // an unseen one is not peeked at
+    s.ghostCell = on != nullptr ? on->z * scene.tilesMatrix.Size() + on->x : -1;
+    s.ghostSeen = ghost->isGhostVisible;
+    s.ghostAwake = ghost->isGhostActive;
+  }
+  s.treasureSeen = IsShown(scene.treasure);
+  s.carrying = hero.haveTreasure;
+  s.items = hero.torchCount + 8 * hero.nullMagicCount + 64 * hero.antidoteCount + 512 * hero.knightAbilityCD;
+  return s;
 }
 
 void ExpertBot::Reset(int n) {
   n_ = n;
   const auto cells = static_cast<std::size_t>(n * n);
+  board_.n = n;
+  board_.zOf.resize(cells);
+  board_.xOf.resize(cells);
+  board_.neighbours.resize(cells * 4);
+  for (int c = 0; c < n * n; ++c) {
+    board_.zOf[static_cast<std::size_t>(c)] = c / n;
+    board_.xOf[static_cast<std::size_t>(c)] = c % n;
+    static constexpr int kDz[4] = {1, -1, 0, 0};
+    static constexpr int kDx[4] = {0, 0, 1, -1};
+    for (int side = 0; side < 4; ++side) {
+      const int nz = c / n + kDz[side];
+      const int nx = c % n + kDx[side];
+      board_.neighbours[static_cast<std::size_t>(c * 4 + side)] =
+          nz >= 0 && nz < n && nx >= 0 && nx < n ? nz * n + nx : -1;
+    }
+  }
   visited_.assign(cells, 0);
   seenTrap_.assign(cells, 0);
   clean_.assign(cells, 0);
@@ -275,6 +397,9 @@ void ExpertBot::Reset(int n) {
   detour_ = -1;
   headlong_ = false;
   homeWaits_ = 0;
+  planned_.reset();
+  waitingForSkip_ = false;
+  planAge_ = 0;
 }
 
 // Runs on every tick: the ghost's turn shows its marker while it flies.
@@ -397,7 +522,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const int n = n_;
   const TileGrid& grid = scene.tilesMatrix;
   const GhostManager* ghost = scene.ghostManager;
-  View v(grid, n);
+  View v(grid, board_);
   v.hero = lastTile_;
   const TileManager* homeTile = hero.home.Get();
   v.home = homeTile != nullptr ? homeTile->z * n + homeTile->x : v.hero;
@@ -467,6 +592,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       if (here == Side::Unknown && there != Side::Unknown) here = there;
     }
   }
+  v.KnowEntries();
 
   // A dance that repeats: the turn ends elsewhere at random, then headlong.
   // A turn begins after the ghost's, or when the steps are full again (the ghost asleep).
@@ -488,9 +614,6 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
 
   // Goals: home with the treasure; the treasure; else the unexplored ground
   // (where the treasure may lie first).
-  const std::vector<int> toHome = v.DistancesFrom({v.home}, true);
-  std::vector<int> toTreasure;
-  if (v.treasure >= 0) toTreasure = v.DistancesFrom({v.treasure}, true);
   std::vector<int> targets;
   for (int pass = 0; pass < 2 && targets.empty(); ++pass) {
     for (int c = 0; c < n * n; ++c) {
@@ -500,28 +623,36 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       targets.push_back(c);
     }
   }
-  const std::vector<int> toExplore = v.DistancesFrom(targets, true);
+  std::vector<int> toHome, toTreasure, toExplore;
+  const auto measure = [&] {
+    // The carrier goes home the way it knows, when there is one.
+    toHome = v.DistancesFrom({v.home}, true, true);
+    const int carriedFrom = v.carrying ? v.hero : v.treasure;
+    v.carrierOnKnownGround = carriedFrom >= 0 && toHome[static_cast<std::size_t>(carriedFrom)] < kFar;
+    if (!v.carrierOnKnownGround) toHome = v.DistancesFrom({v.home}, true);
+    if (v.treasure >= 0) toTreasure = v.DistancesFrom({v.treasure}, true);
+    toExplore = v.DistancesFrom(targets, true);
+  };
+  measure();
+  const bool exploring = !v.carrying && v.treasure < 0;
+  const std::vector<int>& aim = v.carrying ? toHome : exploring ? toExplore : toTreasure;
+  if (aim[static_cast<std::size_t>(v.hero)] >= kFar && !(exploring && targets.empty())) {
+    v.throughPortals = true;
+    v.KnowEntries();
+    measure();
+  }
   // A ghost seen asleep on the treasure is woken from where it cannot reach the hero, then led away.
   std::vector<int> toWake;
   if (v.sleepingOn >= 0) {
     std::vector<int> zone;
     for (int c = 0; c < n * n; ++c) {
-      if (Manhattan(c, v.sleepingOn, n) <= 3 && Chebyshev(c, v.sleepingOn, n) > v.speed) zone.push_back(c);
+      if (v.Manhattan(c, v.sleepingOn) <= 3 && v.Chebyshev(c, v.sleepingOn) > v.speed) zone.push_back(c);
     }
     toWake = v.DistancesFrom(zone, true);
   }
 
-  // Cells where a turn cut short (a bump, a web) would leave the hero pinned: the ghost flies
-  // next to it and no known side leads out of its reach.
-  std::vector<std::uint8_t> trapped(static_cast<std::size_t>(n * n), 0);
-  if (!bold) {
-    for (int c = 0; c < n * n; ++c) {
-      if (c == v.home || v.Margin(c, v.ghosts) != v.speed + 1) continue;
-      trapped[static_cast<std::size_t>(c)] = v.CanGetAway(c, v.Reply(v.ghosts, c), v.nextRate) ? 0 : 1;
-    }
-  }
   // Where this turn may end, and how good each such end is once the ghost has replied.
-  View::Reach reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, bold, false, &trapped);
+  View::Reach reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, bold, false, !bold, v.carrying);
   if (std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; }) <= 1) {
     reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, true);
   }
@@ -536,7 +667,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     if (v.treasure >= 0 && !v.carrying && end != v.treasure &&
         toTreasure[static_cast<std::size_t>(end)] <= v.nextRate) {
       int ghostToTreasure = kFar;
-      for (int g : after) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
+      for (int g : after) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
       dash = ghostToTreasure > v.speed && v.CarriesHome(v.treasure, v.Reply(after, v.treasure), toHome);
     }
     const int freedom = end == v.treasure || dash ? View::kRoomy : v.Freedom(end, after, v.carrying ? 4 : v.nextRate);
@@ -557,7 +688,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       const int d = toTreasure[static_cast<std::size_t>(end)];
       double score = -100.0 * std::min(d, kFar / 2);
       int ghostToTreasure = kFar;
-      for (int g : after) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
+      for (int g : after) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
       score += 60.0 * std::min(ghostToTreasure, v.speed + 3);
       return score + (dash ? 1e6 : 0.0) + 5.0 * margin + room;
     }
@@ -581,7 +712,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     double score = -100.0 * std::min(goal[e], kFar / 2) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
     if (v.treasure >= 0 && !v.carrying && v.sleepingOn < 0) {
       int ghostToTreasure = kFar;
-      for (int g : v.Reply(v.ghosts, end)) ghostToTreasure = std::min(ghostToTreasure, Chebyshev(g, v.treasure, n));
+      for (int g : v.Reply(v.ghosts, end)) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
       score += 60.0 * std::min(ghostToTreasure, v.speed + 3) + (end == v.treasure ? 1e6 : 0.0);
     }
     return score + (end == v.home ? 1e6 : 0.0);
@@ -630,15 +761,23 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   if (best == v.hero || best < 0) {
     if (canWait) {
-      if (!scene.isSkipButtonInteractable) return std::nullopt;  // it rests a second after each press
+      if (!scene.isSkipButtonInteractable) {
+        waitingForSkip_ = true;  // it rests a second after each press
+        return std::nullopt;
+      }
       homeWaits_ = atHome ? homeWaits_ + 1 : 0;
       return PressButton{"skip"};
     }
     // Nowhere better and no waiting: any offered step.
-    for (int side = 0; side < 4; ++side) {
-      const int next = v.Next(v.hero, side);
-      if (next >= 0 && Offered(grid(next / n, next % n)) && v.ghostOn[static_cast<std::size_t>(next)] == 0) {
-        return TapCell{next / n, next % n};
+    // Onto the ghost itself only when nothing else is offered: at a home with one way out and the
+    // ghost waiting on it, nothing else ever moves again.
+    for (const bool ontoGhost : {false, true}) {
+      for (int side = 0; side < 4; ++side) {
+        const int next = v.Next(v.hero, side);
+        if (next >= 0 && Offered(grid(next / n, next % n)) &&
+            (ontoGhost || v.ghostOn[static_cast<std::size_t>(next)] == 0)) {
+          return TapCell{next / n, next % n};
+        }
       }
     }
     return std::nullopt;

@@ -30,6 +30,26 @@ class ExpertBot final : public Bot {
 
  private:
   struct View;
+  // The board's geometry by cell (cell = z * n + x), worked out once a board: every search reads it.
+  struct Board {
+    int n = 0;
+    std::vector<int> zOf, xOf, neighbours;  // neighbours: cell * 4 + side, -1 off the board
+  };
+
+  // What a plan is made from. The bot is asked every tick; while none of this
+  // has changed, the last plan still holds.
+  struct Situation {
+    int cell = -1;
+    int stepsLeft = 0;
+    int ghostCell = -1;
+    bool ghostSeen = false;
+    bool ghostAwake = false;
+    bool treasureSeen = false;
+    bool carrying = false;
+    int items = 0;
+    bool operator==(const Situation&) const = default;
+  };
+  static Situation SituationOf(const SceneController& scene, const PlayerManager& hero);
 
   void Reset(int n);
   void Remember(const SceneController& scene, const PlayerManager& hero);
@@ -37,6 +57,7 @@ class ExpertBot final : public Bot {
   std::optional<InputEvent> Cast(const SceneController& scene, const PlayerManager& hero);
   std::optional<InputEvent> Step(const SceneController& scene, const PlayerManager& hero);
 
+  Board board_;
   Random random_;  // its own: the game's draws must not depend on the bot thinking
   int n_ = 0;
   std::vector<std::uint8_t> visited_;        // the hero has stood here
@@ -59,6 +80,9 @@ class ExpertBot final : public Bot {
   int detour_ = -1;
   bool headlong_ = false;
   int homeWaits_ = 0;  // waits at home in a row: the ghost may not move for them
+  std::optional<Situation> planned_;
+  bool waitingForSkip_ = false;  // the plan is to wait, once the skip button is back
+  int planAge_ = 0;              // ticks the plan's input has had to show
 };
 
 }  // namespace cw

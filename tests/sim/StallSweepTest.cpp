@@ -53,5 +53,28 @@ TEST(StallSweepTest, NoRunOfAnyClassLevelOrTutorialStageStalls) {
   }
 }
 
+// Boards where the expert once never ended its run: shut in by known walls and portals with
+// the ghost asleep (the portal's throw is the way out), and at a home with one way out and
+// the ghost waiting on it (it never moves while the hero is home).
+TEST(StallSweepTest, TheExpertEndsRunsWhereItOnceWanderedOrWaitedForever) {
+  auto loaded = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(loaded.config) << loaded.error;
+  std::ifstream in(std::string(CW_SOURCE_DIR) + "/tools/levels/medium-8x8.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto level = ParseLevel(text.str());
+  ASSERT_TRUE(level.value) << level.error;
+  ReplayHeader header;
+  header.level = *level.value;
+  header.hero = PlayerClass::Knight;
+  header.keys = FinishedTutorialKeys();
+  for (const std::uint64_t seed : {115U, 278U, 456U}) {
+    header.seed = seed;
+    const RunResult result = PlayWithBot(*loaded.config, header, nullptr, BotKind::Expert);
+    EXPECT_NE(result.outcome, "running") << "seed " << seed << ": stalled in " << result.state << " after "
+                                         << result.steps << " steps";
+  }
+}
+
 }  // namespace
 }  // namespace cw
