@@ -17,6 +17,7 @@ namespace cw {
 namespace {
 
 constexpr int kFar = 1 << 20;
+constexpr int kNoWay = 1000;  // a goal out of reach weighs this many steps: less than an end with no way on
 
 // What the player knows of a tile side.
 enum class Side : std::uint8_t { Unknown, Open, Wall, Edge };
@@ -318,7 +319,10 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   if (n == 0) return std::nullopt;
   if (n != n_) Reset(n);
   if (scene.currentState == GameState::SetPlayersStartPoint) {
-    return TapCell{random_.Range(0, n - 1), random_.Range(0, n - 1)};
+    // Near the middle: room on every side, and a home the ghost cannot wall in with one tile.
+    const int z = n / 2 - random_.Range(0, 1);
+    const int x = n / 2 - random_.Range(0, 1);
+    return TapCell{z, x};
   }
   const PlayerManager* hero = scene.ActivePlayer();
   if (hero == nullptr || hero->isDead || hero->CurrentTile() == nullptr) return std::nullopt;
@@ -680,20 +684,20 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       return (gets ? 1e6 : 0.0) - 100.0 * toHome[static_cast<std::size_t>(end)] + 10.0 * margin + room;
     }
     if (v.sleepingOn >= 0) {
-      return -100.0 * std::min(toWake[static_cast<std::size_t>(end)], kFar / 2) + 5.0 * margin + room +
+      return -100.0 * std::min(toWake[static_cast<std::size_t>(end)], kNoWay) + 5.0 * margin + room +
              (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
     }
     if (v.treasure >= 0) {
       if (end == v.treasure) return v.CarriesHome(end, after, toHome) ? 5e6 : -1e7;
       const int d = toTreasure[static_cast<std::size_t>(end)];
-      double score = -100.0 * std::min(d, kFar / 2);
+      double score = -100.0 * std::min(d, kNoWay);
       int ghostToTreasure = kFar;
       for (int g : after) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
       score += 60.0 * std::min(ghostToTreasure, v.speed + 3);
       return score + (dash ? 1e6 : 0.0) + 5.0 * margin + room;
     }
     const int d = toExplore[static_cast<std::size_t>(end)];
-    return -100.0 * std::min(d, kFar / 2) + 5.0 * margin + room +
+    return -100.0 * std::min(d, kNoWay) + 5.0 * margin + room +
            (visited_[static_cast<std::size_t>(end)] != 0 ? 0.0 : 30.0);
   };
   auto value = [&](int end) -> double {
@@ -709,7 +713,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
                                    : v.sleepingOn >= 0 ? toWake
                                    : v.treasure >= 0   ? toTreasure
                                                        : toExplore;
-    double score = -100.0 * std::min(goal[e], kFar / 2) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
+    double score = -100.0 * std::min(goal[e], kNoWay) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
     if (v.treasure >= 0 && !v.carrying && v.sleepingOn < 0) {
       int ghostToTreasure = kFar;
       for (int g : v.Reply(v.ghosts, end)) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
@@ -747,10 +751,11 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   if (detour_ >= 0 && reach.dist[static_cast<std::size_t>(detour_)] != kFar && detour_ != v.hero) best = detour_;
   if (best < 0) {
-    // Every end is in the ghost's reach: the one fewest ghosts reach.
+    // Every end is in the ghost's reach: the one fewest ghosts reach. Never the treasure: caught
+    // without it the hero loses some health, caught with it the run.
     int fewest = kFar;
     for (int c = 0; c < n * n; ++c) {
-      if (reach.dist[static_cast<std::size_t>(c)] == kFar || (c == v.hero && !canWait)) continue;
+      if (reach.dist[static_cast<std::size_t>(c)] == kFar || (c == v.hero && !canWait) || c == v.treasure) continue;
       const int threat = v.Threat(c, v.ghosts);
       if (threat < fewest || (threat == fewest && value(c) > bestValue)) {
         fewest = threat;
