@@ -11,11 +11,13 @@
 #include "menus/InfoPanelManager.h"
 #include "online/ADsManager.h"
 #include "platform/Ui.h"
+#include "platform/UiQuery.h"
 #include "presentation/AudioManager.h"
 #include "presentation/FixedLabel.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/InventoryStripLayout.h"
 #include "scenes/Scenes.h"
+#include "scenes/UiBuild.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
 
@@ -23,106 +25,7 @@ namespace cw {
 
 namespace {
 
-Node& Element(Engine& e, Node* parent, const char* name, UiKind kind, bool shown = true) {
-  Node& node = e.CreateNode(name, parent);
-  node.AddUi(kind);
-  node.SetActive(shown);
-  return node;
-}
-
-// Points of a rectangle, (0, 0) its bottom-left.
-const glm::vec2 kTopLeft{0.0F, 1.0F}, kTop{0.5F, 1.0F}, kTopRight{1.0F, 1.0F}, kLeft{0.0F, 0.5F}, kCentre{0.5F, 0.5F},
-    kRight{1.0F, 0.5F}, kBottomLeft{0.0F, 0.0F}, kBottom{0.5F, 0.0F}, kBottomRight{1.0F, 0.0F};
-
-// Containers only group and place; nothing of theirs is painted and they take no taps.
-constexpr Color kClear{0, 0, 0, 0};
-// Behind HUD texts and the pause screen: the board stays visible but quiet.
-constexpr Color kShade{8, 6, 10, 165};
-constexpr Color kBackdrop{0, 0, 0, 150};
-constexpr Color kLight{242, 234, 216, 255};
-constexpr Color kDim{206, 196, 176, 255};
-
-// Hangs `node` from its parent: its `pivot` at the parent's `anchor` plus `offset`.
-Node& Place(Node& node, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 offset, glm::vec2 size) {
-  UiElement& ui = *node.GetUi();
-  ui.anchor = anchor;
-  ui.pivot = pivot;
-  ui.offset = offset;
-  ui.size = size;
-  return node;
-}
-
-// Fills the parent, inset by `inset` on every side.
-Node& Fill(Node& node, glm::vec2 inset = glm::vec2(0.0F)) {
-  UiElement& ui = *node.GetUi();
-  ui.stretch = true;
-  ui.offset = inset;
-  return node;
-}
-
-Node& Paint(Node& node, const char* sprite, Color color = Color{}) {
-  UiElement& ui = *node.GetUi();
-  if (sprite != nullptr) ui.sprite = Asset(sprite);
-  ui.color = color;
-  return node;
-}
-
-struct TextStyle {
-  float fontSize = 22.0F;
-  bool wrap = true;
-  float minFontScale = 0.6F;
-  Color color = kLight;
-  UiElement::Align align = UiElement::Align::Center;
-};
-constexpr TextStyle kTitleStyle{30.0F, true, 0.6F};
-constexpr TextStyle kBodyStyle{22.0F, true, 0.7F};
-constexpr TextStyle kButtonStyle{22.0F, true, 0.6F};
-
-Node& Text(Engine& e, Node& parent, const char* name, const TextStyle& style) {
-  Node& node = Element(e, &parent, name, UiKind::Text);
-  UiElement& ui = *node.GetUi();
-  ui.fontSize = style.fontSize;
-  ui.wrap = style.wrap;
-  ui.minFontScale = style.minFontScale;
-  ui.color = style.color;
-  ui.align = style.align;
-  return node;
-}
-
-// A label whose key never changes. The key sits on the element from the start,
-// so it is known before the label first shows; the FixedLabel translates it
-// then and keeps it in the language.
-Node& FixedText(Engine& e, Node& parent, const char* name, const TextStyle& style, const std::string& key) {
-  Node& node = Text(e, parent, name, style);
-  node.GetUi()->key = key;
-  node.Add<FixedLabel>(key);
-  return node;
-}
-
-// A ui_button face with its caption over it. The caption gets its own size
-// rather than stretching, since texts are laid out in the size they carry.
-Node& LabelledButton(Engine& e, Node& parent, const char* name, const std::string& key, glm::vec2 anchor,
-                     glm::vec2 offset, glm::vec2 size, bool shown = true) {
-  Node& button =
-      Paint(Place(Element(e, &parent, name, UiKind::Button, shown), anchor, anchor, offset, size), "ui_button");
-  Place(FixedText(e, button, "Label", kButtonStyle, key), kCentre, kCentre, glm::vec2(0.0F),
-        size - glm::vec2(24.0F, 10.0F));
-  return button;
-}
-
-// A centred card of the screen: an opaque face under the ui_panel frame, so a
-// card never shows the one below through it (hints stack). The frame's round
-// corners reach past the square face; children hang from the face.
-constexpr float kFrameInset = 6.0F;
-constexpr Color kCardFace{24, 28, 38, 255};
-
-Node& Card(Engine& e, Node& parent, const char* name, glm::vec2 size, bool shown = false) {
-  Node& card = Paint(Place(Element(e, &parent, name, UiKind::Panel, shown), kCentre, kCentre, glm::vec2(0.0F),
-                           size - glm::vec2(2.0F * kFrameInset)),
-                     nullptr, kCardFace);
-  Paint(Fill(Element(e, &card, "Frame", UiKind::Panel), glm::vec2(-kFrameInset)), "ui_panel");
-  return card;
-}
+using namespace ui;  // NOLINT(google-build-using-namespace): the layout vocabulary
 
 // Effects of the hero, the ghost and the tiles: one-shot emitters.
 struct EffectTemplates {
@@ -533,6 +436,11 @@ void ApplyLevelInput(const InputEvent& event) {
           break;
         }
       }
+    }
+    if (!target) {
+      // Any other button of the screen, by its element name (end screen, pause, dialogs).
+      if (UiElement* ui = FindPressable(scene->GetEngine(), press->name)) ui->Press();
+      return;
     }
     if (Node* node = target.Get()) {
       if (UiElement* ui = node->GetUi()) {

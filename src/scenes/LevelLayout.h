@@ -12,7 +12,8 @@ void BuildLevelScene(Engine& engine, const GameConfig& config);
 
 // Applies a run's input: a tap reaches a tile only through its shown tap
 // target, a button press only a shown, enabled button ("skip", "speedUp",
-// "speedDown", "closeInfoPanel" for the topmost hint panel).
+// "speedDown", "closeInfoPanel" for the topmost hint panel; any other name presses the shown button
+// of that element name, the one on top when several are shown).
 void ApplyLevelInput(const InputEvent& event);
 
 }  // namespace cw
