@@ -1110,6 +1110,75 @@ Image IconInfo() {
   return c.ToImage();
 }
 
+// ---- menu icons ---------------------------------------------------------------------------
+
+// A stack of two gold coins, the profile's currency.
+Image IconCoins() {
+  Canvas c(64, 64);
+  const C4 gold = Rgb(0xF2C23A);
+  for (const V2 at : {V2(0.42F, 0.6F), V2(0.58F, 0.42F)}) {
+    Outlined(c, Circle(at, 0.25F), Dome(gold, at, 0.25F, 0.45F), 0.04F, kInk);
+    c.Paint(Outline(Circle(at, 0.17F), 0.02F), Rgb(0xB0821C));
+  }
+  return c.ToImage();
+}
+
+// A lightning bolt: the energy a run costs.
+Image IconEnergy() {
+  Canvas c(64, 64);
+  auto bolt = Polygon({{0.58F, 0.08F}, {0.24F, 0.54F}, {0.46F, 0.54F}, {0.38F, 0.92F}, {0.76F, 0.42F}, {0.54F, 0.42F}});
+  Outlined(c, bolt, Vertical(Rgb(0xFFF27A), Rgb(0xF0A020), 0.1F, 0.9F), 0.045F, kInk);
+  return c.ToImage();
+}
+
+Image Star(C4 top, C4 bottom) {
+  Canvas c(64, 64);
+  Outlined(c, Polygon(StarPoints({0.5F, 0.52F}, 0.44F, 0.2F)), Vertical(top, bottom, 0.1F, 0.9F), 0.04F, kInk);
+  return c.ToImage();
+}
+
+// A star not earned: a skull in its place.
+Image IconSkull() {
+  Canvas c(64, 64);
+  auto head = Union(Circle({0.5F, 0.44F}, 0.3F), RoundBox({0.5F, 0.7F}, {0.16F, 0.12F}, 0.04F));
+  Outlined(c, head, Vertical(Rgb(0xF2EEE4), Rgb(0xB8B0A0), 0.15F, 0.85F), 0.04F, kInk);
+  for (const float s : {-1.0F, 1.0F}) c.Paint(Circle({0.5F + s * 0.12F, 0.46F}, 0.08F), kInk);
+  c.Paint(Polygon({{0.5F, 0.56F}, {0.45F, 0.64F}, {0.55F, 0.64F}}), kInk);
+  return c.ToImage();
+}
+
+Image IconLock() {
+  Canvas c(64, 64);
+  c.Paint(Outline(RoundBox({0.5F, 0.34F}, {0.17F, 0.2F}, 0.17F), 0.11F), kInk);
+  c.Paint(Outline(RoundBox({0.5F, 0.34F}, {0.17F, 0.2F}, 0.17F), 0.06F), Rgb(0xB8BCC4));
+  Outlined(c, RoundBox({0.5F, 0.64F}, {0.28F, 0.22F}, 0.05F), Vertical(Rgb(0xF0C850), Rgb(0xB07C20), 0.42F, 0.86F),
+           0.04F, kInk);
+  c.Paint(Circle({0.5F, 0.62F}, 0.055F), kInk);
+  return c.ToImage();
+}
+
+Image IconGear() {
+  Canvas c(64, 64);
+  auto teeth = Polygon(StarPoints({0.5F, 0.5F}, 0.42F, 0.3F));
+  auto gear = Subtract(Union(teeth, Circle({0.5F, 0.5F}, 0.32F)), Circle({0.5F, 0.5F}, 0.12F));
+  Outlined(c, gear, kControl, 0.04F, kInk);
+  return c.ToImage();
+}
+
+Image IconPlus() {
+  Canvas c(64, 64);
+  auto plus = Union(RoundBox({0.5F, 0.5F}, {0.09F, 0.3F}, 0.03F), RoundBox({0.5F, 0.5F}, {0.3F, 0.09F}, 0.03F));
+  Outlined(c, plus, Rgb(0x7CE05A), 0.04F, kInk);
+  return c.ToImage();
+}
+
+Image IconCheck() {
+  Canvas c(64, 64);
+  auto tick = Union(Segment({0.2F, 0.52F}, {0.42F, 0.74F}, 0.08F), Segment({0.42F, 0.74F}, {0.8F, 0.28F}, 0.08F));
+  Outlined(c, tick, Rgb(0x7CE05A), 0.04F, kInk);
+  return c.ToImage();
+}
+
 // ---- interface frames ---------------------------------------------------------------
 // Drawn 9-sliced with 16 px corners, so the rounding stays within 16 px.
 
@@ -1201,8 +1270,17 @@ std::vector<Entry> MakeEntries() {
       {"icon_pause", IconPause},
       {"icon_close", IconClose},
       {"icon_info", IconInfo},
+      {"icon_coins", IconCoins},
+      {"icon_energy", IconEnergy},
+      {"icon_skull", IconSkull},
+      {"icon_lock", IconLock},
+      {"icon_gear", IconGear},
+      {"icon_plus", IconPlus},
+      {"icon_check", IconCheck},
   };
   for (const auto& [name, make] : icons) e.push_back({name, make});
+  e.push_back({"icon_star", [] { return Star(Rgb(0xFFF0A0), Rgb(0xE8A018)); }});
+  e.push_back({"icon_star_empty", [] { return Star(Rgb(0x6A6660), Rgb(0x3A3834)); }});
   e.push_back({"ui_panel", UiPanel});
   e.push_back({"ui_button", [] { return UiButton(false); }});
   e.push_back({"ui_button_dark", [] { return UiButton(true); }});
