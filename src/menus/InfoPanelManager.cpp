@@ -49,4 +49,33 @@ void InfoPanelManager::CloseInfoPanelAndShowWinScreen() {
   scene->CheckState();
 }
 
+void InfoPanelManager::CloseInfoPanelInMenu() {
+  AudioManager::PlayButtonClick();
+  Node* p = panel.Get();
+  if (p == nullptr) return;
+  p->SetActive(false);
+  if (nextInfoPanel) {
+    SetShown(nextInfoPanel, true);
+    return;
+  }
+  if (Node* backdrop = p->Parent()) backdrop->SetActive(false);
+  if (blockPanel) {
+    SetShown(blockPanel, true);
+    if (secondBlockPanel) SetShown(secondBlockPanel, true);
+  }
+}
+
+void InfoPanelManager::Close() {
+  switch (action) {
+    case CloseAction::Close:
+      return CloseInfoPanel();
+    case CloseAction::CloseGhost:
+      return CloseGhostInfoPanel();
+    case CloseAction::CloseAndShowWinScreen:
+      return CloseInfoPanelAndShowWinScreen();
+    case CloseAction::CloseInMenu:
+      return CloseInfoPanelInMenu();
+  }
+}
+
 }  // namespace cw

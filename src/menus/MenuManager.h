@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,6 @@ class MenuManager final : public Behaviour {
 
   void Awake() override;
   void Start() override;
-  void Update() override;
   void OnDestroy() override;
 
   // Refreshes the coins; a change other than 0 floats as "+N" or "-N" over them.
@@ -34,7 +35,7 @@ class MenuManager final : public Behaviour {
   // The checks due when the menu opens or the game comes back to the foreground.
   void CheckAll();
   // The game lost (false) or regained (true) the foreground.
-  void OnApplicationFocus(bool focus);
+  void OnFocus(bool hasFocus) override;
 
   // Buttons.
   void PlayButton();
@@ -71,6 +72,10 @@ class MenuManager final : public Behaviour {
   bool isChecked = false;
   bool checkDailyReward = false;
   std::string currentRewardType = "energy";
+  // Set by the shop: opens it on the tab for "energy" or "coins".
+  std::function<void(const std::string&)> onOpenShopTab;
+
+  static constexpr float kExperienceBarWidth = 230.0F;
 
  private:
   Routine Pulse(Ref<Node> button);
@@ -80,6 +85,8 @@ class MenuManager final : public Behaviour {
   void StartRun(int tutorialStage);
   void ShowRateRequest();
   std::vector<Ref<Node>> pulsing_;
+  std::vector<glm::vec2> baseSizes_;
+  std::vector<RoutineHandle> pulseRoutines_;
 };
 
 }  // namespace cw

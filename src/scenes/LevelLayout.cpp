@@ -446,17 +446,7 @@ void ApplyLevelInput(const InputEvent& event) {
       if (UiElement* ui = node->GetUi()) {
         if (InfoPanelManager* close = node->Get<InfoPanelManager>();
             close != nullptr && node->ActiveInHierarchy() && ui->interactable) {
-          switch (close->action) {
-            case InfoPanelManager::CloseAction::Close:
-              close->CloseInfoPanel();
-              break;
-            case InfoPanelManager::CloseAction::CloseGhost:
-              close->CloseGhostInfoPanel();
-              break;
-            case InfoPanelManager::CloseAction::CloseAndShowWinScreen:
-              close->CloseInfoPanelAndShowWinScreen();
-              break;
-          }
+          close->Close();
           return;
         }
         if (node->Get<InfoPanelManager>() == nullptr) ui->Press();
