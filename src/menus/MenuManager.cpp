@@ -110,11 +110,10 @@ void MenuManager::FloatLabel(const Ref<Node>& label, const std::string& text, bo
   if (UiElement* ui = node->GetUi()) ui->color = gain ? Color{124, 224, 90, 255} : Color{232, 84, 72, 255};
   node->SetActive(false);  // a label already floating starts again
   node->SetActive(true);
-  StartRoutine(
-      [](Ref<Node> shown) -> Routine {
-        co_await Wait(1.2);
-        SetShown(shown, false);
-      }(label));
+  StartRoutine([](Ref<Node> shown) -> Routine {
+    co_await Wait(1.2);
+    SetShown(shown, false);
+  }(label));
 }
 
 void MenuManager::ChangeCoinsCount(int value) {
@@ -139,9 +138,10 @@ void MenuManager::ChangeExperienceAmount() {
   if (game == nullptr) return;
   const int level = game->CurrentLevel();
   const std::vector<int>& thresholds = game->experienceAmountForLevelUp;
-  const int threshold = thresholds.empty() ? 0
-                                           : thresholds[static_cast<std::size_t>(std::clamp(
-                                                 level - 1, 0, static_cast<int>(thresholds.size()) - 1))];
+  const int threshold =
+      thresholds.empty()
+          ? 0
+          : thresholds[static_cast<std::size_t>(std::clamp(level - 1, 0, static_cast<int>(thresholds.size()) - 1))];
   SetText(currentLevelText, std::to_string(level));
   SetText(experienceText, std::to_string(game->ExperienceAmount()) + "/" + std::to_string(threshold));
   const float share = threshold > 0 ? static_cast<float>(game->ExperienceAmount()) / static_cast<float>(threshold) : 0;
@@ -209,7 +209,8 @@ void MenuManager::StartRun(int tutorialStage) {
                      level.experienceOnWin);
   if (tutorialStage == 1) game->currentPlayerClass = PlayerClass::Warrior;
   game->OpenSelectedLevel(1.5, "PresceneLoader");
-  if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr) play->GetUi()->interactable = false;
+  if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr)
+    play->GetUi()->interactable = false;
   if (tutorialStage == 1) {
     GetEngine().GetAnalytics().LogEvent(analytics::kLevelStart,
                                         {{std::string(analytics::kParamCharacter), std::string("Warrior")},
@@ -343,7 +344,8 @@ void MenuManager::GetMoreCoinsButton() {
   AudioManager::PlayButtonClick();
   GameController* game = GameController::Instance();
   GetEngine().GetAnalytics().LogEvent(
-      "GetMoreCoinsButtonPressed", {{"CurrentCoins", static_cast<long long>(game != nullptr ? game->CoinsCount() : 0)}});
+      "GetMoreCoinsButtonPressed",
+      {{"CurrentCoins", static_cast<long long>(game != nullptr ? game->CoinsCount() : 0)}});
   ShowDialogPanel("no_internet_connection", "Ok");
 }
 

@@ -123,6 +123,21 @@ class Engine {
     inputObserver_ = std::move(observer);
   }
 
+  // Where each run's seed comes from when the whole game runs (menus and runs in one engine):
+  // the level scene reseeds the shared generator with it, so a run replays from its own seed.
+  // Unset, a level plays on with the generator as it stands (a single run seeded at start).
+  std::function<std::uint64_t()> runSeedSource;
+  std::uint64_t lastRunSeed = 0;
+  // Told when a level scene is about to be built, before anything of it draws or reads the run.
+  std::function<void()> onRunStart;
+
+  // The button the keyboard's Tab moved to; Enter presses it. Drawn with a ring.
+  Ref<Node> focus;
+
+  // The player asked to leave the game; whoever runs the engine ends the process.
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+
   // Services.
   Log log;
   Random random;
@@ -222,6 +237,7 @@ class Engine {
   MemoryPreferences defaultPrefs_;
   Preferences* prefs_ = &defaultPrefs_;
   RecordingAnalytics defaultAnalytics_;
+  bool quitRequested_ = false;
   Analytics* analytics_ = &defaultAnalytics_;
   ManualTimeSource defaultClock_;
   const TimeSource* clock_ = &defaultClock_;

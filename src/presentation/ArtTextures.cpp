@@ -1081,6 +1081,18 @@ Image IconSpeedUp() {
   return c.ToImage();
 }
 
+Image IconChevron(bool left) {
+  Canvas c(64, 64);
+  auto right = Chevron(0.38F);
+  auto mirrored = Union(Segment({0.62F, 0.26F}, {0.42F, 0.5F}, 0.06F), Segment({0.42F, 0.5F}, {0.62F, 0.74F}, 0.06F));
+  if (left) {
+    Outlined(c, mirrored, kControl, 0.04F, kInk);
+  } else {
+    Outlined(c, right, kControl, 0.04F, kInk);
+  }
+  return c.ToImage();
+}
+
 Image IconSpeedDown() {
   Canvas c(64, 64);
   Outlined(c, Chevron(0.38F), kControl, 0.04F, kInk);
@@ -1279,6 +1291,8 @@ std::vector<Entry> MakeEntries() {
       {"icon_check", IconCheck},
   };
   for (const auto& [name, make] : icons) e.push_back({name, make});
+  e.push_back({"icon_chevron_left", [] { return IconChevron(true); }});
+  e.push_back({"icon_chevron_right", [] { return IconChevron(false); }});
   e.push_back({"icon_star", [] { return Star(Rgb(0xFFF0A0), Rgb(0xE8A018)); }});
   e.push_back({"icon_star_empty", [] { return Star(Rgb(0x6A6660), Rgb(0x3A3834)); }});
   e.push_back({"ui_panel", UiPanel});

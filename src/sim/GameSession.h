@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GameConfig.h"
+#include "core/RunRecord.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
+#include "sim/Bot.h"
+
+namespace cw {
+
+class SceneController;
+
+// One line of a session script. Every line has its tick and one action:
+//   {"tick":N,"press":"NAME"}        a shown button by its element name ("button" works too)
+//   {"tick":N,"tap":[z,x]}           a board cell
+//   {"tick":N,"key":"Escape"}        a key (see ResolveKey)
+//   {"tick":N,"bot":"play"}          the bot plays the current (or next) run to its end
+//   {"tick":N,"clock":"2027-01-02T09:00:00Z"}   the wall clock the profile's rules read
+struct SessionLine {
+  enum class Kind { Input, Key, Bot, Clock };
+  std::uint64_t tick = 0;
+  Kind kind = Kind::Input;
+  InputEvent input;
+  std::string key;
+  std::chrono::system_clock::time_point clock{};
+};
+
+Parsed<std::vector<SessionLine>> ParseSessionScript(std::string_view text);
+// "2027-01-02T09:00:00Z" (UTC, seconds optional fraction-free); nothing when malformed.
+std::optional<std::chrono::system_clock::time_point> ParseUtc(std::string_view text);
+std::string FormatUtc(std::chrono::system_clock::time_point t);
+
+// The whole game without a window, from the "Loader" scene on: menus, runs, the
+// bot, a settable wall clock. A session with the same profile, seed and script
+// always plays the same.
+class GameSession {
+ public:
+  struct Options {
+    std::uint64_t seed = 1;
+    BotKind bot = BotKind::Expert;
+    std::string firstScene = "Loader";
+  };
+  GameSession(const GameConfig& config, MapPreferences& profile, const Options& options);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  Engine& GetEngine() { return *engine_; }
+  void Schedule(SessionLine line);  // lines come in tick order
+  void Tick();
+  // Ticks until every line is applied and `after` more ticks have passed (or the game asked to quit).
+  void Play(std::uint64_t after);
+  bool BotPlaying() const { return botPlaying_; }
+
+  // What the player sees and what the profile holds, as one JSON object.
+  std::string Report(bool listButtons);
+  // The inputs of the last run played in this session, as a replay.
+  const std::optional<Replay>& LastRun() const { return lastRun_; }
+
+ private:
+  void ApplyDue();
+  void FollowRun();
+  Replay HeaderOfRunStarting() const;
+  std::unique_ptr<Engine> engine_;
+  MapPreferences& profile_;
+  const GameConfig& config_;
+  Options options_;
+  std::vector<SessionLine> lines_;
+  std::size_t next_ = 0;
+  bool botPlaying_ = false;
+  std::unique_ptr<Bot> bot_;
+  const SceneController* runScene_ = nullptr;  // the level scene the bot and the recording follow
+  std::optional<Replay> lastRun_;
+  std::vector<ScriptedInput> runInputs_;
+  std::uint64_t runStartTick_ = 0;
+};
+
+}  // namespace cw
