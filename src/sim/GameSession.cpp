@@ -323,6 +323,7 @@ void GameSession::FollowRun() {
     runScene_ = scene;
     runInputs_.clear();
     runStartTick_ = e.TickCount();
+    if (scene != nullptr) lastRunStartTick_ = runStartTick_;
     if (scene != nullptr) {
       bot_ = MakeBot(options_.bot, e.lastRunSeed);
       if (resuming_) {
@@ -408,6 +409,12 @@ std::string GameSession::Report(bool listButtons) {
     std::visit([&](const auto& v) { profile[key] = v; }, profile_.Values().find(key)->second);
   }
   out["profile"] = profile;
+  if (lastRun_) {
+    const SceneController* scene = e.GetInstance<SceneController>();
+    out["lastRun"] = {{"startTick", lastRunStartTick_},
+                      {"inputs", lastRun_->inputs.size()},
+                      {"over", scene == nullptr || RunSession::IsOver(scene)}};
+  }
   if (e.QuitRequested()) out["quit"] = true;
   return out.dump();
 }

@@ -92,6 +92,7 @@ class GameSession {
   std::optional<Replay> lastRun_;
   std::vector<ScriptedInput> runInputs_;
   std::uint64_t runStartTick_ = 0;
+  std::uint64_t lastRunStartTick_ = 0;
   std::unique_ptr<class RunJournal> journal_;
   std::unique_ptr<Interrupted> interrupted_;
   std::optional<std::uint64_t> resumeSeed_;
