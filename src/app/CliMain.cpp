@@ -27,6 +27,8 @@
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
 #include "sim/Balance.h"
+#include "sim/GameSession.h"
+#include "sim/RunJournal.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
 
@@ -63,6 +65,14 @@ std::string Usage() {
          "      (all), seeds S (1) on; print one JSON line per level and draw the win rates into OUT.svg\n"
          "  strings --lang NAME KEY [ARG] [--data DIR]\n"
          "      print the text of KEY in language NAME\n"
+         "  session --profile P [--inputs F] [--ticks N] [--bot expert|novice] [--record OUT] [--seed S]\n"
+         "          [--list-buttons] [--data DIR]\n"
+         "      play the whole game headless from its first screen on the profile P (made when missing);\n"
+         "      script lines {\"tick\":N,\"press\":\"NAME\"}, {\"tick\":N,\"tap\":[z,x]}, "
+         "{\"tick\":N,\"key\":\"Escape\"},\n"
+         "      {\"tick\":N,\"bot\":\"play\"} (the bot plays a run to its end), "
+         "{\"tick\":N,\"clock\":\"2027-01-02T09:00:00Z\"};\n"
+         "      N ticks (600) past the last line, print the scene, shown panels, buttons and every profile key\n"
          "  sounds --out DIR\n"
          "      synthesise every sound cue and music track into DIR as NAME.wav\n"
          "\n"
@@ -543,6 +553,78 @@ int RunProfile(int argc, char** argv) {
   return 0;
 }
 
+int RunGameSession(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram,
+            {{"profile"},
+             {"inputs"},
+             {"ticks"},
+             {"bot"},
+             {"record"},
+             {"seed"},
+             {"list-buttons", true},
+             {"kill-at-tick"},
+             kData});
+  const auto profilePath = args.Text("profile");
+  const auto inputsPath = args.Text("inputs");
+  const auto record = args.Text("record");
+  const long long ticks = args.Integer("ticks", 0, static_cast<long long>(kMaxRunTicks)).value_or(600);
+  GameSession::Options options;
+  options.seed = args.Unsigned("seed").value_or(1);
+  // Tests stand in for a player killing the game: the process ends there as by SIGKILL.
+  if (auto kill = args.Integer("kill-at-tick", 1, static_cast<long long>(kMaxRunTicks) * 24)) {
+    options.killAtTick = static_cast<std::uint64_t>(*kill);
+  }
+  const std::string botName = args.Text("bot").value_or("expert");
+  const auto bot = BotKindFromName(botName);
+  if (!args.Check()) return kExitUsage;
+  if (!bot) {
+    std::cerr << "cryptwake-cli: --bot is novice or expert, not \"" << botName << "\"\n";
+    return kExitUsage;
+  }
+  options.bot = *bot;
+  if (!profilePath) {
+    std::cerr << "cryptwake-cli: session needs --profile PATH (created when missing)\n";
+    return kExitUsage;
+  }
+  auto config = LoadConfigOrReport(args);
+  if (!config) return kExitUsage;
+  std::vector<SessionLine> lines;
+  if (inputsPath) {
+    const auto text = ReadText(*inputsPath, "input file");
+    if (!text) return kExitUsage;
+    auto parsed = ParseSessionScript(*text);
+    if (!parsed.value) {
+      std::cerr << "cryptwake-cli: " << *inputsPath << ": " << parsed.error << "\n";
+      return kExitUsage;
+    }
+    lines = std::move(*parsed.value);
+  }
+  Log openLog;
+  openLog.SetStderrLevel(static_cast<int>(LogLevel::Error) + 1);
+  auto opened = SqlitePreferences::Open(*profilePath, openLog);
+  using Status = SqlitePreferences::OpenStatus;
+  if (opened.status != Status::Opened) std::cerr << "cryptwake-cli: " << opened.message << "\n";
+  if (opened.status == Status::Locked) return kExitProfileInUse;
+  if (!opened.store) return kExitUsage;
+
+  options.journalPath = RunJournalPath(*profilePath);
+  GameSession session(*config, *opened.store, options);
+  for (SessionLine& line : lines) session.Schedule(std::move(line));
+  session.Play(static_cast<std::uint64_t>(ticks));
+  if (record) {
+    if (!session.LastRun()) {
+      std::cerr << "cryptwake-cli: no run was played to record\n";
+      return kExitUsage;
+    }
+    if (const std::string error = WriteTextFile(*record, WriteReplay(*session.LastRun())); !error.empty()) {
+      std::cerr << "cryptwake-cli: the replay " << *record << " " << error << "\n";
+      return kExitUsage;
+    }
+  }
+  std::cout << session.Report(args.Flag("list-buttons")) << "\n";
+  return 0;
+}
+
 int RunSounds(int argc, char** argv) {
   Args args(argc, argv, 2, kProgram, {{"out"}});
   const std::string out = args.Text("out").value_or("");
@@ -585,6 +667,7 @@ int main(int argc, char** argv) {
   if (command == "simulate") return cw::RunSimulate(argc, argv);
   if (command == "balance") return cw::RunBalance(argc, argv);
   if (command == "sounds") return cw::RunSounds(argc, argv);
+  if (command == "session") return cw::RunGameSession(argc, argv);
   if (command == "replay") return cw::RunReplay(argc, argv);
   std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::Usage();
   return cw::kExitUsage;

@@ -37,7 +37,9 @@ void MenuManager::Start() {
 
   GameController* game = GameController::Instance();
   auto stage = [&](const char* key) { return e.Prefs().GetInt(key, 0); };
-  if (!Has(e, "CompleteTutorial")) {
+  if (OfferInterruptedRun()) {
+    // The run comes first; the guidance waits for the next visit.
+  } else if (!Has(e, "CompleteTutorial")) {
     // First launch: the language first; closing the options offers the tutorial.
     if (!Has(e, "FirstTutorial")) SetShown(optionsPanel, true);
     HideOrShowUI(true, startGameButton);
@@ -110,11 +112,10 @@ void MenuManager::FloatLabel(const Ref<Node>& label, const std::string& text, bo
   if (UiElement* ui = node->GetUi()) ui->color = gain ? Color{124, 224, 90, 255} : Color{232, 84, 72, 255};
   node->SetActive(false);  // a label already floating starts again
   node->SetActive(true);
-  StartRoutine(
-      [](Ref<Node> shown) -> Routine {
-        co_await Wait(1.2);
-        SetShown(shown, false);
-      }(label));
+  StartRoutine([](Ref<Node> shown) -> Routine {
+    co_await Wait(1.2);
+    SetShown(shown, false);
+  }(label));
 }
 
 void MenuManager::ChangeCoinsCount(int value) {
@@ -139,9 +140,10 @@ void MenuManager::ChangeExperienceAmount() {
   if (game == nullptr) return;
   const int level = game->CurrentLevel();
   const std::vector<int>& thresholds = game->experienceAmountForLevelUp;
-  const int threshold = thresholds.empty() ? 0
-                                           : thresholds[static_cast<std::size_t>(std::clamp(
-                                                 level - 1, 0, static_cast<int>(thresholds.size()) - 1))];
+  const int threshold =
+      thresholds.empty()
+          ? 0
+          : thresholds[static_cast<std::size_t>(std::clamp(level - 1, 0, static_cast<int>(thresholds.size()) - 1))];
   SetText(currentLevelText, std::to_string(level));
   SetText(experienceText, std::to_string(game->ExperienceAmount()) + "/" + std::to_string(threshold));
   const float share = threshold > 0 ? static_cast<float>(game->ExperienceAmount()) / static_cast<float>(threshold) : 0;
@@ -209,7 +211,8 @@ void MenuManager::StartRun(int tutorialStage) {
                      level.experienceOnWin);
   if (tutorialStage == 1) game->currentPlayerClass = PlayerClass::Warrior;
   game->OpenSelectedLevel(1.5, "PresceneLoader");
-  if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr) play->GetUi()->interactable = false;
+  if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr)
+    play->GetUi()->interactable = false;
   if (tutorialStage == 1) {
     GetEngine().GetAnalytics().LogEvent(analytics::kLevelStart,
                                         {{std::string(analytics::kParamCharacter), std::string("Warrior")},
@@ -343,7 +346,8 @@ void MenuManager::GetMoreCoinsButton() {
   AudioManager::PlayButtonClick();
   GameController* game = GameController::Instance();
   GetEngine().GetAnalytics().LogEvent(
-      "GetMoreCoinsButtonPressed", {{"CurrentCoins", static_cast<long long>(game != nullptr ? game->CoinsCount() : 0)}});
+      "GetMoreCoinsButtonPressed",
+      {{"CurrentCoins", static_cast<long long>(game != nullptr ? game->CoinsCount() : 0)}});
   ShowDialogPanel("no_internet_connection", "Ok");
 }
 
@@ -360,6 +364,39 @@ void MenuManager::RateButton() {
   GetEngine().GetAnalytics().LogEvent("PressRateButtonInMenu");
   GetEngine().Prefs().SetInt("isRated", 1);
   SetShown(ratePanel, false);
+}
+
+bool MenuManager::OfferInterruptedRun() {
+  InterruptedRun* run = GetEngine().interruptedRun;
+  if (run == nullptr || !run->Waiting()) return false;
+  if (!run->Playable()) {
+    // Another version or other data would play it differently: its energy comes back instead.
+    run->Abandon(true);
+    ChangeEnergyCount(0);
+    ShowDialogPanel("resume_refunded", "Ok");
+    return false;
+  }
+  SetShown(resumePanel, true);
+  return true;
+}
+
+void MenuManager::ContinueRunButton() {
+  AudioManager::PlayButtonClick();
+  InterruptedRun* run = GetEngine().interruptedRun;
+  SetShown(resumePanel, false);
+  if (run == nullptr || !run->Waiting()) return;
+  if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr)
+    play->GetUi()->interactable = false;
+  run->Continue();
+}
+
+void MenuManager::AbandonRunButton() {
+  AudioManager::PlayButtonClick();
+  InterruptedRun* run = GetEngine().interruptedRun;
+  SetShown(resumePanel, false);
+  if (run == nullptr || !run->Waiting()) return;
+  run->Abandon(false);
+  ShowDialogPanel("resume_abandoned", "Ok");
 }
 
 void MenuManager::QuitButton() {

@@ -47,6 +47,19 @@ struct SceneLoad {
 // scene load completes; objects created since the last tick get Start; the
 // queued input is applied; every Update runs; then the routines whose wait is
 // over resume in start order; destroyed objects are freed last.
+// A run interrupted by the game's end (killed, crashed, power gone), as the menu offers it.
+class InterruptedRun {
+ public:
+  virtual ~InterruptedRun() = default;
+  virtual bool Waiting() const = 0;
+  // Whether this version and data play it as it was played (else its energy is given back).
+  virtual bool Playable() const = 0;
+  // Plays it again to where it stopped, without drawing, and hands it over.
+  virtual void Continue() = 0;
+  // Forgets it; `refund` gives back the energy it cost.
+  virtual void Abandon(bool refund) = 0;
+};
+
 class Engine {
  public:
   static constexpr double kTickSeconds = 1.0 / 60.0;
@@ -122,6 +135,27 @@ class Engine {
   void SetInputObserver(std::function<void(std::uint64_t tick, const InputEvent&)> observer) {
     inputObserver_ = std::move(observer);
   }
+
+  // Where each run's seed comes from when the whole game runs (menus and runs in one engine):
+  // the level scene reseeds the shared generator with it, so a run replays from its own seed.
+  // Unset, a level plays on with the generator as it stands (a single run seeded at start).
+  std::function<std::uint64_t()> runSeedSource;
+  std::uint64_t lastRunSeed = 0;
+  // Told when a level scene is about to be built, before anything of it draws or reads the run.
+  std::function<void()> onRunStart;
+  // Told when a run has ended (its end screen stored what it earned) or was left; called inside
+  // the batch of writes that stores the rewards.
+  std::function<void()> onRunEnded;
+  // A run that was in progress when the game was last killed, offered by the menu; null when
+  // nothing keeps journals (tests, tools).
+  class InterruptedRun* interruptedRun = nullptr;
+
+  // The button the keyboard's Tab moved to; Enter presses it. Drawn with a ring.
+  Ref<Node> focus;
+
+  // The player asked to leave the game; whoever runs the engine ends the process.
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
 
   // Services.
   Log log;
@@ -222,6 +256,7 @@ class Engine {
   MemoryPreferences defaultPrefs_;
   Preferences* prefs_ = &defaultPrefs_;
   RecordingAnalytics defaultAnalytics_;
+  bool quitRequested_ = false;
   Analytics* analytics_ = &defaultAnalytics_;
   ManualTimeSource defaultClock_;
   const TimeSource* clock_ = &defaultClock_;

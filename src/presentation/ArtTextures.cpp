@@ -1081,6 +1081,18 @@ Image IconSpeedUp() {
   return c.ToImage();
 }
 
+Image IconChevron(bool left) {
+  Canvas c(64, 64);
+  auto right = Chevron(0.38F);
+  auto mirrored = Union(Segment({0.62F, 0.26F}, {0.42F, 0.5F}, 0.06F), Segment({0.42F, 0.5F}, {0.62F, 0.74F}, 0.06F));
+  if (left) {
+    Outlined(c, mirrored, kControl, 0.04F, kInk);
+  } else {
+    Outlined(c, right, kControl, 0.04F, kInk);
+  }
+  return c.ToImage();
+}
+
 Image IconSpeedDown() {
   Canvas c(64, 64);
   Outlined(c, Chevron(0.38F), kControl, 0.04F, kInk);
@@ -1373,6 +1385,8 @@ std::vector<Entry> MakeEntries() {
       {"icon_ghost_speed", IconGhostSpeed},
   };
   for (const auto& [name, make] : icons) e.push_back({name, make});
+  e.push_back({"icon_chevron_left", [] { return IconChevron(true); }});
+  e.push_back({"icon_chevron_right", [] { return IconChevron(false); }});
   e.push_back({"icon_star", [] { return Star(Rgb(0xFFF0A0), Rgb(0xE8A018)); }});
   e.push_back({"icon_arrow_left", [] { return IconArrow(true); }});
   e.push_back({"icon_arrow_right", [] { return IconArrow(false); }});

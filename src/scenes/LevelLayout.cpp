@@ -287,6 +287,11 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
 }  // namespace
 
 void BuildLevelScene(Engine& engine, const GameConfig& config) {
+  if (engine.runSeedSource) {
+    engine.lastRunSeed = engine.runSeedSource();
+    engine.random.Seed(engine.lastRunSeed);
+  }
+  if (engine.onRunStart) engine.onRunStart();
   BuildGameState(engine, config);
   BuildAudio(engine);  // a second copy goes at once
   engine.CreateNode("ADsManager").Add<ADsManager>();

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "menus/LoaderManager.h"
-#include "menus/OptionsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/FixedLabel.h"
 #include "presentation/LocalizationManager.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/LevelLayout.h"
+#include "scenes/MenuLayout.h"
 
 namespace cw {
 
@@ -75,54 +75,6 @@ void BuildAudio(Engine& engine) {
   }
 }
 
-namespace {
-
-Node& Element(Engine& e, Node* parent, const char* name, UiKind kind, bool shown = true) {
-  Node& node = e.CreateNode(name, parent);
-  node.AddUi(kind);
-  node.SetActive(shown);
-  return node;
-}
-
-// The options panel of the menu: language steps, the two volume sliders, close and (first launch) ok.
-void BuildOptionsPanel(Engine& e) {
-  Node& panel = Element(e, nullptr, "OptionsPanel", UiKind::Panel, false);
-  Element(e, &panel, "Title", UiKind::Text).Add<FixedLabel>("options_title");
-  Element(e, &panel, "LanguageLabel", UiKind::Text).Add<FixedLabel>("options_language");
-  Element(e, &panel, "SoundLabel", UiKind::Text).Add<FixedLabel>("options_sound");
-  Element(e, &panel, "MusicLabel", UiKind::Text).Add<FixedLabel>("options_music");
-  Node& language = Element(e, &panel, "LanguageText", UiKind::Text);
-  Node& sound = Element(e, &panel, "SoundSlider", UiKind::Slider);
-  Node& music = Element(e, &panel, "MusicSlider", UiKind::Slider);
-  Node& next = Element(e, &panel, "NextLanguage", UiKind::Button);
-  Node& previous = Element(e, &panel, "PreviousLanguage", UiKind::Button);
-  Node& close = Element(e, &panel, "Close", UiKind::Button);
-  Node& ok = Element(e, &panel, "OkButton", UiKind::Button, false);
-  Element(e, &ok, "Text", UiKind::Text).Add<FixedLabel>("options_ok");
-  OptionsManager& options = panel.Add<OptionsManager>();
-  options.soundSlider = sound;
-  options.musicSlider = music;
-  options.okButton = ok;
-  options.languageText = language;
-  options.playTutorialPanel = Element(e, nullptr, "PlayTutorialPanel", UiKind::Panel, false);
-  Ref<Node> self(panel);
-  auto manager = [self] { return self ? self->Get<OptionsManager>() : nullptr; };
-  next.GetUi()->onClick = [manager] {
-    if (auto* o = manager()) o->NextLanguageButton();
-  };
-  previous.GetUi()->onClick = [manager] {
-    if (auto* o = manager()) o->PreviousLanguageButton();
-  };
-  close.GetUi()->onClick = [manager] {
-    if (auto* o = manager()) o->CloseButton();
-  };
-  ok.GetUi()->onClick = [manager] {
-    if (auto* o = manager()) o->CloseButton();
-  };
-}
-
-}  // namespace
-
 void RegisterScenes(Engine& engine, const GameConfig& config) {
   auto shared = std::make_shared<const GameConfig>(config);
   auto loader = [shared](Engine& e) {
@@ -134,11 +86,7 @@ void RegisterScenes(Engine& engine, const GameConfig& config) {
   engine.RegisterScene("Loader", loader);
   engine.RegisterScene("PresceneLoader", loader);
   engine.RegisterScene("MenuLoader", loader);
-  engine.RegisterScene("MainMenu", [shared](Engine& e) {
-    BuildGameState(e, *shared);
-    BuildAudio(e);
-    BuildOptionsPanel(e);
-  });
+  engine.RegisterScene("MainMenu", [shared](Engine& e) { BuildMenuScene(e, *shared); });
   engine.RegisterScene("FirstScene", [shared](Engine& e) { BuildLevelScene(e, *shared); });
 }
 

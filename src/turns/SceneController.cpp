@@ -218,7 +218,10 @@ void SceneController::ShowEndScreen() {
                             {"score", static_cast<long long>(totalScore)}});
   if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
   showEndScreen = true;
+  // What the end screen grants and the run's end are stored together: a run is rewarded once.
+  PreferencesBatch batch(GetEngine().Prefs());
   SetShown(EndScreenPanel, true);
+  if (GetEngine().onRunEnded) GetEngine().onRunEnded();
 }
 
 void SceneController::CheckState() {

@@ -31,6 +31,8 @@ class PointerInput {
     float dragUp = 0.0F;
   };
   ListScroll TakeListScroll();
+  // Zoom from the keyboard: as many wheel notches (positive zooms in).
+  void AddWheel(float notches) { state_.wheel += notches * kWheelUnits; }
 
   static constexpr float kTapSlop = 12.0F;    // pixels a tap may wander
   static constexpr float kWheelUnits = 0.5F;  // camera height per wheel notch
