@@ -230,6 +230,7 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
   for (long long i = 0; i < o.benchFrames; ++i) {
     // The bot stands in for the player: its thinking is not the game's frame.
     if (const SceneController* scene = session.Scene(); scene != nullptr && !session.IsOver()) {
+      if (auto ok = AcknowledgeDialog(*scene)) session.GetEngine().QueueInput(*ok);
       if (HintToClose(*scene)) {
         session.GetEngine().QueueInput(PressButton{"closeInfoPanel"});
       } else if (auto input = bot->Decide(*scene)) {

@@ -9,6 +9,7 @@
 #include "board/TileManager.h"
 #include "menus/InfoPanelManager.h"
 #include "platform/Ui.h"
+#include "platform/UiQuery.h"
 #include "presentation/LocalizationManager.h"
 #include "turns/SceneController.h"
 
@@ -67,7 +68,7 @@ void GameScreen::Handle(const SDL_Event& event) {
       return;
     case SDL_KEYDOWN:
       if (event.key.repeat != 0) return;
-      if (event.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused_);
+      if (event.key.keysym.sym == SDLK_ESCAPE) SetPaused(!IsPaused());
       if (event.key.keysym.sym == SDLK_F11) window_.ToggleFullscreen();
       return;
     case SDL_WINDOWEVENT:
@@ -86,27 +87,14 @@ void GameScreen::Handle(const SDL_Event& event) {
 void GameScreen::WireLevelScreen() {
   if (wired_ || SceneController::Instance() == nullptr) return;
   wired_ = true;
-  Engine& engine = session_.GetEngine();
-  pausePanel_ = FindAnywhere(engine, "PausePanel");
-  const std::pair<const char*, std::function<void()>> buttons[] = {
-      {"PauseButton", [this] { SetPaused(true); }},
-      {"ContinueButton", [this] { SetPaused(false); }},
-      {"ExitButton", [this] { quit_ = true; }},
-  };
-  for (const auto& [name, action] : buttons) {
-    Node* node = FindAnywhere(engine, name);
-    if (node != nullptr && node->GetUi() != nullptr) {
-      node->GetUi()->onClick = action;
-    } else {
-      log_.Warning(std::string("window: the level screen has no ") + name);
-    }
-  }
+  pausePanel_ = FindAnywhere(session_.GetEngine(), "PausePanel");
 }
 
 void GameScreen::SetPaused(bool paused) {
-  paused_ = paused;
-  SetShown(pausePanel_, paused);
-  audio_.SetPaused(paused);
+  // Escape presses the level's own pause buttons; their panel manager does the rest.
+  if (UiElement* button = FindPressable(session_.GetEngine(), paused ? "PauseButton" : "ContinueButton")) {
+    button->Press();
+  }
 }
 
 CameraView GameScreen::View() const {
@@ -133,7 +121,7 @@ void GameScreen::Press(UiElement& button) {
 
 void GameScreen::Tap(glm::vec2 point) {
   if (UiElement* button = painter_->ButtonAt(point)) return Press(*button);
-  if (paused_ || painter_->Covers(point)) return;
+  if (painter_->Covers(point)) return;
   const SceneController* scene = SceneController::Instance();
   if (scene == nullptr || !camera_) return;
   if (auto cell = CellAt(View(), point, scene->tilesMatrix.Size())) session_.GetEngine().QueueInput(*cell);
@@ -153,10 +141,6 @@ void GameScreen::TickOnce() {
 void GameScreen::Advance(double seconds) {
   WireLevelScreen();
   ApplyTaps();
-  if (paused_) {
-    pending_ = 0.0;
-    return;
-  }
   pending_ += std::min(seconds, Engine::kTickSeconds * kMostTicksPerFrame);
   while (pending_ >= Engine::kTickSeconds) {
     TickOnce();

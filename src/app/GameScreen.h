@@ -38,7 +38,7 @@ class GameScreen {
   void Draw(float seconds, float deltaSeconds);
 
   bool WantsToQuit() const { return quit_; }
-  bool IsPaused() const { return paused_; }
+  bool IsPaused() const { return IsShown(pausePanel_); }
   bool IsMinimised() const { return minimised_; }
   const sdl::SceneRenderer::Stats& SceneStats() const { return scene_->LastStats(); }
 
@@ -60,7 +60,6 @@ class GameScreen {
   MixerAudio audio_;
   sdl::PointerInput pointer_;
   double pending_ = 0.0;
-  bool paused_ = false;
   bool quit_ = false;
   bool minimised_ = false;
   bool wired_ = false;

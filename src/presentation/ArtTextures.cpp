@@ -1101,6 +1101,44 @@ Image IconClose() {
   return c.ToImage();
 }
 
+// The end screen's marks: a gold star, the dim socket it lands in, a skull for a star missed, a coin.
+Image IconStar() {
+  Canvas c(64, 64);
+  auto star = Polygon(StarPoints({0.5F, 0.53F}, 0.44F, 0.45F));
+  Outlined(c, star, Vertical(Rgb(0xFFF2A0), Rgb(0xE09A18), 0.1F, 0.9F), 0.04F, kInk);
+  c.Paint(Polygon(StarPoints({0.44F, 0.42F}, 0.1F, 0.45F)), Alpha(Rgb(0xFFFCE8), 0.7F));
+  return c.ToImage();
+}
+
+Image IconStarSlot() {
+  Canvas c(64, 64);
+  auto star = Polygon(StarPoints({0.5F, 0.53F}, 0.44F, 0.45F));
+  Outlined(c, star, Alpha(Rgb(0x3A3448), 0.85F), 0.03F, Alpha(Rgb(0x8A7E9A), 0.7F));
+  return c.ToImage();
+}
+
+Image IconSkull() {
+  Canvas c(64, 64);
+  const C4 bone = Rgb(0xE8E2D0);
+  auto head = Union(Circle({0.5F, 0.44F}, 0.27F), RoundBox({0.5F, 0.68F}, {0.16F, 0.12F}, 0.04F));
+  Outlined(c, head, Vertical(bone, Shade(bone, 0.7F), 0.18F, 0.82F), 0.04F, kInk);
+  for (const float s : {-1.0F, 1.0F}) c.Paint(Ellipse({0.5F + s * 0.1F, 0.46F}, {0.075F, 0.085F}), Rgb(0x1A1418));
+  c.Paint(Polygon({{0.5F, 0.55F}, {0.46F, 0.62F}, {0.54F, 0.62F}}), Rgb(0x1A1418));
+  for (const float x : {0.43F, 0.5F, 0.57F}) c.Paint(Segment({x, 0.7F}, {x, 0.78F}, 0.012F), Rgb(0x3A3034));
+  return c.ToImage();
+}
+
+Image IconCoins() {
+  Canvas c(64, 64);
+  const C4 gold = Rgb(0xF0C040);
+  for (const V2 at : {V2(0.36F, 0.6F), V2(0.62F, 0.42F)}) {
+    Outlined(c, Circle(at, 0.24F), Vertical(Rgb(0xFFE890), Shade(gold, 0.8F), at.y - 0.24F, at.y + 0.24F), 0.035F,
+             kInk);
+    c.Paint(Outline(Circle(at, 0.16F), 0.025F), Shade(gold, 0.7F));
+  }
+  return c.ToImage();
+}
+
 Image IconInfo() {
   Canvas c(64, 64);
   c.Paint(Circle({0.5F, 0.5F}, 0.44F), kInk);
@@ -1201,6 +1239,10 @@ std::vector<Entry> MakeEntries() {
       {"icon_pause", IconPause},
       {"icon_close", IconClose},
       {"icon_info", IconInfo},
+      {"icon_star", IconStar},
+      {"icon_star_slot", IconStarSlot},
+      {"icon_skull", IconSkull},
+      {"icon_coins", IconCoins},
   };
   for (const auto& [name, make] : icons) e.push_back({name, make});
   e.push_back({"ui_panel", UiPanel});
