@@ -228,10 +228,8 @@ Routine EndScreenManager::ActivateStars(int count) {
     ShowCoins(total);
     co_await Wait(kSettleSeconds);
   }
-  StartRoutine(AddBonusCoinsAnimation(SceneController::Instance() != nullptr
-                                          ? SceneController::Instance()->foundCoinsCount
-                                          : 0,
-                                      total));
+  StartRoutine(AddBonusCoinsAnimation(
+      SceneController::Instance() != nullptr ? SceneController::Instance()->foundCoinsCount : 0, total));
 }
 
 Routine EndScreenManager::AddBonusCoinsAnimation(int count, int coinsAmount) {
@@ -336,13 +334,12 @@ void EndScreenManager::LogLevelEnd(bool win) {
   params.push_back({"LevelName", "Level " + std::to_string(engine.Prefs().GetInt(keys::kCurrentLevelID, 0))});
   if (win) {
     params.push_back({std::string(analytics::kParamScore), static_cast<long long>(currentScore)});
-    params.push_back(
-        {"StepsCount", static_cast<long long>(scene != nullptr ? scene->StepCountForLeaderboard() : 0)});
+    params.push_back({"StepsCount", static_cast<long long>(scene != nullptr ? scene->StepCountForLeaderboard() : 0)});
   }
   params.push_back({"DeathCount", static_cast<long long>(deaths)});
   params.push_back({std::string(analytics::kParamCharacter),
-                    GameController::PlayerClassToString(static_cast<int>(
-                        game != nullptr ? game->currentPlayerClass : PlayerClass::Warrior))});
+                    GameController::PlayerClassToString(
+                        static_cast<int>(game != nullptr ? game->currentPlayerClass : PlayerClass::Warrior))});
   params.push_back({"TotalTime", minutes});
   engine.GetAnalytics().LogEvent(analytics::kLevelEnd, std::move(params));
 }

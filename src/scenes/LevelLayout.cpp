@@ -335,8 +335,8 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   };
   scene.speedDownButton = speedDown;
   Node& pauseButton = Paint(Place(Element(engine, &screen, "PauseButton", UiKind::Button), kTopRight, kTopRight,
-                                   glm::vec2(-16.0F, -16.0F), glm::vec2(60.0F)),
-                             "icon_pause");
+                                  glm::vec2(-16.0F, -16.0F), glm::vec2(60.0F)),
+                            "icon_pause");
 
   // Under the dialog (the end screen's own messages use it) and the hints.
   BuildEndOfRunPanels(engine, scene, screen);

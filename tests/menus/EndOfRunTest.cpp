@@ -44,8 +44,8 @@ class EndOfRunTest : public test::RunFixture {
     return it != events.end() ? &*it : nullptr;
   }
   static const AnalyticsParam* Param(const AnalyticsEvent& event, std::string_view name) {
-    auto it = std::find_if(event.params.begin(), event.params.end(),
-                           [&](const AnalyticsParam& p) { return p.name == name; });
+    auto it =
+        std::find_if(event.params.begin(), event.params.end(), [&](const AnalyticsParam& p) { return p.name == name; });
     return it != event.params.end() ? &*it : nullptr;
   }
 };

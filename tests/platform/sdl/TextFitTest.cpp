@@ -160,8 +160,9 @@ TEST_F(TextFitTest, EveryTextOfTheLevelScreenFitsInEveryLanguage) {
   write(end.leaderboardStateText, {"leaderboard_no_connection"});
   write(end.leaderboardText, {"mess_tutorial_for_dummies_6", "mess_tutorial_for_dummies_10", "mess_ghost_tutorial_23"});
   const std::pair<const Ref<Node>*, const char*> numbers[] = {
-      {&end.coinsRewardText, "+9999"}, {&end.addCoins, "+20"},     {&end.coinsForRewardText, "9999"},
-      {&end.levelUpText, "99"},        {&end.rewardText, "+9999"}, {&scene.AnotherLifePanel->Get<AnotherLifeManager>()->timer, "5"}};
+      {&end.coinsRewardText, "+9999"},   {&end.addCoins, "+20"},
+      {&end.coinsForRewardText, "9999"}, {&end.levelUpText, "99"},
+      {&end.rewardText, "+9999"},        {&scene.AnotherLifePanel->Get<AnotherLifeManager>()->timer, "5"}};
   for (const auto& [node, plain] : numbers) {
     ASSERT_NE(node->Get(), nullptr);
     written[(*node)->GetUi()].insert({"", plain});
