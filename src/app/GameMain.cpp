@@ -279,6 +279,7 @@ int BenchFrames(GameScreen& screen, Engine& engine, const Options& o, Clock::tim
     // The bot stands in for the player: its thinking is not the game's frame.
     if (const SceneController* scene = engine.GetInstance<SceneController>();
         scene != nullptr && !RunSession::IsOver(scene)) {
+      if (auto ok = AcknowledgeDialog(*scene)) engine.QueueInput(*ok);
       if (HintToClose(*scene)) {
         engine.QueueInput(PressButton{"closeInfoPanel"});
       } else if (auto input = bot->Decide(*scene)) {

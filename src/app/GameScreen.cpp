@@ -10,6 +10,7 @@
 #include "menus/InfoPanelManager.h"
 #include "menus/MenuManager.h"
 #include "platform/Ui.h"
+#include "platform/UiQuery.h"
 #include "presentation/LocalizationManager.h"
 #include "scenes/KeyInput.h"
 #include "turns/SceneController.h"

@@ -64,11 +64,11 @@ void BuildHeroColumn(Engine& e, Node& panel, StartGameManager& setup, const Ref<
     setup.characterImageSprites[i] = Asset(std::string("portrait_") + heroes[i]);
   }
   setup.lockImage = Picture(e, box, "HeroLock", "icon_lock", kTop, glm::vec2(46.0F, -104.0F), glm::vec2(56.0F), false);
-  Node& previous = Picture(e, box, "PreviousHero", "icon_arrow_left", kTop, glm::vec2(-118.0F, -52.0F),
+  Node& previous = Picture(e, box, "PreviousHero", "icon_chevron_left", kTop, glm::vec2(-118.0F, -52.0F),
                            glm::vec2(56.0F));
   previous.GetUi()->kind = UiKind::Button;
   OnClick(previous, self, [](StartGameManager& m) { m.PreviousHeroButton(); });
-  Node& next = Picture(e, box, "NextHero", "icon_arrow_right", kTop, glm::vec2(118.0F, -52.0F), glm::vec2(56.0F));
+  Node& next = Picture(e, box, "NextHero", "icon_chevron_right", kTop, glm::vec2(118.0F, -52.0F), glm::vec2(56.0F));
   next.GetUi()->kind = UiKind::Button;
   OnClick(next, self, [](StartGameManager& m) { m.NextHeroButton(); });
 

@@ -100,7 +100,8 @@ TEST_F(SessionTest, ARunKilledAtAnyTickContinuesToTheSameProfile) {
   for (int i = 0; i < 4; ++i) {
     const int at = start + 2 + static_cast<int>(pick() % 30);
     const std::string profile = Profile("killed" + std::to_string(i) + ".db");
-    const Session killed = Run("--profile " + profile + " --inputs " + script + " --kill-at-tick " + std::to_string(at));
+    const Session killed =
+        Run("--profile " + profile + " --inputs " + script + " --kill-at-tick " + std::to_string(at));
     ASSERT_TRUE(killed.killed) << "tick " << at;
     const Session continued = Run("--profile " + profile + " --inputs " + resume);
     ASSERT_EQ(continued.exitCode, 0) << "tick " << at;
