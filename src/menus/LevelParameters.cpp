@@ -23,8 +23,8 @@ void Tint(const Ref<Node>& node, Color color) {
 int LevelParameters::StoredStars(int levelID) {
   const int stars = GetEngine().Prefs().GetInt("Level" + std::to_string(levelID) + "Stars", 0);
   if (stars < 0 || stars > 3) {
-    GetEngine().log.Warning("Level" + std::to_string(levelID) + "Stars holds " + std::to_string(stars) +
-                            "; shown as " + std::to_string(std::clamp(stars, 0, 3)));
+    GetEngine().log.Warning("Level" + std::to_string(levelID) + "Stars holds " + std::to_string(stars) + "; shown as " +
+                            std::to_string(std::clamp(stars, 0, 3)));
   }
   return std::clamp(stars, 0, 3);
 }
@@ -127,10 +127,10 @@ void LevelParameters::ChooseLevel() {
   // A second tap while the first start loads must not overwrite the run it set up.
   if (panel->loadSceneInProgress) return;
   const cw::LevelParameters& l = level;
-  game->SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount,
-                     l.poisonCount, l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount,
-                     l.scrollCount, l.coinsCount, l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward,
-                     l.energyCost, l.experienceOnLoss, l.experienceOnWin);
+  game->SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount,
+                     l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount,
+                     l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss,
+                     l.experienceOnWin);
   panel->StartButton();
 }
 

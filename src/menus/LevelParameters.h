@@ -44,7 +44,7 @@ class LevelParameters final : public Behaviour {
  private:
   int StoredStars(int levelID);
   bool built_ = false;
-  bool lockLevel_ = false;  // the shown hero's lock survives the card's own first build
+  bool lockLevel_ = false;           // the shown hero's lock survives the card's own first build
   std::uint64_t languageToken_ = 0;  // the language-change subscription, 0 when none
 };
 

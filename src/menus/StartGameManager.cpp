@@ -23,7 +23,7 @@ constexpr Color kModeOn{255, 255, 255, 255};
 constexpr Color kModeOff{150, 140, 128, 255};
 
 const char* const kItemTutorialKeys[StartGameManager::kBonusCount] = {"StartGameTutorial", "AntidoteTutorial",
-                                                                     "ScrollTutorial", "TorchTutorial"};
+                                                                      "ScrollTutorial", "TorchTutorial"};
 
 Node* Parent(const Ref<Node>& node) {
   Node* n = node.Get();
@@ -116,6 +116,9 @@ void StartGameManager::ChangeCharacterInfo() {
   for (menus::LevelParameters* card : startButtons) {
     if (card != nullptr) card->CheckLevelUnlock(!owned);
   }
+  if (Node* start = startButton.Get(); start != nullptr && start->GetUi() != nullptr) {
+    start->GetUi()->interactable = owned;
+  }
   if (Node* image = characterImage.Get(); image != nullptr && image->GetUi() != nullptr) {
     image->GetUi()->sprite = characterImageSprites[static_cast<std::size_t>(currentCharacterIndex)];
   }
@@ -197,11 +200,10 @@ void StartGameManager::FloatLabel(const Ref<Node>& label, const std::string& tex
   SetText(label, text);
   node->SetActive(false);  // a label still floating starts again
   node->SetActive(true);
-  StartRoutine(
-      [](Ref<Node> shown) -> Routine {
-        co_await Wait(1.0);
-        SetShown(shown, false);
-      }(label));
+  StartRoutine([](Ref<Node> shown) -> Routine {
+    co_await Wait(1.0);
+    SetShown(shown, false);
+  }(label));
 }
 
 void StartGameManager::NextHeroButton() {

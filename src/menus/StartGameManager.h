@@ -58,6 +58,7 @@ class StartGameManager final : public Behaviour {
   std::array<Asset, kHeroCount> characterImageSprites;
   std::vector<menus::LevelParameters*> startButtons;  // the cards, in list order
   Ref<Node> chooseLevelPanel, startGamePanel, chooseLevelMask;
+  Ref<Node> startButton;  // the panel's own start, greyed like the cards while the shown hero is not owned
   std::array<Ref<Node>, kBonusCount> bonusCountText, bonusToggle, bonusAnimation;
   // Difficulty toggles (Hard, Medium, Easy by GameMode value), drawn lit when chosen.
   std::array<Ref<Node>, 3> modeToggles;

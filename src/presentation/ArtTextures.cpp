@@ -1254,7 +1254,8 @@ Image IconPortal() {
 }
 
 void SmallGhost(Canvas& c, V2 at, float s) {
-  auto sheet = Union(Circle(at + V2(0.0F, -0.08F) * s, 0.3F * s), RoundBox(at + V2(0.0F, 0.12F) * s, V2(0.3F) * s, 0.0F));
+  auto sheet =
+      Union(Circle(at + V2(0.0F, -0.08F) * s, 0.3F * s), RoundBox(at + V2(0.0F, 0.12F) * s, V2(0.3F) * s, 0.0F));
   Outlined(c, sheet, Vertical(Rgb(0xF0F6FF), Rgb(0x98B0E0), at.y - 0.38F * s, at.y + 0.42F * s), 0.04F, kInk);
   for (const float side : {-1.0F, 1.0F}) {
     c.Paint(Ellipse(at + V2(side * 0.11F, -0.06F) * s, V2(0.05F, 0.075F) * s), Rgb(0x141A30));

@@ -16,7 +16,8 @@ namespace {
 
 using namespace ui;  // NOLINT(google-build-using-namespace): the layout vocabulary
 
-constexpr glm::vec2 kPanelSize{940.0F, 672.0F};  // fits the narrowest screen, 960 wide
+constexpr glm::vec2 kPanelSize{940.0F, 628.0F};  // fits the narrowest screen, 960 wide, under the counters
+constexpr float kPanelDrop = 38.0F;              // the menu's counters stay in sight above it
 constexpr float kColumnWidth = 360.0F;
 constexpr float kListWidth = 520.0F;
 constexpr float kCardHeight = 96.0F;
@@ -41,8 +42,7 @@ Node& Label(Engine& e, Node& parent, const std::string& name, const TextStyle& s
 
 // A glow behind what a tutorial step points at; drawn first, so it never takes the taps meant for it.
 Node& Glow(Engine& e, Node& parent, const char* name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
-  return Paint(Place(Element(e, &parent, name, UiKind::Panel, false), anchor, anchor, offset, size), "ui_panel",
-               kGlow);
+  return Paint(Place(Element(e, &parent, name, UiKind::Panel, false), anchor, anchor, offset, size), "ui_panel", kGlow);
 }
 
 template <class F>
@@ -55,51 +55,51 @@ void OnClick(Node& button, Ref<Node> owner, F action) {
 }
 
 void BuildHeroColumn(Engine& e, Node& panel, StartGameManager& setup, const Ref<Node>& self) {
-  Node& box = Box(e, panel, "HeroBox", kTopLeft, glm::vec2(16.0F, -56.0F), glm::vec2(kColumnWidth, 330.0F));
-  Node& portrait = Picture(e, box, "CharacterImage", "portrait_Warrior", kTop, glm::vec2(0.0F, -10.0F),
-                           glm::vec2(140.0F));
+  Node& box = Box(e, panel, "HeroBox", kTopLeft, glm::vec2(16.0F, -56.0F), glm::vec2(kColumnWidth, 300.0F));
+  Node& portrait =
+      Picture(e, box, "CharacterImage", "portrait_Warrior", kTop, glm::vec2(0.0F, -8.0F), glm::vec2(124.0F));
   setup.characterImage = portrait;
   const char* heroes[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
   for (std::size_t i = 0; i < setup.characterImageSprites.size(); ++i) {
     setup.characterImageSprites[i] = Asset(std::string("portrait_") + heroes[i]);
   }
-  setup.lockImage = Picture(e, box, "HeroLock", "icon_lock", kTop, glm::vec2(46.0F, -104.0F), glm::vec2(56.0F), false);
-  Node& previous = Picture(e, box, "PreviousHero", "icon_chevron_left", kTop, glm::vec2(-118.0F, -52.0F),
-                           glm::vec2(56.0F));
+  setup.lockImage = Picture(e, box, "HeroLock", "icon_lock", kTop, glm::vec2(44.0F, -84.0F), glm::vec2(52.0F), false);
+  Node& previous =
+      Picture(e, box, "PreviousHero", "icon_chevron_left", kTop, glm::vec2(-118.0F, -42.0F), glm::vec2(56.0F));
   previous.GetUi()->kind = UiKind::Button;
   OnClick(previous, self, [](StartGameManager& m) { m.PreviousHeroButton(); });
-  Node& next = Picture(e, box, "NextHero", "icon_chevron_right", kTop, glm::vec2(118.0F, -52.0F), glm::vec2(56.0F));
+  Node& next = Picture(e, box, "NextHero", "icon_chevron_right", kTop, glm::vec2(118.0F, -42.0F), glm::vec2(56.0F));
   next.GetUi()->kind = UiKind::Button;
   OnClick(next, self, [](StartGameManager& m) { m.NextHeroButton(); });
 
   setup.characterName =
-      Label(e, box, "CharacterName", TextStyle{28.0F, false, 0.6F}, kTop, glm::vec2(0.0F, -152.0F), {320.0F, 34.0F});
+      Label(e, box, "CharacterName", TextStyle{28.0F, false, 0.6F}, kTop, glm::vec2(0.0F, -134.0F), {320.0F, 34.0F});
   constexpr TextStyle kFigure{19.0F, false, 0.6F, kDim};
   setup.characterMovementRate =
-      Label(e, box, "CharacterSteps", kFigure, kTop, glm::vec2(-82.0F, -188.0F), glm::vec2(160.0F, 26.0F));
+      Label(e, box, "CharacterSteps", kFigure, kTop, glm::vec2(-82.0F, -168.0F), glm::vec2(160.0F, 24.0F));
   setup.characterDamageRatio =
-      Label(e, box, "CharacterDefence", kFigure, kTop, glm::vec2(82.0F, -188.0F), glm::vec2(160.0F, 26.0F));
-  setup.characterSpecialAbility = Label(e, box, "CharacterAbility", TextStyle{17.0F, true, 0.6F}, kTop,
-                                        glm::vec2(0.0F, -216.0F), glm::vec2(336.0F, 58.0F));
-  Node& shop = LabelledButton(e, box, "OpenHeroInShop", "setup_open_heroes", kBottom, glm::vec2(0.0F, 10.0F),
-                              glm::vec2(200.0F, 44.0F));
+      Label(e, box, "CharacterDefence", kFigure, kTop, glm::vec2(82.0F, -168.0F), glm::vec2(160.0F, 24.0F));
+  setup.characterSpecialAbility = Label(e, box, "CharacterAbility", TextStyle{16.0F, true, 0.6F}, kTop,
+                                        glm::vec2(0.0F, -194.0F), glm::vec2(336.0F, 52.0F));
+  Node& shop = LabelledButton(e, box, "OpenHeroInShop", "setup_open_heroes", kBottom, glm::vec2(0.0F, 8.0F),
+                              glm::vec2(200.0F, 42.0F));
   OnClick(shop, self, [](StartGameManager& m) { m.OpenHeroInShopButton(); });
 }
 
 void BuildItems(Engine& e, Node& panel, MenuManager& menu, StartGameManager& setup, const Ref<Node>& self) {
   Place(FixedText(e, panel, "ItemsTitle", TextStyle{20.0F, false, 0.6F, kDim}, "setup_items"), kTopLeft, kTopLeft,
-        glm::vec2(16.0F, -392.0F), glm::vec2(kColumnWidth, 26.0F));
+        glm::vec2(16.0F, -362.0F), glm::vec2(kColumnWidth, 24.0F));
   if (!menu.startGameMask) {
-    menu.startGameMask = Glow(e, panel, "StartGameMask", kTopLeft, glm::vec2(8.0F, -416.0F), {376.0F, 94.0F});
+    menu.startGameMask = Glow(e, panel, "StartGameMask", kTopLeft, glm::vec2(8.0F, -384.0F), {376.0F, 90.0F});
   }
   const char* icons[] = {"icon_potion", "icon_antidote", "icon_scroll", "icon_torch"};
-  constexpr float kSlot = 78.0F;
+  constexpr float kSlot = 74.0F;
   const float gap = (kColumnWidth - 4.0F * kSlot) / 3.0F;
   for (int id = 1; id <= StartGameManager::kBonusCount; ++id) {
     const auto i = static_cast<std::size_t>(id - 1);
     const std::string n = std::to_string(id);
     const float x = 16.0F + static_cast<float>(i) * (kSlot + gap);
-    Node& slot = Box(e, panel, ("Bonus" + n + "Slot").c_str(), kTopLeft, glm::vec2(x, -424.0F), glm::vec2(kSlot));
+    Node& slot = Box(e, panel, ("Bonus" + n + "Slot").c_str(), kTopLeft, glm::vec2(x, -392.0F), glm::vec2(kSlot));
     Node& use = Paint(Fill(Element(e, &slot, "UseBonus" + n, UiKind::Button), glm::vec2(8.0F)), icons[i]);
     OnClick(use, self, [id](StartGameManager& m) { m.UseBonus(id); });
     Node& badge = Paint(Place(Element(e, &slot, "Bonus" + n + "Badge", UiKind::Picture), kTopRight, kCentre,
@@ -107,8 +107,8 @@ void BuildItems(Engine& e, Node& panel, MenuManager& menu, StartGameManager& set
                         "ui_button_dark");
     setup.bonusCountText[i] = Label(e, badge, "Bonus" + n + "Count", TextStyle{17.0F, false, 0.6F}, kCentre,
                                     glm::vec2(0.0F), glm::vec2(30.0F, 24.0F));
-    setup.bonusToggle[i] = Picture(e, slot, "Bonus" + n + "Check", "icon_check", kBottomRight,
-                                   glm::vec2(4.0F, -4.0F), glm::vec2(34.0F), false);
+    setup.bonusToggle[i] = Picture(e, slot, "Bonus" + n + "Check", "icon_check", kBottomRight, glm::vec2(4.0F, -4.0F),
+                                   glm::vec2(34.0F), false);
     Node& label = Label(e, slot, "Bonus" + n + "Float", TextStyle{22.0F, false, 0.6F}, kTop, glm::vec2(0.0F, 30.0F),
                         glm::vec2(60.0F, 28.0F));
     label.SetActive(false);
@@ -131,18 +131,19 @@ void BuildModes(Engine& e, Node& panel, StartGameManager& setup, const Ref<Node>
   const float gap = (kColumnWidth - 3.0F * kWidth) / 2.0F;
   for (int i = 0; i < 3; ++i) {
     const Mode& m = modes[i];
-    Node& button = LabelledButton(e, panel, m.name, m.key, kTopLeft,
-                                  glm::vec2(16.0F + static_cast<float>(i) * (kWidth + gap), -516.0F),
-                                  glm::vec2(kWidth, 46.0F));
+    Node& button =
+        LabelledButton(e, panel, m.name, m.key, kTopLeft,
+                       glm::vec2(16.0F + static_cast<float>(i) * (kWidth + gap), -478.0F), glm::vec2(kWidth, 46.0F));
     OnClick(button, self, [toggle = m.toggle](StartGameManager& s) {
       AudioManager::PlayButtonClick();
       (s.*toggle)();
     });
     setup.modeToggles[static_cast<std::size_t>(m.mode)] = button;
   }
-  Node& start = LabelledButton(e, panel, "StartButton", "setup_start", kTopLeft, glm::vec2(16.0F, -574.0F),
-                               glm::vec2(kColumnWidth, 56.0F));
+  Node& start = LabelledButton(e, panel, "StartButton", "setup_start", kTopLeft, glm::vec2(16.0F, -534.0F),
+                               glm::vec2(kColumnWidth, 52.0F));
   OnClick(start, self, [](StartGameManager& m) { m.StartSelectedModeButton(); });
+  setup.startButton = start;
 }
 
 // One card of the list; its display fields go to the card's controller.
@@ -184,9 +185,12 @@ void BuildCard(Engine& e, Node& content, const LevelParameters& level, float top
       {&menus::LevelParameters::ghostDamageButton, "GhostDamage", "icon_ghost_damage", "danger_ghost_damage_info"},
       {&menus::LevelParameters::ghostSpeedButton, "GhostSpeed", "icon_ghost_speed", "danger_ghost_speed_info"},
   };
-  // Hidden until the card shows them; a row of fixed slots, so an icon keeps its place from card to card.
+  // Hidden until the card shows them; those the level holds sit side by side from the left.
+  const bool held[] = {level.pikeCount > 0,   level.webCount > 0,    level.portalCount > 0,
+                       level.poisonCount > 0, level.ghostDamage > 0, level.ghostSpeed > 1};
   float x = 190.0F;
-  for (const Danger& d : dangers) {
+  for (std::size_t k = 0; k < std::size(dangers); ++k) {
+    const Danger& d = dangers[k];
     Node& icon = Picture(e, card, n + d.suffix, d.sprite, kBottomLeft, glm::vec2(x, 10.0F), glm::vec2(28.0F), false);
     icon.GetUi()->kind = UiKind::Button;
     icon.GetUi()->onClick = [ref = Ref<Node>(card), key = std::string(d.info)] {
@@ -195,7 +199,7 @@ void BuildCard(Engine& e, Node& content, const LevelParameters& level, float top
       }
     };
     c.*(d.field) = icon;
-    x += 31.0F;
+    if (held[k]) x += 31.0F;
   }
 
   Node& stars = Paint(Place(Element(e, &card, "StarsPanel", UiKind::Picture), kRight, kRight, glm::vec2(-12.0F, 0.0F),
@@ -206,15 +210,16 @@ void BuildCard(Engine& e, Node& content, const LevelParameters& level, float top
     c.starSlots[i] = Picture(e, stars, "Star" + std::to_string(i + 1), "icon_star_empty", kLeft,
                              glm::vec2(8.0F + 35.0F * static_cast<float>(i), 0.0F), glm::vec2(32.0F));
   }
-  c.lockImage = Picture(e, card, "Lock", "icon_lock", kRight, glm::vec2(-53.0F, 0.0F), glm::vec2(44.0F), false);
+  // A locked card shows the lock where its cost would be.
+  c.lockImage = Picture(e, card, "Lock", "icon_lock", kTopLeft, glm::vec2(188.0F, -8.0F), glm::vec2(34.0F), false);
   setup.startButtons.push_back(&c);
 }
 
 void BuildLevelList(Engine& e, Node& panel, StartGameManager& setup, const GameConfig& config) {
   constexpr float kListTop = -56.0F;
-  constexpr float kListHeight = 528.0F;
-  Place(FixedText(e, panel, "LevelsTitle", TextStyle{20.0F, false, 0.6F, kDim}, "setup_levels"), kTopRight,
-        kTopRight, glm::vec2(-16.0F, -18.0F), glm::vec2(kListWidth, 30.0F));
+  constexpr float kListHeight = 492.0F;
+  Place(FixedText(e, panel, "LevelsTitle", TextStyle{20.0F, false, 0.6F, kDim}, "setup_levels"), kTopRight, kTopRight,
+        glm::vec2(-16.0F, -18.0F), glm::vec2(kListWidth, 30.0F));
   setup.chooseLevelMask = Glow(e, panel, "ChooseLevelMask", kTopRight, glm::vec2(-8.0F, kListTop + 8.0F),
                                glm::vec2(kListWidth + 16.0F, kListHeight + 16.0F));
   Node& list = Paint(Place(Element(e, &panel, "ChooseLevelPanel", UiKind::ScrollList), kTopRight, kTopRight,
@@ -235,9 +240,9 @@ void BuildLevelList(Engine& e, Node& panel, StartGameManager& setup, const GameC
     levels.push_back(level);
   }
   const float height = kCardStep * static_cast<float>(levels.size()) + 8.0F;
-  Node& content = Paint(Place(Element(e, &list, "Content", UiKind::Panel), kTop, kTop, glm::vec2(0.0F),
-                              glm::vec2(kListWidth, height)),
-                        nullptr, kClear);
+  Node& content = Paint(
+      Place(Element(e, &list, "Content", UiKind::Panel), kTop, kTop, glm::vec2(0.0F), glm::vec2(kListWidth, height)),
+      nullptr, kClear);
   for (std::size_t i = 0; i < levels.size(); ++i) {
     BuildCard(e, content, levels[i], 8.0F + kCardStep * static_cast<float>(i), setup);
   }
@@ -250,6 +255,7 @@ void BuildLevelList(Engine& e, Node& panel, StartGameManager& setup, const GameC
 void BuildSetupPanel(Engine& engine, Node& screen, MenuManager& menu, const GameConfig& config) {
   Engine& e = engine;
   Node& panel = Card(e, screen, "StartGamePanel", kPanelSize);
+  panel.GetUi()->offset.y = -kPanelDrop;
   StartGameManager& setup = panel.Add<StartGameManager>();
   const Ref<Node> self(panel);
   setup.startGamePanel = panel;
@@ -259,8 +265,8 @@ void BuildSetupPanel(Engine& engine, Node& screen, MenuManager& menu, const Game
   BuildItems(e, panel, menu, setup, self);
   BuildModes(e, panel, setup, self);
   BuildLevelList(e, panel, setup, config);
-  Node& close = LabelledButton(e, panel, "SetupClose", "button_close", kBottomRight, glm::vec2(-16.0F, 12.0F),
-                               glm::vec2(220.0F, 50.0F));
+  Node& close = LabelledButton(e, panel, "SetupClose", "button_close", kBottomRight, glm::vec2(-16.0F, 10.0F),
+                               glm::vec2(220.0F, 48.0F));
   close.GetUi()->onClick = [self] {
     AudioManager::PlayButtonClick();
     SetShown(self, false);

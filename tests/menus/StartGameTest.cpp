@@ -98,6 +98,7 @@ TEST_F(StartGameTest, CardsOpenOnlyAfterAStarOnTheLevelBeforeAndNeverForAHeroNot
   setup.NextHeroButton();
   EXPECT_TRUE(IsShown(setup.lockImage));
   for (int level : {0, 1, 2, 4}) EXPECT_FALSE(CardOf(level).IsTappable()) << "level " << level;
+  EXPECT_FALSE(setup.startButton->GetUi()->interactable);
   CardOf(1).ChooseLevel();
   EXPECT_FALSE(setup.loadSceneInProgress);
   // Back to the Warrior, the rule alone decides again.
@@ -189,7 +190,7 @@ TEST_F(StartGameTest, AStartPaysOnceTakesTheChosenItemsAndRemembersTheHero) {
   ASSERT_EQ(setup.currentCharacter.Name(), "Thief");
   setup.UseBonus(1);
   EXPECT_EQ(TextOf(setup.bonusCountText[0]), "1");  // one left while one is chosen
-  EXPECT_EQ(game->Bonus1Count(), 2);               // nothing taken before the start
+  EXPECT_EQ(game->Bonus1Count(), 2);                // nothing taken before the start
   setup.UseBonus(4);
   setup.UseBonus(4);  // chosen and put back
   SetCharge(10);
@@ -197,7 +198,7 @@ TEST_F(StartGameTest, AStartPaysOnceTakesTheChosenItemsAndRemembersTheHero) {
 
   Card& first = CardOf(1);
   first.ChooseLevel();
-  first.ChooseLevel();   // a second tap while loading
+  first.ChooseLevel();  // a second tap while loading
   setup.StartButton();  // and a direct second start
   EXPECT_EQ(game->EnergyCharge(), 10 - cost);
   EXPECT_EQ(game->Bonus1Count(), 1);
@@ -244,8 +245,7 @@ TEST_F(StartGameTest, TheRestoreClockStartsWhenAStartTakesAFullChargeBelowTheCap
     int cost;
     bool written;
   };
-  const Case cases[] = {
-      {cap, 5, true}, {cap - 2, 5, false}, {cap + 3, 5, true}, {cap + 3, 2, false}, {cap, 0, false}};
+  const Case cases[] = {{cap, 5, true}, {cap - 2, 5, false}, {cap + 3, 5, true}, {cap + 3, 2, false}, {cap, 0, false}};
   for (const Case& c : cases) {
     Engine world;
     world.log.SetStderrLevel(LogLevel::Error);
@@ -302,7 +302,7 @@ TEST_F(StartGameTest, TheListOpensAtTheLastLevelSetUp) {
   EXPECT_FLOAT_EQ(StartGameManager::ScrollPositionFor(0, 61), 1.0F);
   EXPECT_FLOAT_EQ(StartGameManager::ScrollPositionFor(30, 61), 0.5F);
   EXPECT_NEAR(StartGameManager::ScrollPositionFor(60, 61), 0.0F, 1e-6F);  // single precision, as the list takes it
-  EXPECT_FLOAT_EQ(StartGameManager::ScrollPositionFor(3, 1), 1.0F);  // one card: nothing to scroll
+  EXPECT_FLOAT_EQ(StartGameManager::ScrollPositionFor(3, 1), 1.0F);       // one card: nothing to scroll
   engine.Prefs().SetInt("currentLevelID", 999);
   StartGameManager& setup = Open();
   EXPECT_NEAR(setup.chooseLevelPanel->GetUi()->value, 0.0F, 1e-6F);

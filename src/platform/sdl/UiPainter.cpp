@@ -276,7 +276,8 @@ void UiPainter::PaintScrollList(Node& node, const UiElement& ui, const PixelRect
   // The content hangs from the list's top; position 1 shows its top, 0 its bottom.
   float range = 0.0F;
   for (Node* child : node.Children()) {
-    if (const UiElement* c = child->GetUi(); c != nullptr && !c->stretch) range = std::max(range, c->size.y - rect.size.y);
+    if (const UiElement* c = child->GetUi(); c != nullptr && !c->stretch)
+      range = std::max(range, c->size.y - rect.size.y);
   }
   scrollers_.push_back({{rect.min * scale_, rect.size * scale_}, Ref<Node>(node), range});
   PixelRect inner = rect;
