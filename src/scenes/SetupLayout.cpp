@@ -23,7 +23,7 @@ constexpr float kListWidth = 520.0F;
 constexpr float kCardHeight = 96.0F;
 constexpr float kCardStep = 104.0F;
 constexpr Color kInset{14, 16, 22, 255};
-constexpr Color kGlow{255, 204, 72, 210};
+constexpr Color kGlow{255, 214, 110, 255};
 
 Node& Box(Engine& e, Node& parent, const char* name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size,
           Color color = kInset) {
@@ -42,7 +42,8 @@ Node& Label(Engine& e, Node& parent, const std::string& name, const TextStyle& s
 
 // A glow behind what a tutorial step points at; drawn first, so it never takes the taps meant for it.
 Node& Glow(Engine& e, Node& parent, const char* name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
-  return Paint(Place(Element(e, &parent, name, UiKind::Panel, false), anchor, anchor, offset, size), "ui_panel", kGlow);
+  return Paint(Place(Element(e, &parent, name, UiKind::Panel, false), anchor, anchor, offset, size), "ui_button",
+               kGlow);
 }
 
 template <class F>

@@ -12,6 +12,8 @@
 #include "menus/StartGameManager.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
+#include "presentation/LocalizationManager.h"
+#include "scenes/Scenes.h"
 #include "scenes/SetupLayout.h"
 
 namespace cw {
@@ -353,6 +355,35 @@ TEST_F(StartGameTest, DifficultyTogglesSetAQuickRunAndRememberTheMode) {
   setup.StartSelectedModeButton();
   EXPECT_TRUE(setup.loadSceneInProgress);
   EXPECT_EQ(game->EnergyCharge(), 30 - config.Mode(GameMode::Hard).energyCost);
+}
+
+TEST(StartGameLanguageTest, CardsAndTheHeroFollowALanguageChange) {
+  auto loaded = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(loaded.config) << loaded.error;
+  Engine engine;
+  engine.log.SetStderrLevel(LogLevel::Error);
+  BuildGameState(engine, *loaded.config);
+  MenuManager& menu = engine.CreateNode("MenuManager").Add<MenuManager>();
+  LocalizationManager* l10n = engine.GetInstance<LocalizationManager>();
+  ASSERT_NE(l10n, nullptr);
+  const std::size_t before = l10n->LanguageChanged.SubscriberCount();
+  Node& screen = engine.CreateNode("Screen");
+  screen.AddUi(UiKind::Panel);
+  BuildSetupPanel(engine, screen, menu, *loaded.config);
+  menu.startGamePanel->SetActive(true);
+  engine.Tick();
+  EXPECT_GT(l10n->LanguageChanged.SubscriberCount(), before);
+  l10n->ChangeLanguage(Language::russian);
+  const StartGameManager& setup = *menu.startGamePanel->Get<StartGameManager>();
+  const Card& first = *menu.startGamePanel->FindInSubtree("LevelCard1")->Get<Card>();
+  EXPECT_EQ(first.levelNameText->GetUi()->text, "Уровень 1");
+  EXPECT_EQ(first.levelDifficultyText->GetUi()->text, "Легко");
+  EXPECT_EQ(setup.characterName->GetUi()->text, "Воин");
+  // Gone with the panel, the cards take no more language changes.
+  engine.Destroy(*menu.startGamePanel);
+  engine.Tick();
+  l10n->ChangeLanguage(Language::english);
+  EXPECT_EQ(l10n->LanguageChanged.SubscriberCount(), before);
 }
 
 }  // namespace
