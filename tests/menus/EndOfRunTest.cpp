@@ -236,7 +236,10 @@ TEST_F(EndOfRunTest, TheResurrectCountdownWaitsForAnOpenHintThenOpensTheDefeat) 
   Hero().MovementRate(2);
   Scene().CheckState();
   ASSERT_TRUE(IsShown(Scene().AnotherLifePanel));
-  ASSERT_TRUE(IsShown(Scene().deathInfoPanel)) << "the fall's hint comes with the offer";
+  const auto& waiting = Scene().queuedInfoPanels;
+  ASSERT_TRUE(IsShown(Scene().deathInfoPanel) ||
+              std::find(waiting.begin(), waiting.end(), Scene().deathInfoPanel) != waiting.end())
+      << "the fall's hint comes with the offer (after the hints already up)";
   const AnotherLifeManager& offer = *Scene().AnotherLifePanel->Get<AnotherLifeManager>();
   EXPECT_FALSE(IsShown(Scene().skipButton));
   RunSeconds(3.0);
