@@ -319,7 +319,7 @@ TEST_F(EndOfRunTest, TheEndScreenClosesWhatIsOpenAndTheBoardTakesNoMoreTaps) {
   EXPECT_FALSE(IsShown(Scene().coinsInfoPanel)) << "no hint over the end screen";
   EXPECT_FALSE(Prefs().HasKey("coinsInfoPanelShown")) << "it is kept for a later run";
 
-  Press("MenuWhenLoseButton");  // the lone one: no video offer yet
+  Press("MenuButton");  // the lone one: no video offer yet
   RunSeconds(0.5);
   EXPECT_EQ(session->GetEngine().ActiveSceneName(), "MenuLoader");
 }
