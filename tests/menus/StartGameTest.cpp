@@ -357,6 +357,34 @@ TEST_F(StartGameTest, DifficultyTogglesSetAQuickRunAndRememberTheMode) {
   EXPECT_EQ(game->EnergyCharge(), 30 - config.Mode(GameMode::Hard).energyCost);
 }
 
+TEST_F(StartGameTest, RepeatedOrImpossibleCardsAreLeftOutOfTheList) {
+  const std::size_t real = config.levels.size();
+  config.levels.push_back(config.levels[1]);  // level 2 again
+  LevelParameters odd = config.levels[0];
+  odd.levelID = -3;
+  config.levels.push_back(odd);
+  engine.Prefs().SetInt("currentLevelID", 2);
+  StartGameManager& setup = Open();
+  EXPECT_EQ(setup.startButtons.size(), real + 1);
+  EXPECT_EQ(engine.log.Count("is a repeat or not a level"), 2U);
+  EXPECT_NEAR(setup.chooseLevelPanel->GetUi()->value,
+              StartGameManager::ScrollPositionFor(2, static_cast<int>(real) + 1), 1e-6F);
+}
+
+TEST_F(StartGameTest, AnEmptyLevelListStillOffersTheTutorialCard) {
+  config.levels.clear();
+  engine.Prefs().SetInt("currentLevelID", 7);
+  StartGameManager& setup = Open();
+  ASSERT_EQ(setup.startButtons.size(), 1U);
+  EXPECT_FLOAT_EQ(setup.chooseLevelPanel->GetUi()->value, 1.0F);
+  SetCharge(5);
+  CardOf(0).ChooseLevel();
+  EXPECT_TRUE(setup.loadSceneInProgress);
+  EXPECT_EQ(game->currentModeLevelID, 0);
+  EXPECT_EQ(game->currentModeTileCount, TutorialLevel(3).tileCount);
+  EXPECT_EQ(game->EnergyCharge(), 5);  // the tutorial board costs nothing
+}
+
 TEST(StartGameLanguageTest, CardsAndTheHeroFollowALanguageChange) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
