@@ -260,6 +260,7 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   MenuManager& menu = controller.Add<MenuManager>();
   // Siblings paint in order: the hub first, then the panels over it, the hints and dialogs on top.
   Node& screen = Paint(Fill(Element(engine, nullptr, "MenuScreen", UiKind::Panel)), nullptr, kMenuBackground);
+  Paint(Fill(Element(engine, &screen, "Backdrop", UiKind::Picture)), "menu_backdrop");
   BuildTopBar(engine, screen, menu);
   BuildHub(engine, screen, menu);
   BuildSetupPanel(engine, screen, menu, config);

@@ -65,5 +65,4 @@ Node& BuildOptionsPanel(Engine& e, Node& screen, const Ref<Node>& playTutorialPa
   return panel;
 }
 
-
 }  // namespace cw
