@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "core/GameController.h"
 #include "core/HeroOwnership.h"
@@ -323,6 +324,8 @@ void StartGameManager::StartButton() {
   bool* const runFlags[kBonusCount] = {&game->startWithBonus1, &game->startWithBonus2, &game->startWithBonus3,
                                        &game->startWithBonus4};
   bool carried[kBonusCount] = {};
+  // What the run costs and what it carries are stored together, or neither is.
+  std::optional<PreferencesBatch> paying(std::in_place, e.Prefs());
   for (int id = 1; id <= kBonusCount; ++id) {
     if (!UseFlag(id)) continue;
     // The count may have gone since the toggle was set: carry only what is there.
@@ -349,6 +352,7 @@ void StartGameManager::StartButton() {
 
   game->currentPlayerClass = hero;
   e.Prefs().SetInt("lastChosenCharacter", currentCharacterIndex);
+  paying.reset();
 
   loadSceneInProgress = true;
   game->OpenSelectedLevel(1.5, "PresceneLoader");

@@ -287,6 +287,38 @@ TEST_F(SqlitePreferencesTest, KilledProcessLosesNoCommittedWrite) {
   EXPECT_EQ(store->Values(), expected);
 }
 
+// A batch killed before its end leaves none of its writes; one ended leaves all (nested ones end
+// with the outermost).
+TEST_F(SqlitePreferencesTest, AKilledBatchLeavesNoneOfItsWritesAndAnEndedOneAll) {
+  for (const bool ended : {false, true}) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      Log childLog;
+      childLog.SetStderrLevel(static_cast<int>(LogLevel::Error) + 1);
+      auto result = SqlitePreferences::Open(path_, childLog);
+      if (!result.store) _exit(2);
+      result.store->SetInt("coins", 100);
+      result.store->BeginBatch();
+      result.store->SetInt("coins", 40);  // paid
+      result.store->BeginBatch();
+      result.store->SetInt("Hero_Mage", 1);  // what it paid for
+      result.store->EndBatch();
+      if (ended) result.store->EndBatch();
+      _exit(0);  // what a kill leaves behind
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto store = OpenOk();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("coins"), ended ? 40 : 100) << (ended ? "ended" : "killed");
+    EXPECT_EQ(store->HasKey("Hero_Mage"), ended) << (ended ? "ended" : "killed");
+  }
+}
+
 TEST_F(SqlitePreferencesTest, MissingParentDirectoriesAreCreated) {
   path_ = (dir_ / "saves" / "deep" / "profile.db").string();
   {
