@@ -304,7 +304,7 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   BuildTopBar(engine, screen, menu);
   BuildHub(engine, screen, menu);
   BuildSetupPanel(engine, screen, menu, config);
-  BuildShopPanels(engine, screen, menu);
+  BuildShopPanels(engine, screen, menu, config);
   BuildPanels(engine, screen, menu);
   BuildOptionsPanel(engine, screen, menu);
   BuildHints(engine, screen, menu);
