@@ -28,6 +28,7 @@
 #include "scenes/Scenes.h"
 #include "sim/Balance.h"
 #include "sim/GameSession.h"
+#include "sim/RunJournal.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
 
@@ -554,13 +555,25 @@ int RunProfile(int argc, char** argv) {
 
 int RunGameSession(int argc, char** argv) {
   Args args(argc, argv, 2, kProgram,
-            {{"profile"}, {"inputs"}, {"ticks"}, {"bot"}, {"record"}, {"seed"}, {"list-buttons", true}, kData});
+            {{"profile"},
+             {"inputs"},
+             {"ticks"},
+             {"bot"},
+             {"record"},
+             {"seed"},
+             {"list-buttons", true},
+             {"kill-at-tick"},
+             kData});
   const auto profilePath = args.Text("profile");
   const auto inputsPath = args.Text("inputs");
   const auto record = args.Text("record");
   const long long ticks = args.Integer("ticks", 0, static_cast<long long>(kMaxRunTicks)).value_or(600);
   GameSession::Options options;
   options.seed = args.Unsigned("seed").value_or(1);
+  // Tests stand in for a player killing the game: the process ends there as by SIGKILL.
+  if (auto kill = args.Integer("kill-at-tick", 1, static_cast<long long>(kMaxRunTicks) * 24)) {
+    options.killAtTick = static_cast<std::uint64_t>(*kill);
+  }
   const std::string botName = args.Text("bot").value_or("expert");
   const auto bot = BotKindFromName(botName);
   if (!args.Check()) return kExitUsage;
@@ -594,6 +607,7 @@ int RunGameSession(int argc, char** argv) {
   if (opened.status == Status::Locked) return kExitProfileInUse;
   if (!opened.store) return kExitUsage;
 
+  options.journalPath = RunJournalPath(*profilePath);
   GameSession session(*config, *opened.store, options);
   for (SessionLine& line : lines) session.Schedule(std::move(line));
   session.Play(static_cast<std::uint64_t>(ticks));

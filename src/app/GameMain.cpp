@@ -27,6 +27,9 @@
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/Language.h"
 #include "sim/Bot.h"
+#include "sim/GameSession.h"
+#include "sim/RunJournal.h"
+#include "sim/RunSession.h"
 #include "turns/SceneController.h"
 
 namespace cw {
@@ -43,8 +46,12 @@ std::string Usage() {
          "                 [--profile PATH] [--data DIR] [--size WxH] [--mute]\n"
          "                 [--screenshot OUT.png --after-ticks N] [--bench-frames N]\n"
          "\n"
-         "  Plays a level in a window: tap or click a tile to move, drag to scroll, wheel or pinch to zoom,\n"
-         "  Escape pauses, F11 toggles full screen. Without --level a medium 8x8 level is played.\n"
+         "  Plays the game in a window, from its first screen: tap or click to choose and to move, drag to\n"
+         "  scroll, wheel or pinch to zoom; the arrow keys or WASD step, Space skips, + and - zoom, Escape\n"
+         "  closes the top panel or pauses, Tab and Enter pick and press a button, F11 toggles full screen.\n"
+         "  --level FILE plays that one level directly (for development); --inputs then names its run inputs\n"
+         "  or a recorded replay (whose header gives the seed, level, hero, items and profile keys). Without\n"
+         "  --level, --inputs names session lines ({\"tick\":N,\"press\":\"NAME\"}, \"tap\", \"key\", \"clock\").\n"
          "  --screenshot draws the state after N ticks (with --inputs applied) into a PNG and exits.\n"
          "  --bench-frames lets the bot play N frames, then prints frame times, time to first frame and memory.\n"
          "\n"
@@ -119,7 +126,10 @@ double Milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 struct Options {
   ReplayHeader header;
+  bool singleLevel = false;  // --level or a replay: one run, no menus
+  bool replayKeys = false;   // the header's keys came from a replay
   std::vector<ScriptedInput> inputs;
+  std::vector<SessionLine> lines;
   std::optional<std::string> profilePath;
   std::optional<std::string> language;
   std::optional<std::string> screenshot;
@@ -134,6 +144,7 @@ std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
   Options o;
   o.header.level = DefaultLevel();
   if (auto path = args.Text("level")) {
+    o.singleLevel = true;
     auto text = ReadText(*path, "level");
     if (!text) return std::nullopt;
     auto level = ParseLevel(*text);
@@ -168,12 +179,35 @@ std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
   if (auto path = args.Text("inputs")) {
     auto text = ReadText(*path, "inputs");
     if (!text) return std::nullopt;
-    auto inputs = ParseInputs(*text, o.header.level.tileCount);
-    if (!inputs.value) {
-      std::cerr << "cryptwake: " << *path << ": " << inputs.error << "\n";
-      return std::nullopt;
+    const std::string_view first = std::string_view(*text).substr(0, text->find('\n'));
+    const bool isReplay =
+        first.find("\"seed\"") != std::string_view::npos && first.find("\"level\"") != std::string_view::npos;
+    if (isReplay) {
+      // A recorded run plays as it was recorded: its own seed, level, hero, items and profile keys.
+      auto replay = ParseReplay(*text);
+      if (!replay.value) {
+        std::cerr << "cryptwake: " << *path << ": " << replay.error << "\n";
+        return std::nullopt;
+      }
+      o.header = replay.value->header;
+      o.inputs = replay.value->inputs;
+      o.singleLevel = true;
+      o.replayKeys = true;
+    } else if (o.singleLevel) {
+      auto inputs = ParseInputs(*text, o.header.level.tileCount);
+      if (!inputs.value) {
+        std::cerr << "cryptwake: " << *path << ": " << inputs.error << "\n";
+        return std::nullopt;
+      }
+      o.inputs = *inputs.value;
+    } else {
+      auto lines = ParseSessionScript(*text);
+      if (!lines.value) {
+        std::cerr << "cryptwake: " << *path << ": " << lines.error << "\n";
+        return std::nullopt;
+      }
+      o.lines = std::move(*lines.value);
     }
-    o.inputs = *inputs.value;
   }
   if (auto size = args.Text("size")) {
     auto parsed = SizeFrom(*size);
@@ -220,8 +254,22 @@ bool HintToClose(const SceneController& scene) {
   return false;
 }
 
+std::string OutcomeOf(Engine& engine) {
+  const SceneController* scene = engine.GetInstance<SceneController>();
+  if (scene == nullptr) return engine.ActiveSceneName();  // the menus: which screen it ended on
+  switch (scene->outcome) {
+    case RunOutcome::Won:
+      return "win";
+    case RunOutcome::Lost:
+      return "loss";
+    case RunOutcome::Running:
+      break;
+  }
+  return "running";
+}
+
 // The bot plays while every frame (events, one tick, drawing, presenting) is timed.
-int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock::time_point started) {
+int BenchFrames(GameScreen& screen, Engine& engine, const Options& o, Clock::time_point started) {
   // The frames, not the play, are measured: the simple bot keeps the cost of thinking out of them.
   const std::unique_ptr<Bot> bot = MakeBot(BotKind::Novice, o.header.seed);
   std::vector<double> frames;
@@ -229,11 +277,13 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
   double firstFrame = 0.0;
   for (long long i = 0; i < o.benchFrames; ++i) {
     // The bot stands in for the player: its thinking is not the game's frame.
-    if (const SceneController* scene = session.Scene(); scene != nullptr && !session.IsOver()) {
+    if (const SceneController* scene = engine.GetInstance<SceneController>();
+        scene != nullptr && !RunSession::IsOver(scene)) {
+      if (auto ok = AcknowledgeDialog(*scene)) engine.QueueInput(*ok);
       if (HintToClose(*scene)) {
-        session.GetEngine().QueueInput(PressButton{"closeInfoPanel"});
+        engine.QueueInput(PressButton{"closeInfoPanel"});
       } else if (auto input = bot->Decide(*scene)) {
-        session.GetEngine().QueueInput(*input);
+        engine.QueueInput(*input);
       }
     }
     const auto begin = Clock::now();
@@ -256,7 +306,7 @@ int BenchFrames(GameScreen& screen, RunSession& session, const Options& o, Clock
       "{\"frames\":%zu,\"width\":%d,\"height\":%d,\"frameMsMedian\":%.3f,\"frameMsP95\":%.3f,\"frameMsMax\":%.3f,"
       "\"firstFrameMs\":%.1f,\"peakResidentMB\":%.1f,\"drawCalls\":%d,\"instances\":%d,\"outcome\":\"%s\"}\n",
       sorted.size(), o.size.x, o.size.y, at(0.5), at(0.95), sorted.back(), firstFrame, PeakResidentMegabytes(),
-      stats.drawCalls, stats.instances, session.Result().outcome.c_str());
+      stats.drawCalls, stats.instances, OutcomeOf(engine).c_str());
   return 0;
 }
 
@@ -346,20 +396,36 @@ int Run(int argc, char** argv) {
     }
     store = std::move(opened.store);
   }
-  Preferences& profile = store ? static_cast<Preferences&>(*store) : scratch;
-  // Scripted frames play as the simulator does: a player past the tutorial.
-  if (scripted && !o.profilePath) o.header.keys = FinishedTutorialKeys();
+  MapPreferences& profile = store ? static_cast<MapPreferences&>(*store) : scratch;
+  // Scripted frames of one level play as the simulator does: a player past the tutorial.
+  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) o.header.keys = FinishedTutorialKeys();
   if (o.language) profile.SetString("localization", *o.language);
 
-  RunSession session(*loaded.config, o.header, &profile);
-  Log& log = session.GetEngine().log;
+  // One level directly, or the whole game from its loading screen.
+  std::unique_ptr<RunSession> run;
+  std::unique_ptr<GameSession> game;
+  SystemTimeSource wallClock;
+  if (o.singleLevel) {
+    run = std::make_unique<RunSession>(*loaded.config, o.header, &profile);
+    for (const ScriptedInput& input : o.inputs) run->Schedule(input);
+  } else {
+    GameSession::Options sessionOptions;
+    sessionOptions.seed = o.header.seed;
+    sessionOptions.drawn = true;
+    // Scripted shots keep the session's fixed day, so they come out the same each time.
+    if (!scripted) sessionOptions.clock = &wallClock;
+    if (store && !store->IsReadOnly()) sessionOptions.journalPath = RunJournalPath(store->Path());
+    game = std::make_unique<GameSession>(*loaded.config, profile, sessionOptions);
+    for (SessionLine& line : o.lines) game->Schedule(std::move(line));
+  }
+  Engine& engine = run ? run->GetEngine() : game->GetEngine();
+  Log& log = engine.log;
   log.SetStderrLevel(LogLevel::Warning);
   log.SetCapture(false);
   if (store && !store->IsReadOnly()) {
     log.OpenFile((std::filesystem::path(store->Path()).parent_path() / "cryptwake.log").string());
   }
   log.Info("seed " + std::to_string(o.header.seed));
-  for (const ScriptedInput& input : o.inputs) session.Schedule(input);
 
   SDL_SetMainReady();
   SilenceAlsa();
@@ -373,13 +439,20 @@ int Run(int argc, char** argv) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }
-  GameScreen screen(session, *window, log);
+  std::function<void()> tick = [&run, &game] {
+    if (run) {
+      run->Tick();
+    } else {
+      game->Tick();
+    }
+  };
+  GameScreen screen(engine, tick, *window, log);
   if (!screen.Init(CW_SOUND_DIR, !o.mute && !o.screenshot, error)) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }
   if (o.screenshot) return Screenshot(screen, *window, o);
-  if (o.benchFrames > 0) return BenchFrames(screen, session, o, started);
+  if (o.benchFrames > 0) return BenchFrames(screen, engine, o, started);
   return Play(screen);
 }
 

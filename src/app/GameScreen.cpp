@@ -8,8 +8,11 @@
 #include "board/PlayerManager.h"
 #include "board/TileManager.h"
 #include "menus/InfoPanelManager.h"
+#include "menus/MenuManager.h"
 #include "platform/Ui.h"
+#include "platform/UiQuery.h"
 #include "presentation/LocalizationManager.h"
+#include "scenes/KeyInput.h"
 #include "turns/SceneController.h"
 
 namespace cw {
@@ -18,13 +21,6 @@ namespace {
 
 constexpr float kUnexploredShade = 0.32F;  // floors nobody has lit yet stay in the dark
 constexpr int kMostTicksPerFrame = 8;      // a stalled frame catches up this far, then lets time go
-
-Node* FindAnywhere(Engine& engine, std::string_view name) {
-  for (Node* root : engine.Roots()) {
-    if (Node* found = root->FindInSubtree(name)) return found;
-  }
-  return nullptr;
-}
 
 float FloorShade(const Node& node) {
   const TileManager* tile = node.Get<TileManager>();
@@ -36,8 +32,8 @@ float FloorShade(const Node& node) {
 
 }  // namespace
 
-GameScreen::GameScreen(RunSession& session, sdl::Window& window, Log& log)
-    : session_(session), window_(window), log_(log), assets_(log) {}
+GameScreen::GameScreen(Engine& engine, std::function<void()> tick, sdl::Window& window, Log& log)
+    : engine_(engine), tick_(std::move(tick)), window_(window), log_(log), assets_(log) {}
 
 GameScreen::~GameScreen() = default;
 
@@ -60,20 +56,70 @@ bool GameScreen::Init(const std::string& soundDir, bool withAudio, std::string& 
   return true;
 }
 
+namespace {
+
+// The keys the screen's rules know, by the names they go by.
+std::string_view KeyName(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      return "Escape";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return "Enter";
+    case SDLK_SPACE:
+      return "Space";
+    case SDLK_TAB:
+      return "Tab";
+    case SDLK_UP:
+    case SDLK_w:
+      return "Up";
+    case SDLK_DOWN:
+    case SDLK_s:
+      return "Down";
+    case SDLK_LEFT:
+    case SDLK_a:
+      return "Left";
+    case SDLK_RIGHT:
+    case SDLK_d:
+      return "Right";
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      return "Plus";
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return "Minus";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 void GameScreen::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       quit_ = true;
       return;
     case SDL_KEYDOWN:
-      if (event.key.repeat != 0) return;
-      if (event.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused_);
-      if (event.key.keysym.sym == SDLK_F11) window_.ToggleFullscreen();
+      if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0) window_.ToggleFullscreen();
+      // Held arrows walk on; the other keys act once per press.
+      if (event.key.repeat != 0 && KeyName(event.key.keysym.sym) != "Up" && KeyName(event.key.keysym.sym) != "Down" &&
+          KeyName(event.key.keysym.sym) != "Left" && KeyName(event.key.keysym.sym) != "Right") {
+        return;
+      }
+      if (const std::string_view name = KeyName(event.key.keysym.sym); !name.empty()) Key(name);
       return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
       if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
         minimised_ = false;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        if (MenuManager* menu = engine_.GetInstance<MenuManager>()) {
+          menu->OnFocus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
       }
       pointer_.Handle(event);
       return;
@@ -83,30 +129,14 @@ void GameScreen::Handle(const SDL_Event& event) {
   }
 }
 
-void GameScreen::WireLevelScreen() {
-  if (wired_ || SceneController::Instance() == nullptr) return;
-  wired_ = true;
-  Engine& engine = session_.GetEngine();
-  pausePanel_ = FindAnywhere(engine, "PausePanel");
-  const std::pair<const char*, std::function<void()>> buttons[] = {
-      {"PauseButton", [this] { SetPaused(true); }},
-      {"ContinueButton", [this] { SetPaused(false); }},
-      {"ExitButton", [this] { quit_ = true; }},
-  };
-  for (const auto& [name, action] : buttons) {
-    Node* node = FindAnywhere(engine, name);
-    if (node != nullptr && node->GetUi() != nullptr) {
-      node->GetUi()->onClick = action;
-    } else {
-      log_.Warning(std::string("window: the level screen has no ") + name);
-    }
+void GameScreen::Key(std::string_view name) {
+  const auto input = ResolveKey(engine_, name);
+  if (!input) return;
+  if (const auto* wheel = std::get_if<PointerWheel>(&*input)) {
+    pointer_.AddWheel(wheel->delta);
+    return;
   }
-}
-
-void GameScreen::SetPaused(bool paused) {
-  paused_ = paused;
-  SetShown(pausePanel_, paused);
-  audio_.SetPaused(paused);
+  engine_.QueueInput(*input);
 }
 
 CameraView GameScreen::View() const {
@@ -120,23 +150,24 @@ CameraView GameScreen::View() const {
 }
 
 void GameScreen::Press(UiElement& button) {
-  Engine& engine = session_.GetEngine();
   const Node& node = button.GetNode();
-  // The level's own buttons go through the input queue, so replays record them.
+  // Presses go through the input queue, so a run's journal and replays record them.
   const std::string& name = node.Name();
-  if (name == "SkipButton") return engine.QueueInput(PressButton{"skip"});
-  if (name == "SpeedUpButton") return engine.QueueInput(PressButton{"speedUp"});
-  if (name == "SpeedDownButton") return engine.QueueInput(PressButton{"speedDown"});
-  if (node.Get<InfoPanelManager>() != nullptr) return engine.QueueInput(PressButton{"closeInfoPanel"});
-  button.Press();
+  if (name == "SkipButton") return engine_.QueueInput(PressButton{"skip"});
+  if (name == "SpeedUpButton") return engine_.QueueInput(PressButton{"speedUp"});
+  if (name == "SpeedDownButton") return engine_.QueueInput(PressButton{"speedDown"});
+  if (node.Get<InfoPanelManager>() != nullptr && SceneController::Instance() != nullptr) {
+    return engine_.QueueInput(PressButton{"closeInfoPanel"});
+  }
+  engine_.QueueInput(PressButton{name});
 }
 
 void GameScreen::Tap(glm::vec2 point) {
   if (UiElement* button = painter_->ButtonAt(point)) return Press(*button);
-  if (paused_ || painter_->Covers(point)) return;
+  if (painter_->Covers(point)) return;
   const SceneController* scene = SceneController::Instance();
   if (scene == nullptr || !camera_) return;
-  if (auto cell = CellAt(View(), point, scene->tilesMatrix.Size())) session_.GetEngine().QueueInput(*cell);
+  if (auto cell = CellAt(View(), point, scene->tilesMatrix.Size())) engine_.QueueInput(*cell);
 }
 
 void GameScreen::ApplyTaps() {
@@ -144,19 +175,13 @@ void GameScreen::ApplyTaps() {
 }
 
 void GameScreen::TickOnce() {
-  Engine& engine = session_.GetEngine();
-  engine.screenSize = glm::vec2(window_.DrawableSize());
-  engine.pointer = pointer_.TakeTickState();
-  session_.Tick();
+  engine_.screenSize = glm::vec2(window_.DrawableSize());
+  engine_.pointer = pointer_.TakeTickState();
+  tick_();
 }
 
 void GameScreen::Advance(double seconds) {
-  WireLevelScreen();
   ApplyTaps();
-  if (paused_) {
-    pending_ = 0.0;
-    return;
-  }
   pending_ += std::min(seconds, Engine::kTickSeconds * kMostTicksPerFrame);
   while (pending_ >= Engine::kTickSeconds) {
     TickOnce();
@@ -165,8 +190,8 @@ void GameScreen::Advance(double seconds) {
 }
 
 void GameScreen::Draw(float seconds, float deltaSeconds) {
-  Engine& engine = session_.GetEngine();
-  WireLevelScreen();
+  Engine& engine = engine_;
+  // Each level scene has its own camera; the menu has none.
   if (!camera_) camera_ = engine.Find("MainCamera");
   const glm::ivec2 size = window_.DrawableSize();
   int pointsW = 0;

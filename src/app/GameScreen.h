@@ -2,9 +2,11 @@
 
 #include <SDL_events.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/sdl/GpuAssets.h"
 #include "platform/sdl/MixerAudio.h"
 #include "platform/sdl/PointerInput.h"
@@ -12,16 +14,16 @@
 #include "platform/sdl/TextLayout.h"
 #include "platform/sdl/UiPainter.h"
 #include "platform/sdl/Window.h"
-#include "sim/RunSession.h"
 
 namespace cw {
 
-// The level as the player sees and plays it: window events become the core's
+// The game as the player sees and plays it: window events become the core's
 // input, whole ticks follow the real clock, and each frame draws the board,
-// the interface and the sound the scene describes.
+// the interface and the sound the scene describes, whichever scene it is.
 class GameScreen {
  public:
-  GameScreen(RunSession& session, sdl::Window& window, Log& log);
+  // `tick` runs one tick of whoever drives the engine (a single run or the whole game).
+  GameScreen(Engine& engine, std::function<void()> tick, sdl::Window& window, Log& log);
   ~GameScreen();
   GameScreen(const GameScreen&) = delete;
   GameScreen& operator=(const GameScreen&) = delete;
@@ -29,7 +31,8 @@ class GameScreen {
   // Shaders, fonts and sound; false with the reason when the window cannot draw.
   bool Init(const std::string& soundDir, bool withAudio, std::string& error);
 
-  // One window event; Escape pauses, F11 toggles full screen.
+  // One window event: keys go to the screen's own rules (Escape, Enter, Tab, arrows, ...),
+  // F11 toggles full screen.
   void Handle(const SDL_Event& event);
   // Runs the ticks that `seconds` of real time hold (none while paused).
   void Advance(double seconds);
@@ -37,8 +40,7 @@ class GameScreen {
   void TickOnce();
   void Draw(float seconds, float deltaSeconds);
 
-  bool WantsToQuit() const { return quit_; }
-  bool IsPaused() const { return paused_; }
+  bool WantsToQuit() const { return quit_ || engine_.QuitRequested(); }
   bool IsMinimised() const { return minimised_; }
   const sdl::SceneRenderer::Stats& SceneStats() const { return scene_->LastStats(); }
 
@@ -46,11 +48,11 @@ class GameScreen {
   void ApplyTaps();
   void Tap(glm::vec2 point);
   void Press(UiElement& button);
-  void SetPaused(bool paused);
-  void WireLevelScreen();
+  void Key(std::string_view name);
   CameraView View() const;
 
-  RunSession& session_;
+  Engine& engine_;
+  std::function<void()> tick_;
   sdl::Window& window_;
   Log& log_;
   sdl::GpuAssets assets_;
@@ -60,12 +62,9 @@ class GameScreen {
   MixerAudio audio_;
   sdl::PointerInput pointer_;
   double pending_ = 0.0;
-  bool paused_ = false;
   bool quit_ = false;
   bool minimised_ = false;
-  bool wired_ = false;
   Ref<Node> camera_;
-  Ref<Node> pausePanel_;
 };
 
 }  // namespace cw

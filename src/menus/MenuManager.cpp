@@ -37,7 +37,9 @@ void MenuManager::Start() {
 
   GameController* game = GameController::Instance();
   auto stage = [&](const char* key) { return e.Prefs().GetInt(key, 0); };
-  if (!Has(e, "CompleteTutorial")) {
+  if (OfferInterruptedRun()) {
+    // The run comes first; the guidance waits for the next visit.
+  } else if (!Has(e, "CompleteTutorial")) {
     // First launch: the language first; closing the options offers the tutorial.
     if (!Has(e, "FirstTutorial")) SetShown(optionsPanel, true);
     HideOrShowUI(true, startGameButton);
@@ -362,6 +364,39 @@ void MenuManager::RateButton() {
   GetEngine().GetAnalytics().LogEvent("PressRateButtonInMenu");
   GetEngine().Prefs().SetInt("isRated", 1);
   SetShown(ratePanel, false);
+}
+
+bool MenuManager::OfferInterruptedRun() {
+  InterruptedRun* run = GetEngine().interruptedRun;
+  if (run == nullptr || !run->Waiting()) return false;
+  if (!run->Playable()) {
+    // Another version or other data would play it differently: its energy comes back instead.
+    run->Abandon(true);
+    ChangeEnergyCount(0);
+    ShowDialogPanel("resume_refunded", "Ok");
+    return false;
+  }
+  SetShown(resumePanel, true);
+  return true;
+}
+
+void MenuManager::ContinueRunButton() {
+  AudioManager::PlayButtonClick();
+  InterruptedRun* run = GetEngine().interruptedRun;
+  SetShown(resumePanel, false);
+  if (run == nullptr || !run->Waiting()) return;
+  if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr)
+    play->GetUi()->interactable = false;
+  run->Continue();
+}
+
+void MenuManager::AbandonRunButton() {
+  AudioManager::PlayButtonClick();
+  InterruptedRun* run = GetEngine().interruptedRun;
+  SetShown(resumePanel, false);
+  if (run == nullptr || !run->Waiting()) return;
+  run->Abandon(false);
+  ShowDialogPanel("resume_abandoned", "Ok");
 }
 
 void MenuManager::QuitButton() {

@@ -52,10 +52,12 @@ class MenuManager final : public Behaviour {
   void GetMoreCoinsButton();
   void RateButton();
   void QuitButton();
+  void ContinueRunButton();
+  void AbandonRunButton();
 
   // Panels and elements, set when the menu is laid out.
   Ref<Node> optionsPanel, optionsButton, startGamePanel, startGameButton, shopPanel, shopButton, heroesPanel,
-      heroesButton, dailyBonusPanel, dialogPanel, playTutorialPanel, ratePanel, rateButton, quitPanel;
+      heroesButton, dailyBonusPanel, dialogPanel, playTutorialPanel, ratePanel, rateButton, quitPanel, resumePanel;
   Ref<Node> energyResetTimerPanel, energyText, energyResetTimerText, experiencePanel, energyPanel, coinsPanel;
   Ref<Node> getMoreEnergyButton, getMoreEnergyVideoButton, getMoreCoinsVideoButton;
   Ref<Node> addEnergyText, coinsText, addCoinsText, experienceText, currentLevelText, experienceProgress;
@@ -85,6 +87,8 @@ class MenuManager final : public Behaviour {
   void StopPulse(const Ref<Node>& button);
   void FloatLabel(const Ref<Node>& label, const std::string& text, bool gain);
   void StartRun(int tutorialStage);
+  // An interrupted run is offered before anything else; false when there is none.
+  bool OfferInterruptedRun();
   void ShowRateRequest();
   std::vector<Ref<Node>> pulsing_;
   std::vector<glm::vec2> baseSizes_;

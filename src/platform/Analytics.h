@@ -26,6 +26,8 @@ inline constexpr std::string_view kLevelEnd = "level_end";
 inline constexpr std::string_view kLevelUp = "level_up";
 inline constexpr std::string_view kParamLevel = "level";
 inline constexpr std::string_view kParamCharacter = "character";
+inline constexpr std::string_view kParamSuccess = "success";
+inline constexpr std::string_view kParamScore = "score";
 }  // namespace analytics
 
 class Analytics {

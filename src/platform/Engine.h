@@ -47,6 +47,19 @@ struct SceneLoad {
 // scene load completes; objects created since the last tick get Start; the
 // queued input is applied; every Update runs; then the routines whose wait is
 // over resume in start order; destroyed objects are freed last.
+// A run interrupted by the game's end (killed, crashed, power gone), as the menu offers it.
+class InterruptedRun {
+ public:
+  virtual ~InterruptedRun() = default;
+  virtual bool Waiting() const = 0;
+  // Whether this version and data play it as it was played (else its energy is given back).
+  virtual bool Playable() const = 0;
+  // Plays it again to where it stopped, without drawing, and hands it over.
+  virtual void Continue() = 0;
+  // Forgets it; `refund` gives back the energy it cost.
+  virtual void Abandon(bool refund) = 0;
+};
+
 class Engine {
  public:
   static constexpr double kTickSeconds = 1.0 / 60.0;
@@ -130,6 +143,12 @@ class Engine {
   std::uint64_t lastRunSeed = 0;
   // Told when a level scene is about to be built, before anything of it draws or reads the run.
   std::function<void()> onRunStart;
+  // Told when a run has ended (its end screen stored what it earned) or was left; called inside
+  // the batch of writes that stores the rewards.
+  std::function<void()> onRunEnded;
+  // A run that was in progress when the game was last killed, offered by the menu; null when
+  // nothing keeps journals (tests, tools).
+  class InterruptedRun* interruptedRun = nullptr;
 
   // The button the keyboard's Tab moved to; Enter presses it. Drawn with a ring.
   Ref<Node> focus;

@@ -32,6 +32,10 @@ class Preferences {
   virtual void DeleteAll() = 0;
   // Writes are already committed; kept because callers of the store expect it.
   virtual void Save() {}
+  // Writes between these two reach the disk together or not at all (batches nest: the outermost
+  // end commits), so what a player pays and what it pays for are never stored apart.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
 
  protected:
   // Every implementation calls it on each write.
@@ -39,6 +43,18 @@ class Preferences {
 
  private:
   std::uint64_t revision_;
+};
+
+// One batch of writes for the scope of the object.
+class PreferencesBatch {
+ public:
+  explicit PreferencesBatch(Preferences& prefs) : prefs_(prefs) { prefs_.BeginBatch(); }
+  ~PreferencesBatch() { prefs_.EndBatch(); }
+  PreferencesBatch(const PreferencesBatch&) = delete;
+  PreferencesBatch& operator=(const PreferencesBatch&) = delete;
+
+ private:
+  Preferences& prefs_;
 };
 
 using PreferenceValue = std::variant<std::string, int, float>;

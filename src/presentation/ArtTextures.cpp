@@ -1113,6 +1113,44 @@ Image IconClose() {
   return c.ToImage();
 }
 
+// The end screen's marks: a gold star, the dim socket it lands in, a skull for a star missed, a coin.
+Image IconStar() {
+  Canvas c(64, 64);
+  auto star = Polygon(StarPoints({0.5F, 0.53F}, 0.44F, 0.45F));
+  Outlined(c, star, Vertical(Rgb(0xFFF2A0), Rgb(0xE09A18), 0.1F, 0.9F), 0.04F, kInk);
+  c.Paint(Polygon(StarPoints({0.44F, 0.42F}, 0.1F, 0.45F)), Alpha(Rgb(0xFFFCE8), 0.7F));
+  return c.ToImage();
+}
+
+Image IconStarSlot() {
+  Canvas c(64, 64);
+  auto star = Polygon(StarPoints({0.5F, 0.53F}, 0.44F, 0.45F));
+  Outlined(c, star, Alpha(Rgb(0x3A3448), 0.85F), 0.03F, Alpha(Rgb(0x8A7E9A), 0.7F));
+  return c.ToImage();
+}
+
+Image IconSkull() {
+  Canvas c(64, 64);
+  const C4 bone = Rgb(0xE8E2D0);
+  auto head = Union(Circle({0.5F, 0.44F}, 0.27F), RoundBox({0.5F, 0.68F}, {0.16F, 0.12F}, 0.04F));
+  Outlined(c, head, Vertical(bone, Shade(bone, 0.7F), 0.18F, 0.82F), 0.04F, kInk);
+  for (const float s : {-1.0F, 1.0F}) c.Paint(Ellipse({0.5F + s * 0.1F, 0.46F}, {0.075F, 0.085F}), Rgb(0x1A1418));
+  c.Paint(Polygon({{0.5F, 0.55F}, {0.46F, 0.62F}, {0.54F, 0.62F}}), Rgb(0x1A1418));
+  for (const float x : {0.43F, 0.5F, 0.57F}) c.Paint(Segment({x, 0.7F}, {x, 0.78F}, 0.012F), Rgb(0x3A3034));
+  return c.ToImage();
+}
+
+Image IconCoins() {
+  Canvas c(64, 64);
+  const C4 gold = Rgb(0xF0C040);
+  for (const V2 at : {V2(0.36F, 0.6F), V2(0.62F, 0.42F)}) {
+    Outlined(c, Circle(at, 0.24F), Vertical(Rgb(0xFFE890), Shade(gold, 0.8F), at.y - 0.24F, at.y + 0.24F), 0.035F,
+             kInk);
+    c.Paint(Outline(Circle(at, 0.16F), 0.025F), Shade(gold, 0.7F));
+  }
+  return c.ToImage();
+}
+
 Image IconInfo() {
   Canvas c(64, 64);
   c.Paint(Circle({0.5F, 0.5F}, 0.44F), kInk);
@@ -1124,38 +1162,11 @@ Image IconInfo() {
 
 // ---- menu icons ---------------------------------------------------------------------------
 
-// A stack of two gold coins, the profile's currency.
-Image IconCoins() {
-  Canvas c(64, 64);
-  const C4 gold = Rgb(0xF2C23A);
-  for (const V2 at : {V2(0.42F, 0.6F), V2(0.58F, 0.42F)}) {
-    Outlined(c, Circle(at, 0.25F), Dome(gold, at, 0.25F, 0.45F), 0.04F, kInk);
-    c.Paint(Outline(Circle(at, 0.17F), 0.02F), Rgb(0xB0821C));
-  }
-  return c.ToImage();
-}
-
 // A lightning bolt: the energy a run costs.
 Image IconEnergy() {
   Canvas c(64, 64);
   auto bolt = Polygon({{0.58F, 0.08F}, {0.24F, 0.54F}, {0.46F, 0.54F}, {0.38F, 0.92F}, {0.76F, 0.42F}, {0.54F, 0.42F}});
   Outlined(c, bolt, Vertical(Rgb(0xFFF27A), Rgb(0xF0A020), 0.1F, 0.9F), 0.045F, kInk);
-  return c.ToImage();
-}
-
-Image Star(C4 top, C4 bottom) {
-  Canvas c(64, 64);
-  Outlined(c, Polygon(StarPoints({0.5F, 0.52F}, 0.44F, 0.2F)), Vertical(top, bottom, 0.1F, 0.9F), 0.04F, kInk);
-  return c.ToImage();
-}
-
-// A star not earned: a skull in its place.
-Image IconSkull() {
-  Canvas c(64, 64);
-  auto head = Union(Circle({0.5F, 0.44F}, 0.3F), RoundBox({0.5F, 0.7F}, {0.16F, 0.12F}, 0.04F));
-  Outlined(c, head, Vertical(Rgb(0xF2EEE4), Rgb(0xB8B0A0), 0.15F, 0.85F), 0.04F, kInk);
-  for (const float s : {-1.0F, 1.0F}) c.Paint(Circle({0.5F + s * 0.12F, 0.46F}, 0.08F), kInk);
-  c.Paint(Polygon({{0.5F, 0.56F}, {0.45F, 0.64F}, {0.55F, 0.64F}}), kInk);
   return c.ToImage();
 }
 
@@ -1282,9 +1293,12 @@ std::vector<Entry> MakeEntries() {
       {"icon_pause", IconPause},
       {"icon_close", IconClose},
       {"icon_info", IconInfo},
+      {"icon_star", IconStar},
+      {"icon_star_slot", IconStarSlot},
+      {"icon_star_empty", IconStarSlot},
+      {"icon_skull", IconSkull},
       {"icon_coins", IconCoins},
       {"icon_energy", IconEnergy},
-      {"icon_skull", IconSkull},
       {"icon_lock", IconLock},
       {"icon_gear", IconGear},
       {"icon_plus", IconPlus},
@@ -1293,8 +1307,6 @@ std::vector<Entry> MakeEntries() {
   for (const auto& [name, make] : icons) e.push_back({name, make});
   e.push_back({"icon_chevron_left", [] { return IconChevron(true); }});
   e.push_back({"icon_chevron_right", [] { return IconChevron(false); }});
-  e.push_back({"icon_star", [] { return Star(Rgb(0xFFF0A0), Rgb(0xE8A018)); }});
-  e.push_back({"icon_star_empty", [] { return Star(Rgb(0x6A6660), Rgb(0x3A3834)); }});
   e.push_back({"ui_panel", UiPanel});
   e.push_back({"ui_button", [] { return UiButton(false); }});
   e.push_back({"ui_button_dark", [] { return UiButton(true); }});

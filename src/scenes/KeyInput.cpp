@@ -14,9 +14,8 @@ namespace cw {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kKeys = {"Escape", "Enter", "Space", "Tab",  "Up",
-                                                     "Down",   "Left",  "Right", "W",    "A",
-                                                     "S",      "D",     "Plus",  "Minus", "Back"};
+constexpr std::array<std::string_view, 15> kKeys = {"Escape", "Enter", "Space", "Tab", "Up",   "Down",  "Left", "Right",
+                                                    "W",      "A",     "S",     "D",   "Plus", "Minus", "Back"};
 
 bool IsCard(const Node& node) {
   const UiElement* ui = node.GetUi();

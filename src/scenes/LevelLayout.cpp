@@ -7,14 +7,15 @@
 #include "board/InventoryItemManager.h"
 #include "board/PlayerManager.h"
 #include "core/GameController.h"
-#include "menus/EndScreenManager.h"
 #include "menus/InfoPanelManager.h"
+#include "menus/PausePanelManager.h"
 #include "online/ADsManager.h"
 #include "platform/Ui.h"
 #include "platform/UiQuery.h"
 #include "presentation/AudioManager.h"
 #include "presentation/FixedLabel.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/EndScreenLayout.h"
 #include "scenes/InventoryStripLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiBuild.h"
@@ -338,10 +339,12 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
     if (SceneController* s = SceneController::Instance()) s->SpeedUpButoon(false);
   };
   scene.speedDownButton = speedDown;
-  // The window wires it (and Escape) to the pause screen.
-  Paint(Place(Element(engine, &screen, "PauseButton", UiKind::Button), kTopRight, kTopRight, glm::vec2(-16.0F, -16.0F),
-              glm::vec2(60.0F)),
-        "icon_pause");
+  Node& pauseButton = Paint(Place(Element(engine, &screen, "PauseButton", UiKind::Button), kTopRight, kTopRight,
+                                  glm::vec2(-16.0F, -16.0F), glm::vec2(60.0F)),
+                            "icon_pause");
+
+  // Under the dialog (the end screen's own messages use it) and the hints.
+  BuildEndOfRunPanels(engine, scene, screen);
 
   Node& dialog = Card(engine, screen, "DialogPanel", glm::vec2(560.0F, 250.0F));
   Place(Text(engine, dialog, "DialogText", TextStyle{24.0F, true, 0.7F}), kTop, kTop, glm::vec2(0.0F, -18.0F),
@@ -375,28 +378,29 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   }
   scene.heroInfoPanel = heroInfo;
 
-  // Until the menus bring the results screen and the resurrect offer: a card saying what happened.
-  Node& endScreen = Card(engine, screen, "EndScreenPanel", glm::vec2(620.0F, 220.0F));
-  endScreen.Add<EndScreenManager>();
-  Place(FixedText(engine, endScreen, "Title", kTitleStyle, "end_screen_placeholder"), kCentre, kCentre, glm::vec2(0.0F),
-        glm::vec2(572.0F, 172.0F));
-  scene.EndScreenPanel = endScreen;
-  Node& anotherLife = Card(engine, screen, "AnotherLifePanel", glm::vec2(620.0F, 220.0F));
-  Place(FixedText(engine, anotherLife, "Title", kTitleStyle, "another_life_offer"), kCentre, kCentre, glm::vec2(0.0F),
-        glm::vec2(572.0F, 172.0F));
-  scene.AnotherLifePanel = anotherLife;
-
   BuildHintPanels(engine, scene, screen);
 
-  // The pause screen: the window shows it (PauseButton, Escape) and wires its buttons.
+  // The pause screen, over everything.
   Node& pause = Paint(Fill(Element(engine, &screen, "PausePanel", UiKind::Panel, false)), nullptr, kShade);
+  PausePanelManager& pausing = controller.Add<PausePanelManager>();
+  pausing.pausePanel = pause;
+  scene.pausePanel = pause;
   Node& pauseBox = Card(engine, pause, "PauseBox", glm::vec2(440.0F, 310.0F), true);
   Place(FixedText(engine, pauseBox, "Title", TextStyle{34.0F, true, 0.6F}, "pause_title"), kTop, kTop,
         glm::vec2(0.0F, -18.0F), glm::vec2(392.0F, 56.0F));
-  LabelledButton(engine, pauseBox, "ContinueButton", "pause_continue", kCentre, glm::vec2(0.0F, -18.0F),
-                 glm::vec2(280.0F, 64.0F));
-  LabelledButton(engine, pauseBox, "ExitButton", "pause_exit", kBottom, glm::vec2(0.0F, 22.0F),
-                 glm::vec2(280.0F, 64.0F));
+  Node& resume = LabelledButton(engine, pauseBox, "ContinueButton", "pause_continue", kCentre, glm::vec2(0.0F, -18.0F),
+                                glm::vec2(280.0F, 64.0F));
+  Node& exit = LabelledButton(engine, pauseBox, "ExitButton", "pause_exit", kBottom, glm::vec2(0.0F, 22.0F),
+                              glm::vec2(280.0F, 64.0F));
+  const std::pair<Node*, void (PausePanelManager::*)()> pauseButtons[] = {
+      {&pauseButton, &PausePanelManager::PauseButton},
+      {&resume, &PausePanelManager::ContinueButton},
+      {&exit, &PausePanelManager::ExitButton}};
+  for (const auto& [button, action] : pauseButtons) {
+    button->GetUi()->onClick = [ref = Ref<PausePanelManager>(pausing), handler = action] {
+      if (PausePanelManager* p = ref.Get()) (p->*handler)();
+    };
+  }
 
   Node& treasure = engine.CreateNode("Treasure");
   treasure.AddRenderer(Asset("treasure"), Asset("treasure"));
@@ -418,6 +422,8 @@ void ApplyLevelInput(const InputEvent& event) {
   SceneController* scene = SceneController::Instance();
   if (scene == nullptr) return;
   if (const auto* tap = std::get_if<TapCell>(&event)) {
+    // A panel over the board (end screen, resurrect offer, dialog, pause) takes the tap.
+    if (scene->IsBoardCovered()) return;
     TileManager* tile = scene->tilesMatrix.At(tap->z, tap->x);
     if (tile == nullptr) return;
     Node* button = tile->button.Get();

@@ -44,9 +44,8 @@ struct Counter {
 };
 Counter BuildCounter(Engine& e, Node& bar, const char* name, const char* icon, glm::vec2 anchor, glm::vec2 offset,
                      float width) {
-  Node& panel =
-      Paint(Place(Element(e, &bar, name, UiKind::Panel), anchor, anchor, offset, glm::vec2(width, 56.0F)), nullptr,
-            kShade);
+  Node& panel = Paint(Place(Element(e, &bar, name, UiKind::Panel), anchor, anchor, offset, glm::vec2(width, 56.0F)),
+                      nullptr, kShade);
   Paint(Place(Element(e, &panel, "Icon", UiKind::Picture), kLeft, kLeft, glm::vec2(6.0F, 0.0F), glm::vec2(48.0F)),
         icon);
   Node& text = Place(Text(e, panel, "Count", kCounterStyle), kLeft, kLeft, glm::vec2(60.0F, 0.0F),
@@ -85,7 +84,8 @@ void BuildHints(Engine& e, Node& screen, MenuManager& menu) {
   menu.infoPanel = backdrop;
   menu.startInfoPanel = Hint(e, backdrop, "startInfoPanel");
   menu.startGameInfoPanel = Hint(e, backdrop, "startGameInfoPanel");
-  for (int i = 1; i <= 11; ++i) menu.shopInfoPanels.emplace_back(Hint(e, backdrop, "shop" + std::to_string(i) + "InfoPanel"));
+  for (int i = 1; i <= 11; ++i)
+    menu.shopInfoPanels.emplace_back(Hint(e, backdrop, "shop" + std::to_string(i) + "InfoPanel"));
   // The potion received: where it is used, what the shop is for, then off to play.
   if (InfoPanelManager* m = CloserOf(menu.ShopInfoPanel(3))) m->nextInfoPanel = menu.ShopInfoPanel(4);
   if (InfoPanelManager* m = CloserOf(menu.ShopInfoPanel(4))) m->nextInfoPanel = menu.ShopInfoPanel(5);
@@ -162,8 +162,8 @@ void BuildTopBar(Engine& e, Node& screen, MenuManager& menu) {
   Node& badge = Paint(
       Place(Element(e, &level, "LevelBadge", UiKind::Picture), kLeft, kLeft, glm::vec2(4.0F, 0.0F), glm::vec2(52.0F)),
       "icon_turn");
-  menu.currentLevelText =
-      Place(Text(e, badge, "Level", TextStyle{24.0F, false, 0.6F}), kCentre, kCentre, glm::vec2(0.0F), glm::vec2(40.0F));
+  menu.currentLevelText = Place(Text(e, badge, "Level", TextStyle{24.0F, false, 0.6F}), kCentre, kCentre,
+                                glm::vec2(0.0F), glm::vec2(40.0F));
   Paint(Place(Element(e, &level, "ExperienceTrack", UiKind::Picture), kLeft, kLeft, glm::vec2(66.0F, -8.0F),
               glm::vec2(MenuManager::kExperienceBarWidth, 14.0F)),
         "ui_bar", Color{40, 34, 30, 255});
@@ -197,7 +197,8 @@ void BuildTopBar(Engine& e, Node& screen, MenuManager& menu) {
   menu.coinsPanel = *coins.panel;
   menu.coinsText = *coins.text;
   menu.addCoinsText = *coins.change;
-  Node& moreCoins = IconButton(e, *coins.panel, "GetMoreCoinsButton", "icon_plus", kRight, glm::vec2(-4.0F, 0.0F), 44.0F);
+  Node& moreCoins =
+      IconButton(e, *coins.panel, "GetMoreCoinsButton", "icon_plus", kRight, glm::vec2(-4.0F, 0.0F), 44.0F);
   moreCoins.GetUi()->pivot = kRight;
   OnPress(moreCoins, menu, [](MenuManager& m) { m.OpenSuggestRewardPanel("coins"); });
   menu.getMoreCoinsVideoButton =
@@ -210,8 +211,8 @@ void BuildHub(Engine& e, Node& screen, MenuManager& menu) {
         kTop, glm::vec2(0.0F, -110.0F), glm::vec2(900.0F, 110.0F));
   Place(FixedText(e, screen, "GameTagline", TextStyle{22.0F, true, 0.7F, kDim}, "game_tagline"), kTop, kTop,
         glm::vec2(0.0F, -214.0F), glm::vec2(820.0F, 40.0F));
-  Node& play = LabelledButton(e, screen, "PlayButton", "menu_play", kCentre, glm::vec2(0.0F, -40.0F),
-                              glm::vec2(340.0F, 100.0F));
+  Node& play =
+      LabelledButton(e, screen, "PlayButton", "menu_play", kCentre, glm::vec2(0.0F, -40.0F), glm::vec2(340.0F, 100.0F));
   play.FindChild("Label")->GetUi()->fontSize = 38.0F;
   OnPress(play, menu, [](MenuManager& m) { m.PlayButton(); });
   menu.startGameButton = play;
@@ -241,8 +242,8 @@ void BuildHub(Engine& e, Node& screen, MenuManager& menu) {
 }
 
 void BuildPanels(Engine& e, Node& screen, MenuManager& menu) {
-  Node& tutorial = Question(e, screen, "playTutorialPanel", "PlayTutorialButton", "tutorial_play",
-                            "SkipTutorialButton", "tutorial_skip");
+  Node& tutorial = Question(e, screen, "playTutorialPanel", "PlayTutorialButton", "tutorial_play", "SkipTutorialButton",
+                            "tutorial_skip");
   OnPress(*tutorial.FindChild("PlayTutorialButton"), menu, [](MenuManager& m) { m.PlayTutorialButton(); });
   OnPress(*tutorial.FindChild("SkipTutorialButton"), menu, [](MenuManager& m) { m.SkipTutorialButton(); });
   menu.playTutorialPanel = tutorial;
@@ -278,6 +279,12 @@ void BuildPanels(Engine& e, Node& screen, MenuManager& menu) {
     SetShown(shown, false);
   };
   menu.dialogPanel = dialog;
+
+  Node& resume = Question(e, screen, "resumePanel", "ResumeContinueButton", "resume_continue", "ResumeAbandonButton",
+                          "resume_abandon");
+  OnPress(*resume.FindChild("ResumeContinueButton"), menu, [](MenuManager& m) { m.ContinueRunButton(); });
+  OnPress(*resume.FindChild("ResumeAbandonButton"), menu, [](MenuManager& m) { m.AbandonRunButton(); });
+  menu.resumePanel = resume;
 
   Node& quit = Question(e, screen, "quitPanel", "QuitYesButton", "quit_yes", "QuitNoButton", "quit_no");
   quit.FindChild("QuitYesButton")->GetUi()->onClick = [&e] {

@@ -2,8 +2,14 @@
 
 #include "sim/ExpertBot.h"
 #include "sim/NoviceBot.h"
+#include "turns/SceneController.h"
 
 namespace cw {
+
+std::optional<InputEvent> AcknowledgeDialog(const SceneController& scene) {
+  if (!IsShown(scene.dialogPanel)) return std::nullopt;
+  return PressButton{"DialogButton"};
+}
 
 std::unique_ptr<Bot> MakeBot(BotKind kind, std::uint64_t seed) {
   if (kind == BotKind::Novice) return std::make_unique<NoviceBot>(seed);

@@ -25,6 +25,10 @@ enum class BotKind {
   Expert,  // plans where each turn ends against the ghost's reply: how a good player plays
 };
 
+// The press that acknowledges an open message dialog (it keeps taps off the board
+// while shown), to be given before the bot's own input on the same tick.
+std::optional<InputEvent> AcknowledgeDialog(const SceneController& scene);
+
 std::unique_ptr<Bot> MakeBot(BotKind kind, std::uint64_t seed);
 std::optional<BotKind> BotKindFromName(std::string_view name);
 std::string_view BotKindName(BotKind kind);

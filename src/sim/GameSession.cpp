@@ -1,5 +1,6 @@
 #include "sim/GameSession.h"
 
+#include <csignal>
 #include <ctime>
 #include <iomanip>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "platform/UiQuery.h"
 #include "scenes/KeyInput.h"
 #include "scenes/Scenes.h"
+#include "sim/RunJournal.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
 #include "turns/SceneController.h"
@@ -49,7 +51,8 @@ SessionLine LineFromJson(const Json& j) {
   if (!j.is_object()) throw std::runtime_error("not a JSON object");
   SessionLine line;
   const auto tick = j.find("tick");
-  if (tick == j.end() || !tick->is_number_unsigned()) throw std::runtime_error(R"("tick" must be a non-negative integer)");
+  if (tick == j.end() || !tick->is_number_unsigned())
+    throw std::runtime_error(R"("tick" must be a non-negative integer)");
   line.tick = tick->get<std::uint64_t>();
   if (line.tick > kMaxInputTick * 24) throw std::runtime_error("tick " + std::to_string(line.tick) + " is too far");
   int actions = 0;
@@ -57,7 +60,8 @@ SessionLine LineFromJson(const Json& j) {
     if (key == "tick") continue;
     ++actions;
     if (key == "press" || key == "button") {
-      if (!value.is_string() || value.get<std::string>().empty()) throw std::runtime_error(R"("press" must name a button)");
+      if (!value.is_string() || value.get<std::string>().empty())
+        throw std::runtime_error(R"("press" must name a button)");
       line.input = PressButton{value.get<std::string>()};
     } else if (key == "tap") {
       if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() || !value[1].is_number_integer()) {
@@ -66,7 +70,8 @@ SessionLine LineFromJson(const Json& j) {
       line.input = TapCell{value[0].get<int>(), value[1].get<int>()};
     } else if (key == "key") {
       if (!value.is_string() || !IsKeyName(value.get<std::string>())) {
-        throw std::runtime_error(R"("key" must be one of Escape, Back, Enter, Space, Tab, Up, Down, Left, Right, W, A, S, D, Plus, Minus)");
+        throw std::runtime_error(
+            R"("key" must be one of Escape, Back, Enter, Space, Tab, Up, Down, Left, Right, W, A, S, D, Plus, Minus)");
       }
       line.kind = SessionLine::Kind::Key;
       line.key = value.get<std::string>();
@@ -131,19 +136,70 @@ Parsed<std::vector<SessionLine>> ParseSessionScript(std::string_view text) {
   return out;
 }
 
+// The journal's run as the menu offers it.
+class GameSession::Interrupted final : public InterruptedRun {
+ public:
+  Interrupted(GameSession& session, Replay replay) : session_(session), replay_(std::move(replay)) {}
+  bool Waiting() const override { return waiting_; }
+  bool Playable() const override {
+    return replay_.header.version == CW_VERSION && replay_.header.dataHash == session_.config_.runDataHash;
+  }
+  void Continue() override {
+    if (!waiting_) return;
+    waiting_ = false;
+    session_.ContinueRun(replay_);
+  }
+  void Abandon(bool refund) override {
+    if (!waiting_) return;
+    waiting_ = false;
+    Engine& e = *session_.engine_;
+    PreferencesBatch batch(e.Prefs());
+    if (refund) {
+      if (GameController* game = e.GetInstance<GameController>()) game->EnergyCharge(replay_.header.level.energyCost);
+    }
+    session_.journal_->Discard();
+  }
+
+ private:
+  GameSession& session_;
+  Replay replay_;
+  bool waiting_ = true;
+};
+
 GameSession::GameSession(const GameConfig& config, MapPreferences& profile, const Options& options)
     : engine_(std::make_unique<Engine>(options.seed)), profile_(profile), config_(config), options_(options) {
   Engine& e = *engine_;
   e.SetPrefs(&profile_);
-  e.isDrawn = false;
+  e.isDrawn = options.drawn;
   e.log.SetStderrLevel(LogLevel::Error);
   e.log.SetCapture(false);
   e.DefaultClock().Set(*ParseUtc(kSessionEpoch));
-  e.runSeedSource = [state = options.seed]() mutable { return SplitMix(state); };
-  e.onRunStart = [this] { lastRun_ = HeaderOfRunStarting(); };
+  if (options.clock != nullptr) e.SetClock(options.clock);
+  e.runSeedSource = [this, state = options.seed]() mutable {
+    if (resumeSeed_) return *std::exchange(resumeSeed_, std::nullopt);
+    return SplitMix(state);
+  };
+  e.onRunStart = [this] {
+    lastRun_ = HeaderOfRunStarting();
+    if (journal_) journal_->Begin(lastRun_->header);
+  };
+  e.onRunEnded = [this] {
+    if (journal_) journal_->End();
+  };
   e.SetInputObserver([this](std::uint64_t tick, const InputEvent& event) {
-    if (runScene_ != nullptr) runInputs_.push_back({tick - runStartTick_, event});
+    if (runScene_ == nullptr) return;
+    runInputs_.push_back({tick - runStartTick_, event});
+    if (journal_) journal_->Append(runInputs_.back());
   });
+  if (!options.journalPath.empty()) {
+    journal_ = std::make_unique<RunJournal>(options.journalPath, profile_, e.log);
+    if (auto replay = journal_->Interrupted()) {
+      interrupted_ = std::make_unique<Interrupted>(*this, std::move(*replay));
+      e.interruptedRun = interrupted_.get();
+    } else if (profile_.HasKey(RunJournal::kKey)) {
+      journal_->Discard();  // marked, but nothing to play on
+    }
+  }
   RegisterScenes(e, config);
   e.LoadSceneNow(options.firstScene);
 }
@@ -189,12 +245,48 @@ Replay GameSession::HeaderOfRunStarting() const {
       if (carried) h.items.emplace_back(name);
     }
   }
+  // The whole profile as the run found it: a run continued after a kill starts again from it.
   for (const auto& [key, value] : profile_.Values()) {
-    const bool tutorial = key == "FirstTutorialComplete" || key == "SecondTutorialComplete" ||
-                          key == "CompleteTutorial" || key.ends_with("InfoPanelShown");
-    if (tutorial) h.keys.emplace(key, value);
+    if (key != RunJournal::kKey) h.keys.emplace(key, value);
   }
   return replay;
+}
+
+void GameSession::ContinueRun(const Replay& replay) {
+  Engine& e = *engine_;
+  GameController* game = e.GetInstance<GameController>();
+  if (game == nullptr) return;
+  {
+    // What the run had written (coins picked up, hints seen) goes back to how it found them: it is written again.
+    PreferencesBatch batch(profile_);
+    std::vector<std::string> stale;
+    for (const auto& [key, value] : profile_.Values()) {
+      if (key != RunJournal::kKey && !replay.header.keys.contains(key)) stale.push_back(key);
+    }
+    for (const std::string& key : stale) profile_.DeleteKey(key);
+    for (const auto& [key, value] : replay.header.keys) {
+      if (const auto* text = std::get_if<std::string>(&value)) profile_.SetString(key, *text);
+      if (const auto* number = std::get_if<int>(&value)) profile_.SetInt(key, *number);
+      if (const auto* real = std::get_if<float>(&value)) profile_.SetFloat(key, *real);
+    }
+  }
+  const LevelParameters& l = replay.header.level;
+  game->SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount,
+                     l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount,
+                     l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss,
+                     l.experienceOnWin);
+  game->currentPlayerClass = replay.header.hero;
+  const auto carried = [&](const char* item) {
+    return std::find(replay.header.items.begin(), replay.header.items.end(), item) != replay.header.items.end();
+  };
+  game->startWithBonus1 = carried("potion");
+  game->startWithBonus2 = carried("antidote");
+  game->startWithBonus3 = carried("scroll");
+  game->startWithBonus4 = carried("torch");
+  resumeSeed_ = replay.header.seed;
+  resumeInputs_ = replay.inputs;
+  resuming_ = true;
+  game->OpenSelectedLevel(0.1, "FirstScene");
 }
 
 void GameSession::Schedule(SessionLine line) { lines_.push_back(std::move(line)); }
@@ -231,28 +323,64 @@ void GameSession::FollowRun() {
     runScene_ = scene;
     runInputs_.clear();
     runStartTick_ = e.TickCount();
+    if (scene != nullptr) lastRunStartTick_ = runStartTick_;
     if (scene != nullptr) {
       bot_ = MakeBot(options_.bot, e.lastRunSeed);
-      if (botPlaying_) e.QueueInput(PressButton{"speedUp"});
+      if (resuming_) {
+        resuming_ = false;
+        fastForward_.clear();
+        for (const ScriptedInput& input : resumeInputs_)
+          fastForward_.push_back({runStartTick_ + input.tick, input.event});
+        fastForwardNext_ = 0;
+      } else if (botPlaying_) {
+        e.QueueInput(PressButton{"speedUp"});
+      }
     }
   }
+  if (scene != nullptr && journal_) {
+    // A turn handed to the ghost is where the journal is made durable.
+    if (lastState_ == GameState::PlayersTurn && scene->currentState != GameState::PlayersTurn) journal_->Sync();
+    lastState_ = scene->currentState;
+  }
+  const bool replaying = fastForwardNext_ < fastForward_.size();
   if (scene != nullptr && lastRun_) lastRun_->inputs = runInputs_;
   if (!botPlaying_ || scene == nullptr) return;
   if (RunSession::IsOver(scene)) {
     botPlaying_ = false;  // the run is played out: what comes after is the player's
     return;
   }
+  // While the journal plays the run again, the bot only watches, as it did then.
   if (auto ack = Acknowledgement(*scene)) {
-    e.QueueInput(*ack);
+    if (!replaying) e.QueueInput(*ack);
   } else if (auto input = bot_->Decide(*scene)) {
-    e.QueueInput(*input);
+    if (!replaying) e.QueueInput(*input);
   }
 }
 
 void GameSession::Tick() {
   ApplyDue();
   FollowRun();
+  if (options_.killAtTick && engine_->TickCount() + 1 >= *options_.killAtTick) std::raise(SIGKILL);
   engine_->Tick();
+  if (fastForwardNext_ < fastForward_.size()) FastForward();
+}
+
+// Plays the journaled inputs as fast as the core runs, drawing nothing, up to where the run stopped.
+void GameSession::FastForward() {
+  Engine& e = *engine_;
+  const bool drawn = e.isDrawn;
+  e.isDrawn = false;
+  while (fastForwardNext_ < fastForward_.size() && !e.QuitRequested()) {
+    const std::uint64_t coming = e.TickCount() + 1;
+    while (fastForwardNext_ < fastForward_.size() && fastForward_[fastForwardNext_].tick <= coming) {
+      e.QueueInput(fastForward_[fastForwardNext_++].event);
+    }
+    FollowRun();
+    e.Tick();
+  }
+  fastForward_.clear();
+  fastForwardNext_ = 0;
+  e.isDrawn = drawn;
 }
 
 void GameSession::Play(std::uint64_t after) {
@@ -281,6 +409,12 @@ std::string GameSession::Report(bool listButtons) {
     std::visit([&](const auto& v) { profile[key] = v; }, profile_.Values().find(key)->second);
   }
   out["profile"] = profile;
+  if (lastRun_) {
+    const SceneController* scene = e.GetInstance<SceneController>();
+    out["lastRun"] = {{"startTick", lastRunStartTick_},
+                      {"inputs", lastRun_->inputs.size()},
+                      {"over", scene == nullptr || RunSession::IsOver(scene)}};
+  }
   if (e.QuitRequested()) out["quit"] = true;
   return out.dump();
 }

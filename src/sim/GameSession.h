@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 #include "sim/Bot.h"
+#include "turns/GameState.h"
 
 namespace cw {
 
@@ -46,6 +47,13 @@ class GameSession {
     std::uint64_t seed = 1;
     BotKind bot = BotKind::Expert;
     std::string firstScene = "Loader";
+    // The window draws and reads the real clock; headless sessions skip the looks and start on a fixed day.
+    bool drawn = false;
+    const TimeSource* clock = nullptr;
+    // Where the run in progress is journaled (beside the profile); empty: no journal.
+    std::string journalPath;
+    // A stand-in for the game being killed: the process ends at this tick, as by SIGKILL.
+    std::optional<std::uint64_t> killAtTick;
   };
   GameSession(const GameConfig& config, MapPreferences& profile, const Options& options);
   ~GameSession();
@@ -65,9 +73,13 @@ class GameSession {
   const std::optional<Replay>& LastRun() const { return lastRun_; }
 
  private:
+  class Interrupted;
+  friend class Interrupted;
   void ApplyDue();
   void FollowRun();
+  void FastForward();
   Replay HeaderOfRunStarting() const;
+  void ContinueRun(const Replay& replay);
   std::unique_ptr<Engine> engine_;
   MapPreferences& profile_;
   const GameConfig& config_;
@@ -80,6 +92,15 @@ class GameSession {
   std::optional<Replay> lastRun_;
   std::vector<ScriptedInput> runInputs_;
   std::uint64_t runStartTick_ = 0;
+  std::uint64_t lastRunStartTick_ = 0;
+  std::unique_ptr<class RunJournal> journal_;
+  std::unique_ptr<Interrupted> interrupted_;
+  std::optional<std::uint64_t> resumeSeed_;
+  std::vector<ScriptedInput> resumeInputs_;  // the journal's, for the run being continued
+  bool resuming_ = false;                    // the continued run's scene is on its way
+  std::vector<ScriptedInput> fastForward_;   // at absolute ticks, applied as the run plays again
+  std::size_t fastForwardNext_ = 0;
+  GameState lastState_{};
 };
 
 }  // namespace cw

@@ -51,6 +51,7 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
     const std::uint64_t coming = session.GetEngine().TickCount() + 1;
     if (coming > 1) {
       if (scene->StepCountForLeaderboard() > kMaxBotSteps || inputs > kMaxBotInputs) break;
+      if (auto ok = AcknowledgeDialog(*scene)) session.Schedule({coming, *ok});
       if (auto input = bot->Decide(*scene)) {
         session.Schedule({coming, *input});
         ++inputs;

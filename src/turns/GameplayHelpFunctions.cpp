@@ -256,6 +256,11 @@ void ShowTutorial(const Ref<Node>& infoPanel, std::string_view key, bool checkSt
   SceneController* scene = Scene();
   if (scene == nullptr) return;
   Preferences& prefs = scene->GetEngine().Prefs();
+  // Once the end screen is up a hint would only cover it; it waits for another run.
+  if (scene->showEndScreen) {
+    if (checkState) scene->CheckState();
+    return;
+  }
   if ((alwaysShowInTutorial && scene->currentLevelID == 0) || !prefs.HasKey(key)) {
     prefs.SetString(key, "true");
     if (Node* panel = infoPanel.Get()) {

@@ -218,7 +218,37 @@ void SceneController::ShowEndScreen() {
                             {"score", static_cast<long long>(totalScore)}});
   if (isSpeedUp) GetEngine().SetTimeScale(1.0F);
   showEndScreen = true;
-  SetShown(EndScreenPanel, true);
+  SettleBoardForEnd();
+  // The end screen lies under no hint: whatever is still open goes.
+  for (const Ref<Node>& panel : shownInfoPanels) SetShown(panel, false);
+  shownInfoPanels.clear();
+  SetShown(backgroundInfoPanel, false);
+  SetShown(heroInfoPanel, false);
+  SetStateText(outcome == RunOutcome::Won ? "game_status_you_win" : "game_status_defeated");
+  // What the end screen grants and the run's end are stored together: a run is rewarded once.
+  PreferencesBatch batch(GetEngine().Prefs());
+  if (Node* panel = EndScreenPanel.Get()) {
+    if (Node* layer = panel->Parent(); layer != nullptr && layer->GetUi() != nullptr) layer->SetActive(true);
+    panel->SetAsLastSibling();  // over the resurrect offer on their shared layer
+    panel->SetActive(true);
+  }
+  if (GetEngine().onRunEnded) GetEngine().onRunEnded();
+}
+
+void SceneController::SettleBoardForEnd() {
+  SetShown(dialogPanel, false);
+  SetShown(skipButton, false);
+  SetShown(speedUpButton, false);
+  SetShown(speedDownButton, false);
+  GH::LightupAllTiles(false);
+  for (PlayerManager* hero : playerManager) {
+    SetShown(hero->backgroundIcon, false);
+    if (TileManager* t = hero->CurrentTile()) t->LightupAdjancedTiles(*t, false);
+  }
+}
+
+bool SceneController::IsBoardCovered() const {
+  return showEndScreen || IsShown(AnotherLifePanel) || IsShown(dialogPanel) || IsShown(pausePanel);
 }
 
 void SceneController::CheckState() {
@@ -248,7 +278,12 @@ void SceneController::CheckState() {
                                     {"offer", "resurrect"},
                                     {"score", static_cast<long long>(totalScore)}});
           GH::ShowTutorial(deathInfoPanel, "deathInfoPanelShown", false, false);
-          SetShown(AnotherLifePanel, true);
+          SettleBoardForEnd();
+          SetStateText("another_life_title");
+          if (Node* offer = AnotherLifePanel.Get()) {
+            if (Node* layer = offer->Parent(); layer != nullptr && layer->GetUi() != nullptr) layer->SetActive(true);
+            offer->SetActive(true);
+          }
           return;
         }
         ShowEndScreen();
@@ -491,7 +526,7 @@ void SceneController::SpeedUpButoon(bool value) {
 
 void SceneController::ShowDialogPanel(std::string_view dialogText, std::string_view buttonText) {
   Node* panel = dialogPanel.Get();
-  if (panel == nullptr) return;
+  if (panel == nullptr || showEndScreen) return;
   panel->SetActive(true);
   GetTranslatedText(panel->FindChild("DialogText"), dialogText);
   GetTranslatedText(panel->FindChild("ButtonText"), buttonText);

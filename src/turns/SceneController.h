@@ -35,6 +35,10 @@ class SceneController final : public Behaviour {
   void EndTurnButton();
   void SpeedUpButoon(bool value);  // the name is spelled so
   void ShowDialogPanel(std::string_view dialogText, std::string_view buttonText);
+  // Opens the end screen once (a second call does nothing); hints still open are closed first.
+  void ShowEndScreen();
+  // Whether a panel over the board (end screen, resurrect offer, dialog, pause) takes the taps now.
+  bool IsBoardCovered() const;
   void ShowHeroInfoPanel();
   Routine TutorialRevive();
   Routine GhostInSecondTutorial();
@@ -67,7 +71,7 @@ class SceneController final : public Behaviour {
   Ref<Node> EndScreenPanel;
   Ref<Node> AnotherLifePanel;
   Ref<Node> skipButton, speedUpButton, speedDownButton;
-  Ref<Node> dialogPanel, heroInfoPanel;
+  Ref<Node> dialogPanel, heroInfoPanel, pausePanel;
   Ref<Node> stateText, stepText;
 
   // One-time hint panels.
@@ -111,7 +115,8 @@ class SceneController final : public Behaviour {
   std::vector<Ref<Node>> shownInfoPanels;
 
  private:
-  void ShowEndScreen();
+  // The run is over for the board: no step arrows, no skip or speed-up, no dialog left open.
+  void SettleBoardForEnd();
   PlayerClass HeroClass() const;
   RoutineHandle turnStart_;  // a turn start waiting for its delay
   // The transparency rays change only when the camera, the hero or a collider does.

@@ -23,6 +23,8 @@ class PointerInput {
   // finger phases) is handed over only once.
   PointerState TakeTickState();
   std::vector<glm::vec2> TakeTaps();
+  // Zoom from the keyboard: as many wheel notches (positive zooms in).
+  void AddWheel(float notches) { state_.wheel += notches * kWheelUnits; }
 
   static constexpr float kTapSlop = 12.0F;    // pixels a tap may wander
   static constexpr float kWheelUnits = 0.5F;  // camera height per wheel notch

@@ -497,4 +497,20 @@ void SqlitePreferences::PersistDeleteAll() {
   }
 }
 
+void SqlitePreferences::BeginBatch() {
+  if (isReadOnly_ || batchDepth_++ > 0) return;
+  if (auto error = Exec(db_, "BEGIN IMMEDIATE")) {
+    log_.Error("Could not start a batch of writes in " + path_ + ": " + error->reason + "; each write is saved alone");
+  }
+}
+
+void SqlitePreferences::EndBatch() {
+  if (isReadOnly_ || batchDepth_ == 0 || --batchDepth_ > 0) return;
+  if (!sqlite3_get_autocommit(db_)) {
+    if (auto error = Exec(db_, "COMMIT")) {
+      log_.Error("Could not save a batch of writes to " + path_ + ": " + error->reason);
+    }
+  }
+}
+
 }  // namespace cw

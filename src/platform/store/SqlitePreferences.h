@@ -48,6 +48,8 @@ class SqlitePreferences final : public MapPreferences {
   const std::string& Path() const { return path_; }
   // Writes change only the values in memory: the file could be read but not written.
   bool IsReadOnly() const { return isReadOnly_; }
+  void BeginBatch() override;
+  void EndBatch() override;
 
  protected:
   void Persist(std::string_view key, const PreferenceValue& value) override;
@@ -64,6 +66,7 @@ class SqlitePreferences final : public MapPreferences {
   sqlite3_stmt* delete_ = nullptr;
   int lockFd_ = -1;
   bool isReadOnly_ = false;
+  int batchDepth_ = 0;
 };
 
 }  // namespace cw

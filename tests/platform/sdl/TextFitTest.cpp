@@ -15,6 +15,8 @@
 
 #include "board/PlayerManager.h"
 #include "core/GameController.h"
+#include "menus/AnotherLifeManager.h"
+#include "menus/EndScreenManager.h"
 #include "platform/Ui.h"
 #include "platform/sdl/TextLayout.h"
 #include "presentation/CsvTable.h"
@@ -147,6 +149,23 @@ TEST_F(TextFitTest, EveryTextOfTheLevelScreenFitsInEveryLanguage) {
                                  &hero.torchBonusText, &hero.poisonStatusText, &hero.clairvoyanceAbilityCounterText}) {
     ASSERT_NE(count->Get(), nullptr);
     written[(*count)->GetUi()].insert({"", kArgument});
+  }
+
+  // The panels that close a run: the keys they fill in, and the widest numbers they write.
+  const EndScreenManager& end = *scene.EndScreenPanel->Get<EndScreenManager>();
+  write(end.endscreenText, {"game_status_you_win", "game_status_defeated"});
+  write(end.scoreText, {"score_winscreen"});
+  write(end.experienceRewardPanelOnWin, {"game_character_exp"});
+  write(end.experienceRewardPanelOnLose, {"game_character_exp"});
+  write(end.leaderboardStateText, {"leaderboard_no_connection"});
+  write(end.leaderboardText, {"mess_tutorial_for_dummies_6", "mess_tutorial_for_dummies_10", "mess_ghost_tutorial_23"});
+  const std::pair<const Ref<Node>*, const char*> numbers[] = {
+      {&end.coinsRewardText, "+9999"},   {&end.addCoins, "+20"},
+      {&end.coinsForRewardText, "9999"}, {&end.levelUpText, "99"},
+      {&end.rewardText, "+9999"},        {&scene.AnotherLifePanel->Get<AnotherLifeManager>()->timer, "5"}};
+  for (const auto& [node, plain] : numbers) {
+    ASSERT_NE(node->Get(), nullptr);
+    written[(*node)->GetUi()].insert({"", plain});
   }
 
   // Every text element under the screen, shown or not, with what it may show.

@@ -1,0 +1,184 @@
+#include "scenes/EndScreenLayout.h"
+
+#include "menus/AnotherLifeManager.h"
+#include "menus/EndScreenManager.h"
+#include "platform/Ui.h"
+#include "scenes/UiBuild.h"
+#include "turns/SceneController.h"
+
+namespace cw {
+
+namespace {
+
+using namespace ui;  // NOLINT(google-build-using-namespace): the layout vocabulary
+
+constexpr Color kGold{255, 214, 110, 255};
+constexpr Color kVictoryBanner{196, 148, 48, 255};
+constexpr Color kDefeatBanner{150, 44, 40, 255};
+constexpr TextStyle kHeadline{40.0F, false, 0.55F};
+constexpr TextStyle kLine{28.0F, false, 0.6F};
+constexpr TextStyle kSmall{20.0F, true, 0.65F, kDim};
+constexpr TextStyle kBigNumber{64.0F, false, 0.5F, kGold};
+
+// A button whose press reaches a behaviour that may be gone by then.
+template <class T>
+void OnClick(Node& button, T& target, void (T::*handler)()) {
+  button.GetUi()->onClick = [ref = Ref<T>(target), handler] {
+    if (T* t = ref.Get()) (t->*handler)();
+  };
+}
+
+void BuildLevelUpCard(Engine& e, EndScreenManager& end, Node& layer) {
+  Node& card = Card(e, layer, "LevelUpPanel", glm::vec2(460.0F, 360.0F));
+  Place(FixedText(e, card, "Title", kTitleStyle, "levelUpPanel_title"), kTop, kTop, glm::vec2(0.0F, -16.0F),
+        glm::vec2(412.0F, 48.0F));
+  Paint(Place(Element(e, &card, "Ring", UiKind::Picture), kTop, kTop, glm::vec2(0.0F, -70.0F), glm::vec2(128.0F)),
+        "icon_turn");
+  end.levelUpText =
+      Place(Text(e, card, "LevelText", kBigNumber), kTop, kTop, glm::vec2(0.0F, -96.0F), glm::vec2(110.0F, 76.0F));
+  end.rewardIcon = Paint(
+      Place(Element(e, &card, "RewardIcon", UiKind::Picture), kTop, kTop, glm::vec2(-56.0F, -210.0F), glm::vec2(48.0F)),
+      "icon_coins");
+  end.rewardText = Place(Text(e, card, "RewardText", TextStyle{32.0F, false, 0.6F, kGold, UiElement::Align::Left}),
+                         kTop, kTop, glm::vec2(40.0F, -210.0F), glm::vec2(140.0F, 48.0F));
+  OnClick(LabelledButton(e, card, "CloseLevelUpButton", "button_close", kBottom, glm::vec2(0.0F, 16.0F),
+                         glm::vec2(220.0F, 60.0F)),
+          end, &EndScreenManager::CloseLevelUpPanel);
+  end.levelUpPanel = card;
+}
+
+void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
+  Node& card = Card(e, layer, "EndScreenPanel", glm::vec2(640.0F, 640.0F));
+  EndScreenManager& end = card.Add<EndScreenManager>();
+  end.dimming = layer;
+
+  // The banner under the headline: gold for a win, red for a defeat.
+  auto banner = [&](const char* name, Color colour) -> Node& {
+    return Paint(Place(Element(e, &card, name, UiKind::Picture, false), kTop, kTop, glm::vec2(0.0F, -14.0F),
+                       glm::vec2(440.0F, 76.0F)),
+                 "ui_button", colour);
+  };
+  end.titleWhenWinPanel = banner("VictoryTitle", kVictoryBanner);
+  end.titleWhenLosePanel = banner("DefeatTitle", kDefeatBanner);
+  end.endscreenText =
+      Place(Text(e, card, "Headline", kHeadline), kTop, kTop, glm::vec2(0.0F, -20.0F), glm::vec2(400.0F, 64.0F));
+
+  // Three sockets; the middle one a little larger and higher.
+  Node& row = Paint(Place(Element(e, &card, "Stars", UiKind::Picture), kTop, kTop, glm::vec2(0.0F, -100.0F),
+                          glm::vec2(360.0F, 120.0F)),
+                    nullptr, kClear);
+  end.stars = row;
+  const struct {
+    const char* name;
+    float x, y, side;
+    Ref<Node>* star;
+    Ref<Node>* skull;
+  } slots[] = {{"Slot1", -118.0F, -14.0F, 92.0F, &end.star1, nullptr},
+               {"Slot2", 0.0F, 0.0F, 112.0F, &end.star2, &end.skull2},
+               {"Slot3", 118.0F, -14.0F, 92.0F, &end.star3, &end.skull3}};
+  for (const auto& s : slots) {
+    Node& socket =
+        Paint(Place(Element(e, &row, s.name, UiKind::Picture), kTop, kTop, glm::vec2(s.x, s.y), glm::vec2(s.side)),
+              "icon_star_slot");
+    *s.star = Paint(Fill(Element(e, &socket, "Star", UiKind::Picture, false)), "icon_star");
+    if (s.skull != nullptr) {
+      *s.skull = Paint(Fill(Element(e, &socket, "Skull", UiKind::Picture, false), glm::vec2(10.0F)), "icon_skull");
+    }
+  }
+
+  end.scoreText =
+      Place(Text(e, card, "ScoreText", kLine), kTop, kTop, glm::vec2(0.0F, -232.0F), glm::vec2(560.0F, 40.0F));
+  // The coins line: the picture left of the amount; "+N" floats beside it as it is counted on.
+  end.coinsRewardImage = Paint(
+      Place(Element(e, &card, "CoinsImage", UiKind::Picture), kTop, kTop, glm::vec2(-70.0F, -278.0F), glm::vec2(48.0F)),
+      "icon_coins");
+  end.coinsRewardText = Place(Text(e, card, "CoinsText", TextStyle{32.0F, false, 0.6F, kGold, UiElement::Align::Left}),
+                              kTop, kTop, glm::vec2(40.0F, -278.0F), glm::vec2(160.0F, 48.0F));
+  end.addCoins = Place(Text(e, card, "AddCoins", TextStyle{26.0F, false, 0.6F, kLight, UiElement::Align::Left}), kTop,
+                       kTop, glm::vec2(170.0F, -270.0F), glm::vec2(100.0F, 36.0F));
+  end.addCoins->SetActive(false);
+  end.experienceRewardPanelOnWin =
+      Place(Text(e, card, "ExperienceText", kLine), kTop, kTop, glm::vec2(0.0F, -334.0F), glm::vec2(560.0F, 40.0F));
+  end.experienceRewardPanelOnLose = Place(Text(e, card, "TutorialExperienceText", kLine), kTop, kTop,
+                                          glm::vec2(0.0F, -334.0F), glm::vec2(560.0F, 40.0F));
+  end.experienceRewardPanelOnLose->SetActive(false);
+
+  // The leaderboard's place: its state line now, the tutorial's message in the tutorial.
+  Node& board = Paint(Place(Element(e, &card, "LeaderboardPanel", UiKind::Panel), kTop, kTop, glm::vec2(0.0F, -386.0F),
+                            glm::vec2(576.0F, 130.0F)),
+                      nullptr, kShade);
+  end.leaderboardPanel = board;
+  end.leaderboardStateText =
+      Place(Text(e, board, "LeaderboardState", kSmall), kCentre, kCentre, glm::vec2(0.0F), glm::vec2(540.0F, 100.0F));
+  end.leaderboardStateText->SetActive(false);
+  end.leaderboardText = Place(Text(e, board, "LeaderboardText", kBodyStyle), kCentre, kCentre, glm::vec2(0.0F),
+                              glm::vec2(548.0F, 116.0F));
+  end.leaderboardText->SetActive(false);
+  end.activityIndicator = Paint(Place(Element(e, &board, "ActivityIndicator", UiKind::Picture, false), kCentre, kCentre,
+                                      glm::vec2(0.0F), glm::vec2(56.0F)),
+                                "icon_turn");
+
+  // Buttons: the video offer with a menu button beside it, or a lone menu button, or Next in the tutorial.
+  Node& video = LabelledButton(e, card, "WatchVideoButton", "button_watch_video", kBottomLeft, glm::vec2(40.0F, 22.0F),
+                               glm::vec2(300.0F, 66.0F));
+  OnClick(video, end, &EndScreenManager::WatchRewardedVideoButton);
+  end.watchRewardedVideoButton = video;
+  end.coinsForRewardText = Place(Text(e, video, "VideoCoins", TextStyle{18.0F, false, 0.6F, kGold}), kTopRight, kCentre,
+                                 glm::vec2(-20.0F, 0.0F), glm::vec2(70.0F, 26.0F));
+  end.watchRewardForMoreGoldText = Place(FixedText(e, card, "WatchForGold", kSmall, "end_watch_for_more_gold"),
+                                         kBottomLeft, kBottomLeft, glm::vec2(40.0F, 92.0F), glm::vec2(300.0F, 30.0F));
+  Node& menuBeside = LabelledButton(e, card, "MenuWhenWinButton", "button_menu", kBottomRight, glm::vec2(-40.0F, 22.0F),
+                                    glm::vec2(220.0F, 66.0F));
+  OnClick(menuBeside, end, &EndScreenManager::MenuWhenWinButton);
+  end.menuWhenWinButton = menuBeside;
+  Node& menuAlone = LabelledButton(e, card, "MenuWhenLoseButton", "button_menu", kBottom, glm::vec2(0.0F, 22.0F),
+                                   glm::vec2(260.0F, 66.0F), false);
+  OnClick(menuAlone, end, &EndScreenManager::MenuWhenWinButton);
+  end.menuWhenLoseButton = menuAlone;
+  Node& next = LabelledButton(e, card, "NextButton", "button_next", kBottom, glm::vec2(0.0F, 22.0F),
+                              glm::vec2(260.0F, 66.0F), false);
+  OnClick(next, end, &EndScreenManager::NextButton);
+  end.nextButton = next;
+  end.loadLevelActivityIndicator = Paint(Place(Element(e, &card, "LoadingIndicator", UiKind::Picture, false),
+                                               kBottomRight, kBottomRight, glm::vec2(-8.0F, 96.0F), glm::vec2(44.0F)),
+                                         "icon_turn");
+
+  scene.EndScreenPanel = card;
+  // On the card itself, so it stays over it.
+  BuildLevelUpCard(e, end, card);
+}
+
+void BuildResurrectOffer(Engine& e, SceneController& scene, Node& layer) {
+  Node& card = Card(e, layer, "AnotherLifePanel", glm::vec2(560.0F, 420.0F));
+  AnotherLifeManager& offer = card.Add<AnotherLifeManager>();
+  offer.dimming = layer;
+  offer.sec = 5;
+  Place(FixedText(e, card, "Title", kTitleStyle, "another_life_title"), kTop, kTop, glm::vec2(0.0F, -16.0F),
+        glm::vec2(512.0F, 48.0F));
+  // Until the rewarded video arrives the offer can only say what comes next.
+  Place(FixedText(e, card, "Body", kBodyStyle, "another_life_no_video"), kTop, kTop, glm::vec2(0.0F, -70.0F),
+        glm::vec2(512.0F, 84.0F));
+  Paint(Place(Element(e, &card, "Ring", UiKind::Picture), kTop, kTop, glm::vec2(0.0F, -160.0F), glm::vec2(120.0F)),
+        "icon_turn");
+  offer.timer =
+      Place(Text(e, card, "Timer", kBigNumber), kTop, kTop, glm::vec2(0.0F, -182.0F), glm::vec2(100.0F, 76.0F));
+  Node& watch = LabelledButton(e, card, "WatchVideo", "button_watch_video", kBottomLeft, glm::vec2(36.0F, 20.0F),
+                               glm::vec2(260.0F, 64.0F), false);
+  OnClick(watch, offer, &AnotherLifeManager::WatchVideo);
+  offer.watchVideoButton = watch;
+  OnClick(
+      LabelledButton(e, card, "CloseButton", "button_close", kBottom, glm::vec2(0.0F, 20.0F), glm::vec2(220.0F, 64.0F)),
+      offer, &AnotherLifeManager::CloseButton);
+  scene.AnotherLifePanel = card;
+}
+
+}  // namespace
+
+void BuildEndOfRunPanels(Engine& engine, SceneController& scene, Node& screen) {
+  // Black and clear until a panel on it dims it; while shown it keeps taps off the board.
+  Node& layer = Paint(Fill(Element(engine, &screen, "EndDimming", UiKind::Picture, false)), nullptr, Color{0, 0, 0, 0});
+  BuildResurrectOffer(engine, scene, layer);
+  BuildEndScreen(engine, scene, layer);
+}
+
+}  // namespace cw

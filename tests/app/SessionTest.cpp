@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Session {
+  int exitCode = -1;
+  bool killed = false;
+  Json report;
+};
+
+// A temporary folder for one test's profiles and scripts.
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("cw-session-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Script(const std::string& name, const std::string& lines) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path) << lines;
+    return path.string();
+  }
+  std::string Profile(const std::string& name) const { return (dir_ / name).string(); }
+
+  static Session Run(const std::string& arguments) {
+    Session s;
+    const std::string command = std::string(CW_CLI_PATH) + " session " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return s;
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+    const int status = pclose(pipe);
+    s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The shell in between reports a child killed by SIGKILL as exit code 128 + 9.
+    s.killed = (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || s.exitCode == 128 + SIGKILL;
+    if (!out.empty()) s.report = Json::parse(out, nullptr, false);
+    return s;
+  }
+
+  fs::path dir_;
+};
+
+// A fresh player goes from the first screen through the tutorial's first run, the bot playing it.
+constexpr const char* kFirstRun =
+    "{\"tick\":200,\"press\":\"OptionsClose\"}\n"
+    "{\"tick\":220,\"press\":\"PlayTutorialButton\"}\n"
+    "{\"tick\":300,\"press\":\"Close\"}\n"
+    "{\"tick\":310,\"bot\":\"play\"}\n"
+    "{\"tick\":320,\"press\":\"PlayButton\"}\n";
+
+TEST_F(SessionTest, AFreshProfileMeetsTheLanguageThenTheTutorialOfferThenItsFirstRun) {
+  const Session offer = Run("--profile " + Profile("a.db") + " --ticks 200 --list-buttons");
+  ASSERT_EQ(offer.exitCode, 0);
+  EXPECT_EQ(offer.report["scene"], "MainMenu");
+  EXPECT_EQ(offer.report["shownPanels"], Json::array({"OptionsPanel"}));
+
+  const Session run = Run("--profile " + Profile("b.db") + " --inputs " + Script("first.txt", kFirstRun));
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report["scene"], "FirstScene");
+  EXPECT_TRUE(run.report["lastRun"]["over"]);
+  EXPECT_EQ(run.report["profile"]["FirstTutorial"], 1);
+}
+
+TEST_F(SessionTest, BadScriptsAreRefusedWithTheirLine) {
+  const Session s = Run("--profile " + Profile("a.db") + " --inputs " +
+                        Script("bad.txt", "{\"tick\":5,\"press\":\"PlayButton\"}\n{\"tick\":2,\"key\":\"Jump\"}\n"));
+  EXPECT_EQ(s.exitCode, 2);
+}
+
+// Killed anywhere in a run, the game offers the run again and, continued, ends with the same
+// profile as a session that was never killed: nothing paid or earned twice, nothing lost.
+TEST_F(SessionTest, ARunKilledAtAnyTickContinuesToTheSameProfile) {
+  const std::string script = Script("first.txt", kFirstRun);
+  const Session whole = Run("--profile " + Profile("whole.db") + " --inputs " + script);
+  ASSERT_EQ(whole.exitCode, 0);
+  const auto start = whole.report["lastRun"]["startTick"].get<int>();
+  const std::string resume = Script("resume.txt",
+                                    "{\"tick\":100,\"bot\":\"play\"}\n"
+                                    "{\"tick\":101,\"press\":\"ResumeContinueButton\"}\n");
+  std::mt19937 pick(7);
+  for (int i = 0; i < 4; ++i) {
+    const int at = start + 2 + static_cast<int>(pick() % 30);
+    const std::string profile = Profile("killed" + std::to_string(i) + ".db");
+    const Session killed =
+        Run("--profile " + profile + " --inputs " + script + " --kill-at-tick " + std::to_string(at));
+    ASSERT_TRUE(killed.killed) << "tick " << at;
+    const Session continued = Run("--profile " + profile + " --inputs " + resume);
+    ASSERT_EQ(continued.exitCode, 0) << "tick " << at;
+    EXPECT_EQ(continued.report["profile"], whole.report["profile"]) << "killed at tick " << at;
+    EXPECT_TRUE(continued.report["lastRun"]["over"]) << "tick " << at;
+  }
+}
+
+}  // namespace
