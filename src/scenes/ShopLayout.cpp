@@ -98,11 +98,11 @@ void BuildEnergyPage(Engine& e, Node& page, ShopPanelManager& shop, const GameCo
     const int bolts = static_cast<int>(i) + 1;
     for (int b = 0; b < bolts; ++b) {
       const float spread = static_cast<float>(b) - static_cast<float>(bolts - 1) / 2.0F;
-      Picture(e, entry, "Bolt" + std::to_string(b), "icon_energy", kTop, glm::vec2(spread * 34.0F, -40.0F - 10.0F * std::abs(spread)),
-              glm::vec2(110.0F - 8.0F * static_cast<float>(bolts)));
+      Picture(e, entry, "Bolt" + std::to_string(b), "icon_energy", kTop, glm::vec2(spread * 36.0F, -56.0F - 10.0F * std::abs(spread)),
+              glm::vec2(130.0F - 8.0F * static_cast<float>(bolts)));
     }
-    Node& title = Place(Text(e, entry, "EnergyText", TextStyle{30.0F, false, 0.6F, kGold}), kTop, kTop,
-                        glm::vec2(0.0F, -190.0F), glm::vec2(180.0F, 48.0F));
+    Node& title = Place(Text(e, entry, "EnergyText", TextStyle{34.0F, false, 0.6F, kGold}), kTop, kTop,
+                        glm::vec2(0.0F, -226.0F), glm::vec2(184.0F, 54.0F));
     const PriceButton buy =
         MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 18.0F), glm::vec2(178.0F, 62.0F));
     ShopItem& item = entry.Add<ShopItem>();
@@ -150,8 +150,9 @@ void BuildBonusPage(Engine& e, Node& page, ShopPanelManager& shop) {
     Node& info = IconButton(e, entry, "Info" + id, "icon_info", kTopRight, glm::vec2(-8.0F, -8.0F), 40.0F);
     Place(FixedText(e, entry, "Name", kEntryTitle, it.nameKey), kTop, kTop, glm::vec2(0.0F, -176.0F),
           glm::vec2(184.0F, 64.0F));
-    Node& locked = Place(Element(e, &entry, "Locked", UiKind::Panel, false), kBottom, kBottom, glm::vec2(0.0F, 92.0F),
-                         glm::vec2(184.0F, 90.0F));
+    Node& locked = Paint(Place(Element(e, &entry, "Locked", UiKind::Panel, false), kBottom, kBottom,
+                               glm::vec2(0.0F, 92.0F), glm::vec2(184.0F, 90.0F)),
+                         nullptr, kClear);
     Picture(e, locked, "Lock", "icon_lock", kTop, glm::vec2(0.0F, 0.0F), glm::vec2(36.0F));
     Node& lockedText = Place(Text(e, locked, "LockedText", TextStyle{18.0F, true, 0.6F, kDim}), kBottom, kBottom,
                              glm::vec2(0.0F), glm::vec2(184.0F, 52.0F));
@@ -171,8 +172,9 @@ void BuildBonusPage(Engine& e, Node& page, ShopPanelManager& shop) {
       if (ShopPanelManager* p = ref.Get()) p->BuyWithGoldButton(id);
     };
     // The tutorial's free item lies over the gold button until it is taken.
-    Node& mask = Place(Element(e, &entry, std::string(it.freeButton) + "Mask", UiKind::Panel, false), kBottom,
-                       kBottom, glm::vec2(0.0F, 8.0F), glm::vec2(192.0F, 150.0F));
+    Node& mask = Paint(Place(Element(e, &entry, std::string(it.freeButton) + "Mask", UiKind::Panel, false), kBottom,
+                             kBottom, glm::vec2(0.0F, 8.0F), glm::vec2(192.0F, 150.0F)),
+                       nullptr, kEntryFace);
     Node& free = Paint(LabelledButton(e, mask, it.freeButton, "shop_free", kBottom, glm::vec2(0.0F, 10.0F),
                                       glm::vec2(178.0F, 62.0F)),
                        "ui_button", kFreeTint);
@@ -204,8 +206,9 @@ ShopPanelManager& BuildShopPanel(Engine& e, Node& screen, MenuManager& menu, con
   shop.buttonClose = close;
 
   const auto page = [&](const char* name) -> Node& {
-    return Place(Element(e, &panel, name, UiKind::Panel, false), kBottom, kBottom, glm::vec2(0.0F, 22.0F),
-                 glm::vec2(860.0F, kEntrySize.y + 24.0F));
+    return Paint(Place(Element(e, &panel, name, UiKind::Panel, false), kBottom, kBottom, glm::vec2(0.0F, 22.0F),
+                       glm::vec2(860.0F, kEntrySize.y + 24.0F)),
+                 nullptr, kClear);
   };
   Node& energy = page("EnergyPanel");
   Node& bonus = page("BonusPanel");
@@ -250,23 +253,25 @@ void BuildHeroesPanel(Engine& e, Node& screen, MenuManager& menu) {
   OnPress(next, heroes, [](ShopPanelManager& p) { p.StepHero(1); });
 
   // The figures: name, steps and defence, what the hero can do.
-  Node& figures = Place(Element(e, &panel, "HeroFigures", UiKind::Panel), kTopLeft, kTopLeft,
-                        glm::vec2(500.0F, -86.0F), glm::vec2(360.0F, 340.0F));
+  Node& figures = Paint(Place(Element(e, &panel, "HeroFigures", UiKind::Panel), kTopLeft, kTopLeft,
+                              glm::vec2(500.0F, -86.0F), glm::vec2(360.0F, 340.0F)),
+                        nullptr, kClear);
   heroes.heroClassText = Place(Text(e, figures, "HeroClass", TextStyle{36.0F, false, 0.6F, kGold, UiElement::Align::Left}),
                                kTopLeft, kTopLeft, glm::vec2(0.0F), glm::vec2(360.0F, 52.0F));
   const auto figure = [&](const char* name, const char* icon, float y) -> Node& {
     Picture(e, figures, std::string(name) + "Icon", icon, kTopLeft, glm::vec2(0.0F, y), glm::vec2(40.0F));
     return Place(Text(e, figures, name, kFigureStyle), kTopLeft, kTopLeft, glm::vec2(52.0F, y), glm::vec2(300.0F, 40.0F));
   };
-  heroes.movementRatingText = figure("MovementRating", "icon_turn", -66.0F);
+  heroes.movementRatingText = figure("MovementRating", "icon_speed_up", -66.0F);
   heroes.damageRatioText = figure("DamageRatio", "icon_block", -114.0F);
   heroes.abilityText =
       Place(Text(e, figures, "Ability", TextStyle{20.0F, true, 0.6F, kDim, UiElement::Align::Left}), kTopLeft,
-            kTopLeft, glm::vec2(0.0F, -170.0F), glm::vec2(360.0F, 170.0F));
+            kTopLeft, glm::vec2(0.0F, -160.0F), glm::vec2(360.0F, 180.0F));
 
   // Entry 0: the shown hero's buy button, or the mark that the hero is already in the party.
-  Node& entry = Place(Element(e, &panel, "HeroEntry", UiKind::Panel), kBottomRight, kBottomRight,
-                      glm::vec2(-40.0F, 30.0F), glm::vec2(360.0F, 84.0F));
+  Node& entry = Paint(Place(Element(e, &panel, "HeroEntry", UiKind::Panel), kBottomRight, kBottomRight,
+                            glm::vec2(-40.0F, 30.0F), glm::vec2(360.0F, 84.0F)),
+                      nullptr, kClear);
   const PriceButton buy = MakePriceButton(e, entry, "BuyHeroButton", kCentre, glm::vec2(0.0F), glm::vec2(300.0F, 72.0F));
   buy.caption->GetUi()->fontSize = 28.0F;
   OnPress(*buy.button, heroes, [](ShopPanelManager& p) { p.BuyWithGoldButton("IAP_Hero_"); });
@@ -276,8 +281,9 @@ void BuildHeroesPanel(Engine& e, Node& screen, MenuManager& menu) {
   Place(FixedText(e, badge, "Text", TextStyle{22.0F, false, 0.6F}, "shop_sale"), kCentre, kCentre, glm::vec2(0.0F),
         glm::vec2(90.0F, 36.0F));
   heroes.saleBadge = badge;
-  Node& owned = Place(Element(e, &entry, "HeroOwned", UiKind::Panel, false), kCentre, kCentre, glm::vec2(0.0F),
-                      glm::vec2(340.0F, 72.0F));
+  Node& owned = Paint(Place(Element(e, &entry, "HeroOwned", UiKind::Panel, false), kCentre, kCentre,
+                            glm::vec2(0.0F), glm::vec2(340.0F, 72.0F)),
+                      nullptr, kShade);
   Picture(e, owned, "Check", "icon_check", kLeft, glm::vec2(10.0F, 0.0F), glm::vec2(52.0F));
   Place(FixedText(e, owned, "Text", TextStyle{26.0F, false, 0.6F, kGain, UiElement::Align::Left}, "shop_owned"), kLeft,
         kLeft, glm::vec2(74.0F, 0.0F), glm::vec2(260.0F, 60.0F));
@@ -292,8 +298,9 @@ void BuildHeroesPanel(Engine& e, Node& screen, MenuManager& menu) {
 
 // The party on the hub: a slot per hero, its portrait once the hero is owned.
 void BuildHeroFigures(Engine& e, Node& screen) {
-  Node& strip = Place(Element(e, &screen, "HeroFiguresStrip", UiKind::Panel), kBottom, kBottom,
-                      glm::vec2(0.0F, 22.0F), glm::vec2(6.0F * 64.0F, 60.0F));
+  Node& strip = Paint(Place(Element(e, &screen, "HeroFiguresStrip", UiKind::Panel), kBottom, kBottom,
+                            glm::vec2(0.0F, 22.0F), glm::vec2(6.0F * 64.0F, 60.0F)),
+                      nullptr, kClear);
   HeroesManager& figures = strip.Add<HeroesManager>();
   Ref<Node> HeroesManager::*const fields[] = {&HeroesManager::warrior,   &HeroesManager::mage,
                                                &HeroesManager::ranger,    &HeroesManager::barbarian,

@@ -192,12 +192,13 @@ PurchasingManager::Purchase PurchasingManager::BuyItemWithGold(const std::string
   }
 
   e.log.Info("Purchasing product with gold: " + productId);
-  game->CoinsCount(-price);
-  if (!hero.empty()) product->owned = true;
-  EnableFeaturesForIapItem(productId);
-  if (inHeroesPanel && !hero.empty() && IsFirstHeroDiscountOpen()) {
-    e.Prefs().SetInt(kFirstHeroDiscountKey, 1);
-    e.Prefs().Save();
+  {
+    // The coins, the goods and the spent discount reach the profile together or not at all.
+    const PreferencesBatch batch(e.Prefs());
+    game->CoinsCount(-price);
+    if (!hero.empty()) product->owned = true;
+    EnableFeaturesForIapItem(productId);
+    if (inHeroesPanel && !hero.empty() && IsFirstHeroDiscountOpen()) e.Prefs().SetInt(kFirstHeroDiscountKey, 1);
   }
 
   e.GetAnalytics().LogEvent("Purchased", {{"Item", productId}});

@@ -115,21 +115,24 @@ void ShopPanelManager::GetFreePotion() {
       SetShown(menu->infoPanel, true);
       SetShown(menu->ShopInfoPanel(3), true);
     }
-    // The stage moves on before the item is given, so a second tap finds nothing more to take.
-    e.Prefs().SetInt(item.key, 3);
-    switch (item.kind) {
-      case 2:
-        game->Bonus2Count(1);
-        break;
-      case 3:
-        game->Bonus3Count(1);
-        break;
-      case 4:
-        game->Bonus4Count(1);
-        break;
-      default:
-        game->Bonus1Count(1);
-        break;
+    {
+      // The stage and the item are stored together: the free item is taken exactly once.
+      const PreferencesBatch batch(e.Prefs());
+      e.Prefs().SetInt(item.key, 3);
+      switch (item.kind) {
+        case 2:
+          game->Bonus2Count(1);
+          break;
+        case 3:
+          game->Bonus3Count(1);
+          break;
+        case 4:
+          game->Bonus4Count(1);
+          break;
+        default:
+          game->Bonus1Count(1);
+          break;
+      }
     }
     FloatBonusLabel(item.kind, 1);
     taken = true;
