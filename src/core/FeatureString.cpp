@@ -7,14 +7,15 @@ namespace cw {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kHeroFeatures = {"Hero_Mage", "Hero_Ranger", "Hero_Barbarian",
-                                                           "Hero_Knight", "Hero_Thief"};
+constexpr std::array<std::string_view, 5> kHeroFeatures = {"Hero_Mage", "Hero_Ranger", "Hero_Barbarian", "Hero_Knight",
+                                                           "Hero_Thief"};
 
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find(separator, start);
-    fields.push_back(TrimBlanks(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    fields.push_back(
+        TrimBlanks(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (end == std::string_view::npos) return fields;
     start = end + 1;
   }

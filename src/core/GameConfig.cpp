@@ -1,8 +1,7 @@
 #include "core/GameConfig.h"
 
-#include <cstdlib>
-
 #include <charconv>
+#include <cstdlib>
 #include <set>
 
 #include "core/DataFile.h"

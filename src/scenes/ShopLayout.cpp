@@ -37,8 +37,8 @@ void OnPress(Node& button, ShopPanelManager& panel, F handler) {
   };
 }
 
-Node& Picture(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
-              glm::vec2 offset, glm::vec2 size, bool shown = true) {
+Node& Picture(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor, glm::vec2 offset,
+              glm::vec2 size, bool shown = true) {
   return Paint(Place(Element(e, &parent, name, UiKind::Picture, shown), anchor, anchor, offset, size), sprite);
 }
 
@@ -54,8 +54,7 @@ struct PriceButton {
 };
 PriceButton MakePriceButton(Engine& e, Node& parent, const std::string& name, glm::vec2 anchor, glm::vec2 offset,
                             glm::vec2 size) {
-  Node& button =
-      Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, size), "ui_button");
+  Node& button = Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, size), "ui_button");
   Picture(e, button, "Coin", "icon_coins", kLeft, glm::vec2(12.0F, 0.0F), glm::vec2(size.y - 22.0F));
   Node& caption = Place(Text(e, button, "Label", TextStyle{22.0F, false, 0.55F}), kRight, kRight,
                         glm::vec2(-12.0F, 0.0F), glm::vec2(size.x - size.y - 6.0F, size.y - 12.0F));
@@ -98,7 +97,8 @@ void BuildEnergyPage(Engine& e, Node& page, ShopPanelManager& shop, const GameCo
     const int bolts = static_cast<int>(i) + 1;
     for (int b = 0; b < bolts; ++b) {
       const float spread = static_cast<float>(b) - static_cast<float>(bolts - 1) / 2.0F;
-      Picture(e, entry, "Bolt" + std::to_string(b), "icon_energy", kTop, glm::vec2(spread * 36.0F, -56.0F - 10.0F * std::abs(spread)),
+      Picture(e, entry, "Bolt" + std::to_string(b), "icon_energy", kTop,
+              glm::vec2(spread * 36.0F, -56.0F - 10.0F * std::abs(spread)),
               glm::vec2(130.0F - 8.0F * static_cast<float>(bolts)));
     }
     Node& title = Place(Text(e, entry, "EnergyText", TextStyle{34.0F, false, 0.6F, kGold}), kTop, kTop,
@@ -175,9 +175,9 @@ void BuildBonusPage(Engine& e, Node& page, ShopPanelManager& shop) {
     Node& mask = Paint(Place(Element(e, &entry, std::string(it.freeButton) + "Mask", UiKind::Panel, false), kBottom,
                              kBottom, glm::vec2(0.0F, 8.0F), glm::vec2(192.0F, 150.0F)),
                        nullptr, kEntryFace);
-    Node& free = Paint(LabelledButton(e, mask, it.freeButton, "shop_free", kBottom, glm::vec2(0.0F, 10.0F),
-                                      glm::vec2(178.0F, 62.0F)),
-                       "ui_button", kFreeTint);
+    Node& free = Paint(
+        LabelledButton(e, mask, it.freeButton, "shop_free", kBottom, glm::vec2(0.0F, 10.0F), glm::vec2(178.0F, 62.0F)),
+        "ui_button", kFreeTint);
     OnPress(free, shop, [](ShopPanelManager& p) { p.GetFreePotion(); });
     Picture(e, mask, "Pointer", "tap_hint", kTop, glm::vec2(0.0F, -8.0F), glm::vec2(64.0F));
     shop.*(it.mask) = mask;
@@ -256,23 +256,25 @@ void BuildHeroesPanel(Engine& e, Node& screen, MenuManager& menu) {
   Node& figures = Paint(Place(Element(e, &panel, "HeroFigures", UiKind::Panel), kTopLeft, kTopLeft,
                               glm::vec2(500.0F, -86.0F), glm::vec2(360.0F, 340.0F)),
                         nullptr, kClear);
-  heroes.heroClassText = Place(Text(e, figures, "HeroClass", TextStyle{36.0F, false, 0.6F, kGold, UiElement::Align::Left}),
-                               kTopLeft, kTopLeft, glm::vec2(0.0F), glm::vec2(360.0F, 52.0F));
+  heroes.heroClassText =
+      Place(Text(e, figures, "HeroClass", TextStyle{36.0F, false, 0.6F, kGold, UiElement::Align::Left}), kTopLeft,
+            kTopLeft, glm::vec2(0.0F), glm::vec2(360.0F, 52.0F));
   const auto figure = [&](const char* name, const char* icon, float y) -> Node& {
     Picture(e, figures, std::string(name) + "Icon", icon, kTopLeft, glm::vec2(0.0F, y), glm::vec2(40.0F));
-    return Place(Text(e, figures, name, kFigureStyle), kTopLeft, kTopLeft, glm::vec2(52.0F, y), glm::vec2(300.0F, 40.0F));
+    return Place(Text(e, figures, name, kFigureStyle), kTopLeft, kTopLeft, glm::vec2(52.0F, y),
+                 glm::vec2(300.0F, 40.0F));
   };
   heroes.movementRatingText = figure("MovementRating", "icon_speed_up", -66.0F);
   heroes.damageRatioText = figure("DamageRatio", "icon_block", -114.0F);
-  heroes.abilityText =
-      Place(Text(e, figures, "Ability", TextStyle{20.0F, true, 0.6F, kDim, UiElement::Align::Left}), kTopLeft,
-            kTopLeft, glm::vec2(0.0F, -160.0F), glm::vec2(360.0F, 180.0F));
+  heroes.abilityText = Place(Text(e, figures, "Ability", TextStyle{20.0F, true, 0.6F, kDim, UiElement::Align::Left}),
+                             kTopLeft, kTopLeft, glm::vec2(0.0F, -160.0F), glm::vec2(360.0F, 180.0F));
 
   // Entry 0: the shown hero's buy button, or the mark that the hero is already in the party.
   Node& entry = Paint(Place(Element(e, &panel, "HeroEntry", UiKind::Panel), kBottomRight, kBottomRight,
                             glm::vec2(-40.0F, 30.0F), glm::vec2(360.0F, 84.0F)),
                       nullptr, kClear);
-  const PriceButton buy = MakePriceButton(e, entry, "BuyHeroButton", kCentre, glm::vec2(0.0F), glm::vec2(300.0F, 72.0F));
+  const PriceButton buy =
+      MakePriceButton(e, entry, "BuyHeroButton", kCentre, glm::vec2(0.0F), glm::vec2(300.0F, 72.0F));
   buy.caption->GetUi()->fontSize = 28.0F;
   OnPress(*buy.button, heroes, [](ShopPanelManager& p) { p.BuyWithGoldButton("IAP_Hero_"); });
   Node& badge = Paint(Place(Element(e, buy.button, "SaleBadge", UiKind::Panel, false), kTopRight, kCentre,
@@ -281,8 +283,8 @@ void BuildHeroesPanel(Engine& e, Node& screen, MenuManager& menu) {
   Place(FixedText(e, badge, "Text", TextStyle{22.0F, false, 0.6F}, "shop_sale"), kCentre, kCentre, glm::vec2(0.0F),
         glm::vec2(90.0F, 36.0F));
   heroes.saleBadge = badge;
-  Node& owned = Paint(Place(Element(e, &entry, "HeroOwned", UiKind::Panel, false), kCentre, kCentre,
-                            glm::vec2(0.0F), glm::vec2(340.0F, 72.0F)),
+  Node& owned = Paint(Place(Element(e, &entry, "HeroOwned", UiKind::Panel, false), kCentre, kCentre, glm::vec2(0.0F),
+                            glm::vec2(340.0F, 72.0F)),
                       nullptr, kShade);
   Picture(e, owned, "Check", "icon_check", kLeft, glm::vec2(10.0F, 0.0F), glm::vec2(52.0F));
   Place(FixedText(e, owned, "Text", TextStyle{26.0F, false, 0.6F, kGain, UiElement::Align::Left}, "shop_owned"), kLeft,
@@ -302,9 +304,8 @@ void BuildHeroFigures(Engine& e, Node& screen) {
                             glm::vec2(0.0F, 22.0F), glm::vec2(6.0F * 64.0F, 60.0F)),
                       nullptr, kClear);
   HeroesManager& figures = strip.Add<HeroesManager>();
-  Ref<Node> HeroesManager::*const fields[] = {&HeroesManager::warrior,   &HeroesManager::mage,
-                                               &HeroesManager::ranger,    &HeroesManager::barbarian,
-                                               &HeroesManager::knight,    &HeroesManager::thief};
+  Ref<Node> HeroesManager::*const fields[] = {&HeroesManager::warrior,   &HeroesManager::mage,   &HeroesManager::ranger,
+                                              &HeroesManager::barbarian, &HeroesManager::knight, &HeroesManager::thief};
   const char* const names[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
   for (int i = 0; i < kPlayerClassCount; ++i) {
     Node& slot = Paint(Place(Element(e, &strip, std::string("HeroSlot") + names[i], UiKind::Panel), kLeft, kLeft,
@@ -312,8 +313,9 @@ void BuildHeroFigures(Engine& e, Node& screen) {
                        nullptr, kShade);
     Picture(e, slot, "Lock", "icon_lock", kCentre, glm::vec2(0.0F), glm::vec2(28.0F)).GetUi()->color =
         Color{120, 112, 100, 200};
-    figures.*(fields[i]) = Picture(e, slot, std::string("HeroFigure") + names[i], (std::string("portrait_") + names[i]).c_str(),
-                                   kCentre, glm::vec2(0.0F), glm::vec2(56.0F), false);
+    figures.*(fields[i]) =
+        Picture(e, slot, std::string("HeroFigure") + names[i], (std::string("portrait_") + names[i]).c_str(), kCentre,
+                glm::vec2(0.0F), glm::vec2(56.0F), false);
   }
 }
 

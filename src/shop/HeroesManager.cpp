@@ -19,7 +19,7 @@ Routine HeroesManager::WaitForPurchasing() {
 void HeroesManager::SetHeroActive() {
   const Preferences& prefs = GetEngine().Prefs();
   const std::pair<PlayerClass, const Ref<Node>*> figures[] = {
-      {PlayerClass::Warrior, &warrior}, {PlayerClass::Mage, &mage},     {PlayerClass::Ranger, &ranger},
+      {PlayerClass::Warrior, &warrior},     {PlayerClass::Mage, &mage},     {PlayerClass::Ranger, &ranger},
       {PlayerClass::Barbarian, &barbarian}, {PlayerClass::Knight, &knight}, {PlayerClass::Thief, &thief}};
   for (const auto& [hero, figure] : figures) {
     if (IsHeroOwned(prefs, hero)) SetShown(*figure, true);

@@ -24,11 +24,11 @@ class ShopItem final : public Behaviour {
 
   std::string productID;
   Ref<Node> buyWithGoldButton;
-  Ref<Node> priceText;        // the gold button's caption
-  Ref<Node> bonusCountText;   // item entries: how many are in the bag
-  Ref<Node> titleText;        // energy packs: "{0} energy"
-  Ref<Node> ownedMark;        // shown instead of the gold button once owned
-  Ref<Node> lockedMark;       // shown while the item's tutorial level has no star
+  Ref<Node> priceText;       // the gold button's caption
+  Ref<Node> bonusCountText;  // item entries: how many are in the bag
+  Ref<Node> titleText;       // energy packs: "{0} energy"
+  Ref<Node> ownedMark;       // shown instead of the gold button once owned
+  Ref<Node> lockedMark;      // shown while the item's tutorial level has no star
   Ref<Node> lockedText;
   bool isPurchased = false;
   std::optional<IAPProduct> thisProduct;

@@ -14,7 +14,7 @@ namespace cw {
 
 namespace {
 
-constexpr std::array<const char*, kPlayerClassCount> kHeroNames = {"Warrior", "Mage",   "Ranger",
+constexpr std::array<const char*, kPlayerClassCount> kHeroNames = {"Warrior",   "Mage",   "Ranger",
                                                                    "Barbarian", "Knight", "Thief"};
 constexpr double kLabelSeconds = 1.2;
 
@@ -36,9 +36,10 @@ void ShopPanelManager::OnEnable() {
   if (!isSubscribed_ && heroClassText) {
     isSubscribed_ = true;
     if (LocalizationManager* l10n = LocalizationManager::Instance()) {
-      languageToken_ = l10n->LanguageChanged.Subscribe([self = Ref<ShopPanelManager>(this)](const Behaviour*, const auto&) {
-        if (ShopPanelManager* panel = self.Get()) panel->ChangeText();
-      });
+      languageToken_ =
+          l10n->LanguageChanged.Subscribe([self = Ref<ShopPanelManager>(this)](const Behaviour*, const auto&) {
+            if (ShopPanelManager* panel = self.Get()) panel->ChangeText();
+          });
     }
   }
   // A label left floating when the panel closed would stand still on the next opening.
@@ -86,10 +87,8 @@ void ShopPanelManager::BuyWithGoldButton(std::string itemID) {
     GetEngine().log.Error("Buy with gold: the shop is not open for business");
     return;
   }
-  if (purchasing->BuyItemWithGold(itemID) != PurchasingManager::Purchase::Bought) return;
-  if (MenuManager* menu = MenuManager::Instance(); menu != nullptr && menu->onProfileItemsChanged) {
-    menu->onProfileItemsChanged();
-  }
+  // The grant itself tells the set-up panel of new heroes and items.
+  purchasing->BuyItemWithGold(itemID);
 }
 
 void ShopPanelManager::GetFreePotion() {
