@@ -27,7 +27,10 @@ void Sprite(const Ref<Node>& node, const std::string& sprite) {
 }  // namespace
 
 void ShopPanelManager::Awake() {
-  if (GameController* game = GameController::Instance()) currentHero = game->mage;
+  // A hero chosen before the panel first showed stays the one shown.
+  if (GameController* game = GameController::Instance(); game != nullptr && currentHero.Name().empty()) {
+    currentHero = game->mage;
+  }
   // Only the shop holds the free items of the tutorials.
   if (tutorialPotionMask || tutorialTorchMask || tutorialScrollMask || tutorialAntidoteMask) WantUpdates();
 }
@@ -194,6 +197,7 @@ void ShopPanelManager::ChooseHeroToBuy(const std::string& heroClass) {
   const PlayerClass hero = PlayerClassFromName(heroClass).value_or(PlayerClass::Mage);
   currentHero = game->GetCharacterByPlayerClass(hero);
   currentHeroString = currentHero.Name();
+  wasOpenedBefore = true;  // the first opening shows this hero, not the Mage
   Sprite(heroImage, "portrait_" + currentHero.Name());
   ChangeText();
   AddOrRemoveBadge();

@@ -7,6 +7,7 @@
 #include "core/GameController.h"
 #include "menus/MenuManager.h"
 #include "platform/UiQuery.h"
+#include "presentation/LocalizationManager.h"
 #include "scenes/Scenes.h"
 #include "shop/PurchasingManager.h"
 #include "shop/ShopItem.h"
@@ -157,6 +158,36 @@ TEST_F(ShopTest, TheFirstHeroCostsAQuarterInTheHeroesPanelThenTheFullPrice) {
   Press("BuyHeroButton");
   EXPECT_FALSE(Purchasing().GetHeroFeature(PlayerClass::Ranger));
   EXPECT_EQ(Game().CoinsCount(), 1999);
+}
+
+// The set-up panel opens the heroes panel on its own hero, whichever comes first.
+TEST_F(ShopTest, OpenedOnAHeroTheHeroesPanelShowsThatHeroAndAnUnknownNameShowsTheMage) {
+  OpenMenu(0);
+  Heroes().ChooseHeroToBuy("Knight");
+  SetShown(Menu().heroesPanel, true);
+  world->Tick();
+  EXPECT_EQ(Heroes().heroClassText->GetUi()->key, "Knight");
+  EXPECT_EQ(ArgumentOf(Heroes().damageRatioText), std::to_string(4 - Game().knight.DamageRatio()));
+  EXPECT_EQ(Heroes().shopItemsList[0]->Get<ShopItem>()->productID, "IAP_Hero_Knight");
+  Heroes().ChooseHeroToBuy("Paladin");
+  EXPECT_EQ(Heroes().currentHeroString, "Mage");
+  Heroes().ChooseHeroToBuy("Warrior");  // always in the party, never for sale
+  EXPECT_FALSE(Pressable("BuyHeroButton"));
+  EXPECT_TRUE(Find("HeroOwned").ActiveSelf());
+  EXPECT_FALSE(IsShown(Heroes().saleBadge));
+}
+
+TEST_F(ShopTest, PricesAndHeroFiguresFollowALanguageChange) {
+  OpenMenu(0);
+  Press("HeroesButton");
+  Press("NextHeroInShop");
+  Press("HeroesClose");
+  Press("ShopButton");
+  LocalizationManager::Instance()->ChangeLanguage(Language::german);
+  EXPECT_EQ(Heroes().heroClassText->GetUi()->text, "Waldläufer");
+  // The closed heroes panel follows too, and shows the new words when it opens again.
+  EXPECT_EQ(Heroes().shopItemsList[0]->Get<ShopItem>()->priceText->GetUi()->text, "Für 500 kaufen");
+  EXPECT_EQ(Find("BuyIAP_Energy_5").FindChild("Label")->GetUi()->text, "Für 500 kaufen");
 }
 
 TEST_F(ShopTest, TooFewCoinsChargeNothingAndLeadThroughTheShopBackToTheHeroes) {
