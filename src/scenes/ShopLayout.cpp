@@ -1,5 +1,6 @@
 #include "scenes/ShopLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -55,9 +56,11 @@ struct PriceButton {
 PriceButton MakePriceButton(Engine& e, Node& parent, const std::string& name, glm::vec2 anchor, glm::vec2 offset,
                             glm::vec2 size) {
   Node& button = Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, size), "ui_button");
-  Picture(e, button, "Coin", "icon_coins", kLeft, glm::vec2(12.0F, 0.0F), glm::vec2(size.y - 22.0F));
-  Node& caption = Place(Text(e, button, "Label", TextStyle{22.0F, false, 0.55F}), kRight, kRight,
-                        glm::vec2(-12.0F, 0.0F), glm::vec2(size.x - size.y - 6.0F, size.y - 12.0F));
+  const float coin = std::min(size.y - 26.0F, 44.0F);
+  Picture(e, button, "Coin", "icon_coins", kLeft, glm::vec2(8.0F, 0.0F), glm::vec2(coin));
+  // Room for the longest caption ("Für 3000 kaufen") at a readable size.
+  Node& caption = Place(Text(e, button, "Label", TextStyle{21.0F, false, 0.75F}), kRight, kRight,
+                        glm::vec2(-6.0F, 0.0F), glm::vec2(size.x - coin - 18.0F, size.y - 8.0F));
   return {&button, &caption};
 }
 
@@ -104,7 +107,7 @@ void BuildEnergyPage(Engine& e, Node& page, ShopPanelManager& shop, const GameCo
     Node& title = Place(Text(e, entry, "EnergyText", TextStyle{34.0F, false, 0.6F, kGold}), kTop, kTop,
                         glm::vec2(0.0F, -226.0F), glm::vec2(184.0F, 54.0F));
     const PriceButton buy =
-        MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 18.0F), glm::vec2(178.0F, 62.0F));
+        MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(186.0F, 62.0F));
     ShopItem& item = entry.Add<ShopItem>();
     item.productID = id;
     item.buyWithGoldButton = *buy.button;
@@ -157,7 +160,7 @@ void BuildBonusPage(Engine& e, Node& page, ShopPanelManager& shop) {
     Node& lockedText = Place(Text(e, locked, "LockedText", TextStyle{18.0F, true, 0.6F, kDim}), kBottom, kBottom,
                              glm::vec2(0.0F), glm::vec2(184.0F, 52.0F));
     const PriceButton buy =
-        MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 18.0F), glm::vec2(178.0F, 62.0F));
+        MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(186.0F, 62.0F));
     ShopItem& item = entry.Add<ShopItem>();
     item.productID = id;
     item.buyWithGoldButton = *buy.button;
