@@ -70,7 +70,9 @@ bool PurchasingManager::EnableFeature(const std::string& featureString) {
       }
       break;
     case FeatureGrant::Kind::Bonus:
-      if (menu != nullptr) {
+      // An unknown kind pays out as potions, without a label over the potion.
+      if (const bool named = grant.value.size() == 1 && grant.value[0] == '0' + grant.bonusKind;
+          named && menu != nullptr) {
         if (ShopPanelManager* shop = PanelOf(menu->shopPanel)) shop->FloatBonusLabel(grant.bonusKind, grant.amount);
       }
       AddBonus(*game, grant.bonusKind, grant.amount);

@@ -114,6 +114,10 @@ TEST_F(ShopTest, FeatureStringsGrantWhatTheySayAndBadOnesAreLoggedAndSkipped) {
     EXPECT_TRUE(Lines().Contains(c.log)) << c.feature;
   }
 
+  // Items of a named kind float their count over the shop's entry; potions from an unknown kind do not.
+  EXPECT_EQ(Shop().addBonus[1]->GetUi()->text, "+10");
+  EXPECT_FALSE(Shop().addBonus[0]->ActiveSelf());
+
   EXPECT_FALSE(Purchasing().GetHeroFeature(PlayerClass::Knight));
   Purchasing().EnableFeature("Hero_Knight:Ever");
   EXPECT_TRUE(Purchasing().GetHeroFeature(PlayerClass::Knight));
