@@ -260,7 +260,7 @@ ScriptedInput InputFromJson(const Json& j, int tileCount) {
     throw Fault{"this is a replay's header, not an input: a replay is played with `cryptwake-cli replay FILE`"};
   }
   for (const auto& [key, value] : j.items()) {
-    if (key != "tick" && key != "tap" && key != "button") throw Fault{"unknown key " + Quote(key)};
+    if (key != "tick" && key != "tap" && key != "button" && key != "press") throw Fault{"unknown key " + Quote(key)};
   }
   const Json& tick = Required(j, "tick");
   if (!IsNonNegativeInteger(tick)) throw Fault{R"("tick" must be a non-negative integer, got )" + Dump(tick)};
@@ -271,7 +271,9 @@ ScriptedInput InputFromJson(const Json& j, int tileCount) {
                 " (an hour of game time)"};
   }
   const auto tap = j.find("tap");
-  const auto button = j.find("button");
+  // "press" is the session scripts' word for it.
+  const auto button = j.contains("press") ? j.find("press") : j.find("button");
+  if (j.contains("press") && j.contains("button")) throw Fault{R"(has both "press" and "button")"};
   if (tap != j.end() && button != j.end()) throw Fault{R"(has both "tap" and "button")"};
   if (tap != j.end()) {
     if (!tap->is_array() || tap->size() != 2 || !(*tap)[0].is_number_integer() || !(*tap)[1].is_number_integer()) {
@@ -285,7 +287,11 @@ ScriptedInput InputFromJson(const Json& j, int tileCount) {
   } else if (button != j.end()) {
     if (!button->is_string()) throw Fault{R"("button" must be a string, got )" + Dump(*button)};
     const auto& name = button->get_ref<const std::string&>();
-    if (!Contains(kButtons, name)) throw Fault{"unknown button " + Quote(name)};
+    // The level's own names, or a shown button of the screen by its element name.
+    const bool elementName = !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!Contains(kButtons, name) && !elementName) throw Fault{"unknown button " + Quote(name)};
     input.event = PressButton{name};
   } else {
     throw Fault{R"(needs "tap" or "button")"};

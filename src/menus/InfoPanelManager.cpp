@@ -2,6 +2,7 @@
 
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
+#include "turns/GameplayHelpFunctions.h"
 #include "turns/SceneController.h"
 
 namespace cw {
@@ -29,6 +30,7 @@ void InfoPanelManager::CloseInfoPanel() {
   for (Node* child : backdrop->Children()) {
     if (child->ActiveSelf()) return;  // another hint is still up
   }
+  if (GameplayHelpFunctions::ShowNextQueuedInfoPanel(*scene)) return;
   backdrop->SetActive(false);
 }
 

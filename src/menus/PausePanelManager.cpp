@@ -26,7 +26,12 @@ void PausePanelManager::ExitButton() {
   const long long level = scene != nullptr ? scene->currentLevelID : 0;
   GetEngine().GetAnalytics().LogEvent("MenuButtonPressed", {{std::string(analytics::kParamLevel), level}});
   Preferences& prefs = GetEngine().Prefs();
-  if (!prefs.HasKey(keys::kCompleteTutorial)) prefs.SetString(keys::kCompleteTutorial, "true");
+  {
+    // A run left is over: it is not offered again after a restart.
+    PreferencesBatch batch(prefs);
+    if (!prefs.HasKey(keys::kCompleteTutorial)) prefs.SetString(keys::kCompleteTutorial, "true");
+    if (GetEngine().onRunEnded) GetEngine().onRunEnded();
+  }
   GameController* game = GameController::Instance();
   if (game == nullptr) {
     GetEngine().log.Error("PausePanelManager: no game state to load the menu with");

@@ -1180,11 +1180,18 @@ Image IconLock() {
   return c.ToImage();
 }
 
+// A cog: eight square teeth round a wheel with a hole.
 Image IconGear() {
   Canvas c(64, 64);
-  auto teeth = Polygon(StarPoints({0.5F, 0.5F}, 0.42F, 0.3F));
-  auto gear = Subtract(Union(teeth, Circle({0.5F, 0.5F}, 0.32F)), Circle({0.5F, 0.5F}, 0.12F));
-  Outlined(c, gear, kControl, 0.04F, kInk);
+  std::vector<V2> outline;
+  for (int i = 0; i < 32; ++i) {
+    // Each tooth is a quarter of its period high and half of it wide.
+    const float a = 6.2831853F * (static_cast<float>(i) + 0.5F) / 32.0F;
+    const float r = (i / 2) % 2 == 0 ? 0.44F : 0.33F;
+    outline.emplace_back(0.5F + r * std::cos(a), 0.5F + r * std::sin(a));
+  }
+  auto gear = Subtract(Polygon(outline), Circle({0.5F, 0.5F}, 0.13F));
+  Outlined(c, gear, Vertical(kControl, Shade(kControl, 0.78F), 0.1F, 0.9F), 0.04F, kInk);
   return c.ToImage();
 }
 
@@ -1200,6 +1207,23 @@ Image IconCheck() {
   auto tick = Union(Segment({0.2F, 0.52F}, {0.42F, 0.74F}, 0.08F), Segment({0.42F, 0.74F}, {0.8F, 0.28F}, 0.08F));
   Outlined(c, tick, Rgb(0x7CE05A), 0.04F, kInk);
   return c.ToImage();
+}
+
+// The menu's backdrop: the crypt's flagstones far down in the dark, a glow at the middle.
+Image MenuBackdrop() {
+  Image img = Floor(1, 256);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5F) / static_cast<float>(img.width) - 0.5F;
+      const float dy = (static_cast<float>(y) + 0.5F) / static_cast<float>(img.height) - 0.45F;
+      const float light = 0.34F * (1.0F - Smooth(0.05F, 0.62F, std::sqrt(dx * dx + dy * dy))) + 0.05F;
+      std::uint8_t* p = &img.rgba[static_cast<std::size_t>((y * img.width + x) * 4)];
+      p[0] = static_cast<std::uint8_t>(static_cast<float>(p[0]) * light * 1.05F);
+      p[1] = static_cast<std::uint8_t>(static_cast<float>(p[1]) * light);
+      p[2] = static_cast<std::uint8_t>(static_cast<float>(p[2]) * light * 1.15F);
+    }
+  }
+  return img;
 }
 
 // ---- interface frames ---------------------------------------------------------------
@@ -1308,6 +1332,7 @@ std::vector<Entry> MakeEntries() {
   e.push_back({"icon_chevron_left", [] { return IconChevron(true); }});
   e.push_back({"icon_chevron_right", [] { return IconChevron(false); }});
   e.push_back({"ui_panel", UiPanel});
+  e.push_back({"menu_backdrop", MenuBackdrop});
   e.push_back({"ui_button", [] { return UiButton(false); }});
   e.push_back({"ui_button_dark", [] { return UiButton(true); }});
   e.push_back({"ui_bar", UiBar});

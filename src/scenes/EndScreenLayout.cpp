@@ -127,11 +127,11 @@ void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
                                  glm::vec2(-20.0F, 0.0F), glm::vec2(70.0F, 26.0F));
   end.watchRewardForMoreGoldText = Place(FixedText(e, card, "WatchForGold", kSmall, "end_watch_for_more_gold"),
                                          kBottomLeft, kBottomLeft, glm::vec2(40.0F, 92.0F), glm::vec2(300.0F, 30.0F));
-  Node& menuBeside = LabelledButton(e, card, "MenuWhenWinButton", "button_menu", kBottomRight, glm::vec2(-40.0F, 22.0F),
-                                    glm::vec2(220.0F, 66.0F));
+  Node& menuBeside = LabelledButton(e, card, "MenuBesideVideoButton", "button_menu", kBottomRight,
+                                    glm::vec2(-40.0F, 22.0F), glm::vec2(220.0F, 66.0F));
   OnClick(menuBeside, end, &EndScreenManager::MenuWhenWinButton);
   end.menuWhenWinButton = menuBeside;
-  Node& menuAlone = LabelledButton(e, card, "MenuWhenLoseButton", "button_menu", kBottom, glm::vec2(0.0F, 22.0F),
+  Node& menuAlone = LabelledButton(e, card, "MenuButton", "button_menu", kBottom, glm::vec2(0.0F, 22.0F),
                                    glm::vec2(260.0F, 66.0F), false);
   OnClick(menuAlone, end, &EndScreenManager::MenuWhenWinButton);
   end.menuWhenLoseButton = menuAlone;

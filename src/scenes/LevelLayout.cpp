@@ -17,6 +17,7 @@
 #include "scenes/BoardLayout.h"
 #include "scenes/EndScreenLayout.h"
 #include "scenes/InventoryStripLayout.h"
+#include "scenes/OptionsLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiBuild.h"
 #include "turns/GhostManager.h"
@@ -385,11 +386,20 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   PausePanelManager& pausing = controller.Add<PausePanelManager>();
   pausing.pausePanel = pause;
   scene.pausePanel = pause;
-  Node& pauseBox = Card(engine, pause, "PauseBox", glm::vec2(440.0F, 310.0F), true);
+  Node& pauseBox = Card(engine, pause, "PauseBox", glm::vec2(440.0F, 390.0F), true);
   Place(FixedText(engine, pauseBox, "Title", TextStyle{34.0F, true, 0.6F}, "pause_title"), kTop, kTop,
         glm::vec2(0.0F, -18.0F), glm::vec2(392.0F, 56.0F));
-  Node& resume = LabelledButton(engine, pauseBox, "ContinueButton", "pause_continue", kCentre, glm::vec2(0.0F, -18.0F),
+  Node& resume = LabelledButton(engine, pauseBox, "ContinueButton", "pause_continue", kTop, glm::vec2(0.0F, -92.0F),
                                 glm::vec2(280.0F, 64.0F));
+  resume.GetUi()->pivot = kTop;
+  // The options over the pause screen: the language and the volumes without leaving the run.
+  Node& options = BuildOptionsPanel(engine, pause);
+  Node& optionsButton = LabelledButton(engine, pauseBox, "PauseOptionsButton", "options_title", kCentre,
+                                       glm::vec2(0.0F, -40.0F), glm::vec2(280.0F, 64.0F));
+  optionsButton.GetUi()->onClick = [shown = Ref<Node>(options)] {
+    AudioManager::PlayButtonClick();
+    SetShown(shown, true);
+  };
   Node& exit = LabelledButton(engine, pauseBox, "ExitButton", "pause_exit", kBottom, glm::vec2(0.0F, 22.0F),
                               glm::vec2(280.0F, 64.0F));
   const std::pair<Node*, void (PausePanelManager::*)()> pauseButtons[] = {

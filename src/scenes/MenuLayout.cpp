@@ -7,6 +7,7 @@
 #include "menus/OptionsManager.h"
 #include "platform/UiQuery.h"
 #include "presentation/AudioManager.h"
+#include "scenes/OptionsLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/SetupLayout.h"
 #include "scenes/ShopLayout.h"
@@ -103,55 +104,6 @@ Node& Question(Engine& e, Node& screen, const std::string& name, const std::stri
   Paint(LabelledButton(e, card, noName, noKey, kBottom, glm::vec2(150.0F, 16.0F), glm::vec2(260.0F, 64.0F)),
         "ui_button_dark");
   return card;
-}
-
-void BuildOptionsPanel(Engine& e, Node& screen, MenuManager& menu) {
-  Node& panel = Card(e, screen, "OptionsPanel", glm::vec2(640.0F, 460.0F));
-  Place(FixedText(e, panel, "Title", kTitleStyle, "options_title"), kTop, kTop, glm::vec2(0.0F, -14.0F),
-        glm::vec2(592.0F, 48.0F));
-  constexpr TextStyle kLabel{22.0F, false, 0.6F, kDim, UiElement::Align::Left};
-  const auto row = [&](const char* name, const char* key, float y) {
-    Place(FixedText(e, panel, name, kLabel, key), kTopLeft, kTopLeft, glm::vec2(36.0F, y), glm::vec2(200.0F, 48.0F));
-  };
-  row("LanguageLabel", "options_language", -90.0F);
-  row("SoundLabel", "options_sound", -170.0F);
-  row("MusicLabel", "options_music", -250.0F);
-  Node& previous =
-      IconButton(e, panel, "PreviousLanguage", "icon_chevron_left", kTopLeft, glm::vec2(250.0F, -90.0F), 48.0F);
-  Node& language = Place(Text(e, panel, "LanguageText", TextStyle{24.0F, false, 0.6F}), kTopLeft, kTopLeft,
-                         glm::vec2(306.0F, -90.0F), glm::vec2(220.0F, 48.0F));
-  Node& next = IconButton(e, panel, "NextLanguage", "icon_chevron_right", kTopLeft, glm::vec2(534.0F, -90.0F), 48.0F);
-  const auto slider = [&](const char* name, float y) -> Node& {
-    return Paint(Place(Element(e, &panel, name, UiKind::Slider), kTopLeft, kTopLeft, glm::vec2(250.0F, y - 12.0F),
-                       glm::vec2(330.0F, 24.0F)),
-                 nullptr, Color{236, 186, 72, 255});
-  };
-  Node& sound = slider("SoundSlider", -170.0F);
-  Node& music = slider("MusicSlider", -250.0F);
-  Node& close = IconButton(e, panel, "OptionsClose", "icon_close", kTopRight, glm::vec2(-10.0F, -10.0F), 52.0F);
-  Node& ok = LabelledButton(e, panel, "OkButton", "options_ok", kBottom, glm::vec2(0.0F, 18.0F),
-                            glm::vec2(240.0F, 64.0F), false);
-  panel.SetActive(false);
-  OptionsManager& options = panel.Add<OptionsManager>();
-  options.soundSlider = sound;
-  options.musicSlider = music;
-  options.okButton = ok;
-  options.languageText = language;
-  options.playTutorialPanel = menu.playTutorialPanel;
-  Ref<Node> self(panel);
-  auto manager = [self] { return self ? self->Get<OptionsManager>() : nullptr; };
-  next.GetUi()->onClick = [manager] {
-    if (auto* o = manager()) o->NextLanguageButton();
-  };
-  previous.GetUi()->onClick = [manager] {
-    if (auto* o = manager()) o->PreviousLanguageButton();
-  };
-  for (Node* button : {&close, &ok}) {
-    button->GetUi()->onClick = [manager] {
-      if (auto* o = manager()) o->CloseButton();
-    };
-  }
-  menu.optionsPanel = panel;
 }
 
 void BuildTopBar(Engine& e, Node& screen, MenuManager& menu) {
@@ -308,12 +260,13 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   MenuManager& menu = controller.Add<MenuManager>();
   // Siblings paint in order: the hub first, then the panels over it, the hints and dialogs on top.
   Node& screen = Paint(Fill(Element(engine, nullptr, "MenuScreen", UiKind::Panel)), nullptr, kMenuBackground);
+  Paint(Fill(Element(engine, &screen, "Backdrop", UiKind::Picture)), "menu_backdrop");
   BuildTopBar(engine, screen, menu);
   BuildHub(engine, screen, menu);
   BuildSetupPanel(engine, screen, menu, config);
   BuildShopPanels(engine, screen, menu, config);
   BuildPanels(engine, screen, menu);
-  BuildOptionsPanel(engine, screen, menu);
+  menu.optionsPanel = BuildOptionsPanel(engine, screen, menu.playTutorialPanel);
   BuildHints(engine, screen, menu);
   controller.SetActive(true);
   engine.SetInputHandler(ApplyMenuInput);

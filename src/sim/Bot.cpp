@@ -1,5 +1,7 @@
 #include "sim/Bot.h"
 
+#include <algorithm>
+
 #include "sim/ExpertBot.h"
 #include "sim/NoviceBot.h"
 #include "turns/SceneController.h"
@@ -9,6 +11,25 @@ namespace cw {
 std::optional<InputEvent> AcknowledgeDialog(const SceneController& scene) {
   if (!IsShown(scene.dialogPanel)) return std::nullopt;
   return PressButton{"DialogButton"};
+}
+
+bool HintHoldsTheTurn(const SceneController& scene) {
+  if (IsShown(scene.weaponIsUselessInfoPanel)) return true;
+  const auto& waiting = scene.queuedInfoPanels;
+  return std::find(waiting.begin(), waiting.end(), scene.weaponIsUselessInfoPanel) != waiting.end();
+}
+
+std::optional<InputEvent> CloseTopHint(const SceneController& scene) {
+  for (auto it = scene.shownInfoPanels.rbegin(); it != scene.shownInfoPanels.rend(); ++it) {
+    const Node* panel = it->Get();
+    if (panel == nullptr || !panel->ActiveInHierarchy()) continue;
+    const Node* close = panel->FindChild("Close");
+    if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) {
+      return PressButton{"closeInfoPanel"};
+    }
+    return std::nullopt;  // its close button unlocks after a second
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<Bot> MakeBot(BotKind kind, std::uint64_t seed) {

@@ -30,6 +30,12 @@ enum class BotKind {
 std::optional<InputEvent> AcknowledgeDialog(const SceneController& scene);
 
 std::unique_ptr<Bot> MakeBot(BotKind kind, std::uint64_t seed);
+
+// The hint whose closing hands the turn to the ghost is up or waits behind others: nothing moves
+// until the hints are read and closed.
+bool HintHoldsTheTurn(const SceneController& scene);
+// The press that closes the hint on top, once its button has unlocked.
+std::optional<InputEvent> CloseTopHint(const SceneController& scene);
 std::optional<BotKind> BotKindFromName(std::string_view name);
 std::string_view BotKindName(BotKind kind);
 

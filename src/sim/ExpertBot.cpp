@@ -308,13 +308,7 @@ struct ExpertBot::View {
 };
 
 std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
-  if (IsShown(scene.weaponIsUselessInfoPanel)) {
-    const Node* close = scene.weaponIsUselessInfoPanel->FindChild("Close");
-    if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) {
-      return PressButton{"closeInfoPanel"};
-    }
-    return std::nullopt;  // the hint's close button unlocks after a second
-  }
+  if (HintHoldsTheTurn(scene)) return CloseTopHint(scene);
   const int n = scene.tilesMatrix.Size();
   if (n == 0) return std::nullopt;
   if (n != n_) Reset(n);

@@ -326,6 +326,7 @@ void GameSession::FollowRun() {
     if (scene != nullptr) lastRunStartTick_ = runStartTick_;
     if (scene != nullptr) {
       bot_ = MakeBot(options_.bot, e.lastRunSeed);
+      botOnRun_ = false;
       if (resuming_) {
         resuming_ = false;
         fastForward_.clear();
@@ -346,9 +347,12 @@ void GameSession::FollowRun() {
   if (scene != nullptr && lastRun_) lastRun_->inputs = runInputs_;
   if (!botPlaying_ || scene == nullptr) return;
   if (RunSession::IsOver(scene)) {
-    botPlaying_ = false;  // the run is played out: what comes after is the player's
+    // The run it played is over: what comes after is the player's. (An end screen still up
+    // when the bot is asked in waits for the next run.)
+    if (botOnRun_) botPlaying_ = botOnRun_ = false;
     return;
   }
+  botOnRun_ = true;
   // While the journal plays the run again, the bot only watches, as it did then.
   if (auto ack = Acknowledgement(*scene)) {
     if (!replaying) e.QueueInput(*ack);
@@ -409,6 +413,14 @@ std::string GameSession::Report(bool listButtons) {
     std::visit([&](const auto& v) { profile[key] = v; }, profile_.Values().find(key)->second);
   }
   out["profile"] = profile;
+  if (GameController* game = e.GetInstance<GameController>()) {
+    // The profile's counters as the game reads them (the stored form is encoded).
+    out["counters"] = {{"coins", game->CoinsCount()},          {"energy", game->EnergyCharge()},
+                       {"maxEnergy", game->MaxEnergyCharge()}, {"potions", game->Bonus1Count()},
+                       {"antidotes", game->Bonus2Count()},     {"scrolls", game->Bonus3Count()},
+                       {"torches", game->Bonus4Count()},       {"experience", game->ExperienceAmount()},
+                       {"level", game->CurrentLevel()}};
+  }
   if (lastRun_) {
     const SceneController* scene = e.GetInstance<SceneController>();
     out["lastRun"] = {{"startTick", lastRunStartTick_},

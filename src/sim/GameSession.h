@@ -87,6 +87,7 @@ class GameSession {
   std::vector<SessionLine> lines_;
   std::size_t next_ = 0;
   bool botPlaying_ = false;
+  bool botOnRun_ = false;  // the bot has played the run on screen
   std::unique_ptr<Bot> bot_;
   const SceneController* runScene_ = nullptr;  // the level scene the bot and the recording follow
   std::optional<Replay> lastRun_;

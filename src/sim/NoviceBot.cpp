@@ -26,13 +26,7 @@ bool KnownWall(bool closed, const Ref<WallManager>& piece) {
 }  // namespace
 
 std::optional<InputEvent> NoviceBot::Decide(const SceneController& scene) {
-  if (IsShown(scene.weaponIsUselessInfoPanel)) {
-    const Node* close = scene.weaponIsUselessInfoPanel->FindChild("Close");
-    if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) {
-      return PressButton{"closeInfoPanel"};
-    }
-    return std::nullopt;  // the hint's close button unlocks after a second
-  }
+  if (HintHoldsTheTurn(scene)) return CloseTopHint(scene);
   const TileGrid& grid = scene.tilesMatrix;
   const int n = grid.Size();
   if (n == 0) return std::nullopt;

@@ -265,18 +265,51 @@ void ShowTutorial(const Ref<Node>& infoPanel, std::string_view key, bool checkSt
     prefs.SetString(key, "true");
     if (Node* panel = infoPanel.Get()) {
       Node* backdrop = scene->backgroundInfoPanel.Get();
-      if (backdrop != nullptr && panel->Parent() == backdrop) backdrop->SetActive(true);
-      for (const char* part : {"Title", "Body"}) {
-        if (Node* text = panel->FindChild(part); text != nullptr && text->GetUi() != nullptr) {
-          GetTranslatedText(text, std::string(text->GetUi()->key));
-        }
+      bool another = false;
+      if (backdrop != nullptr && panel->Parent() == backdrop) {
+        for (Node* child : backdrop->Children()) another = another || (child != panel && child->ActiveSelf());
       }
-      panel->SetAsLastSibling();  // the newest hint lies on top, where its close button is pressed
-      panel->SetActive(true);
-      scene->shownInfoPanels.emplace_back(panel);
+      if (another) {
+        // One hint at a time: this one follows when the one up is closed.
+        if (std::find(scene->queuedInfoPanels.begin(), scene->queuedInfoPanels.end(), infoPanel) ==
+            scene->queuedInfoPanels.end()) {
+          scene->queuedInfoPanels.push_back(infoPanel);
+        }
+      } else {
+        ShowInfoPanelNow(*scene, *panel);
+      }
     }
   }
   if (checkState) scene->CheckState();
+}
+
+void ShowInfoPanelNow(SceneController& scene, Node& panel) {
+  Node* backdrop = scene.backgroundInfoPanel.Get();
+  if (backdrop != nullptr && panel.Parent() == backdrop) backdrop->SetActive(true);
+  // Gestures are taught as the player makes them: wheel and right-drag where a mouse is.
+  const bool mouse = scene.GetEngine().pointer.mousePresent && scene.GetEngine().pointer.touches.empty();
+  for (const char* part : {"Title", "Body"}) {
+    if (Node* text = panel.FindChild(part); text != nullptr && text->GetUi() != nullptr) {
+      std::string textKey = text->GetUi()->key;
+      const bool gesture = textKey == "zoomInfoPanel_body" || textKey == "scrollInfoPanel_body";
+      GetTranslatedText(text, mouse && gesture ? textKey + "_mouse" : textKey);
+    }
+  }
+  panel.SetAsLastSibling();  // the newest hint lies on top, where its close button is pressed
+  panel.SetActive(true);
+  scene.shownInfoPanels.emplace_back(panel);
+}
+
+bool ShowNextQueuedInfoPanel(SceneController& scene) {
+  while (!scene.queuedInfoPanels.empty()) {
+    const Ref<Node> next = scene.queuedInfoPanels.front();
+    scene.queuedInfoPanels.erase(scene.queuedInfoPanels.begin());
+    if (Node* panel = next.Get()) {
+      ShowInfoPanelNow(scene, *panel);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace cw::GameplayHelpFunctions

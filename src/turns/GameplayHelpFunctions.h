@@ -36,6 +36,10 @@ void SetCameraZoomAndScroll(bool value);
 
 void ShowDialog(std::string_view text, std::string_view buttonText);
 void ShowTutorial(const Ref<Node>& infoPanel, std::string_view key, bool checkState, bool alwaysShowInTutorial);
+// Shows a hint panel at once, in the current language and on top.
+void ShowInfoPanelNow(SceneController& scene, Node& panel);
+// The hint that waited for the one just closed, if any; false when none waits.
+bool ShowNextQueuedInfoPanel(SceneController& scene);
 
 }  // namespace GameplayHelpFunctions
 

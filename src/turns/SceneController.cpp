@@ -222,6 +222,7 @@ void SceneController::ShowEndScreen() {
   // The end screen lies under no hint: whatever is still open goes.
   for (const Ref<Node>& panel : shownInfoPanels) SetShown(panel, false);
   shownInfoPanels.clear();
+  queuedInfoPanels.clear();
   SetShown(backgroundInfoPanel, false);
   SetShown(heroInfoPanel, false);
   SetStateText(outcome == RunOutcome::Won ? "game_status_you_win" : "game_status_defeated");

@@ -113,6 +113,7 @@ class SceneController final : public Behaviour {
 
   // Hint panels in the order they were shown, for the close button of the topmost.
   std::vector<Ref<Node>> shownInfoPanels;
+  std::vector<Ref<Node>> queuedInfoPanels;  // hints waiting for the one up to be closed
 
  private:
   // The run is over for the board: no step arrows, no skip or speed-up, no dialog left open.

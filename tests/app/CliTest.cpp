@@ -395,7 +395,10 @@ TEST(CliTest, TraceTutorialStagesKeysAndRestamp) {
   std::filesystem::create_directories(dir);
   // Stage 2 from its fixed position: the one step, the ghost's strike that sends the hero home.
   const std::string inputs = (dir / "inputs.jsonl").string();
-  std::ofstream(inputs) << "{\"tick\":2,\"tap\":[1,2]}\n{\"tick\":200,\"button\":\"closeInfoPanel\"}\n";
+  // Hints come one at a time: the one up first, then the one whose closing hands the turn to the ghost.
+  std::ofstream(inputs)
+      << "{\"tick\":2,\"tap\":[1,2]}\n{\"tick\":200,\"button\":\"closeInfoPanel\"}\n"
+         "{\"tick\":270,\"button\":\"closeInfoPanel\"}\n{\"tick\":340,\"button\":\"closeInfoPanel\"}\n";
   const Result played = Cli("play --tutorial-stage 2 --hero Warrior --seed 3 --inputs " + inputs + " --trace");
   ASSERT_EQ(played.exitCode, 0) << played.all;
   std::vector<nlohmann::json> lines;

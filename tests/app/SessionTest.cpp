@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -78,6 +79,68 @@ TEST_F(SessionTest, AFreshProfileMeetsTheLanguageThenTheTutorialOfferThenItsFirs
   EXPECT_EQ(run.report["scene"], "FirstScene");
   EXPECT_TRUE(run.report["lastRun"]["over"]);
   EXPECT_EQ(run.report["profile"]["FirstTutorial"], 1);
+}
+
+// Both ways through the tutorial give what it teaches with: the three stages played (the bot
+// playing each, Next between them) or skipped at the offer.
+TEST_F(SessionTest, TheTutorialPlayedOrSkippedGrantsItsRewardsAndLeadsToThePotionLesson) {
+  const std::string played = std::string(kFirstRun) +
+                             "{\"tick\":1500,\"press\":\"NextButton\"}\n"
+                             "{\"tick\":1510,\"bot\":\"play\"}\n"
+                             "{\"tick\":4000,\"press\":\"NextButton\"}\n"
+                             "{\"tick\":4010,\"bot\":\"play\"}\n"
+                             "{\"tick\":9000,\"press\":\"MenuButton\"}\n";
+  const Session p = Run("--profile " + Profile("played.db") + " --inputs " + Script("played.txt", played));
+  ASSERT_EQ(p.exitCode, 0);
+  EXPECT_EQ(p.report["scene"], "MainMenu");
+  EXPECT_EQ(p.report["profile"]["CompleteTutorial"], "true");
+  EXPECT_EQ(p.report["counters"]["coins"], 100);
+  EXPECT_EQ(p.report["counters"]["experience"], 10 + 10 + 25);
+  EXPECT_EQ(p.report["shownPanels"], Json::array({"shop1InfoPanel"})) << "the free potion is pointed out next";
+
+  const Session s = Run("--profile " + Profile("skipped.db") + " --list-buttons --inputs " +
+                        Script("skipped.txt",
+                               "{\"tick\":200,\"press\":\"OptionsClose\"}\n"
+                               "{\"tick\":220,\"press\":\"SkipTutorialButton\"}\n"));
+  ASSERT_EQ(s.exitCode, 0);
+  EXPECT_EQ(s.report["counters"]["potions"], 1);
+  EXPECT_EQ(s.report["counters"]["coins"], 100);
+  EXPECT_EQ(s.report["counters"]["experience"], 45);
+  EXPECT_EQ(s.report["profile"]["SecondTutorial"], 3) << "no potion lesson after a skip";
+  EXPECT_EQ(s.report["shownPanels"], Json::array());
+  for (const char* button : {"PlayButton", "ShopButton", "HeroesButton", "OptionsButton"}) {
+    EXPECT_NE(std::find(s.report["buttons"].begin(), s.report["buttons"].end(), button), s.report["buttons"].end())
+        << button;
+  }
+}
+
+// Escape closes what is on top; with nothing up it asks before quitting from the menu and
+// pauses a run; Enter presses what Tab moved to.
+TEST_F(SessionTest, EscapeClosesTheTopPanelElseAsksToQuitOrPauses) {
+  const std::string menu =
+      "{\"tick\":200,\"key\":\"Escape\"}\n"  // the first launch's options
+      "{\"tick\":210,\"press\":\"SkipTutorialButton\"}\n"
+      "{\"tick\":220,\"key\":\"Escape\"}\n";
+  const Session asked = Run("--profile " + Profile("a.db") + " --ticks 10 --inputs " + Script("a.txt", menu));
+  ASSERT_EQ(asked.exitCode, 0);
+  EXPECT_EQ(asked.report["shownPanels"], Json::array({"quitPanel"}));
+  const Session stayed = Run("--profile " + Profile("b.db") + " --ticks 10 --inputs " +
+                             Script("b.txt", menu + "{\"tick\":230,\"key\":\"Escape\"}\n"));
+  EXPECT_EQ(stayed.report["shownPanels"], Json::array());
+  const Session quit =
+      Run("--profile " + Profile("c.db") + " --ticks 10 --inputs " +
+          Script("c.txt", menu + "{\"tick\":230,\"key\":\"Tab\"}\n{\"tick\":231,\"key\":\"Enter\"}\n"));
+  EXPECT_EQ(quit.report.value("quit", false), true)
+      << "Tab goes to the question's first button, Quit; Enter presses it";
+
+  const std::string run = std::string(kFirstRun).substr(0, std::string(kFirstRun).find("{\"tick\":310")) +
+                          "{\"tick\":320,\"press\":\"PlayButton\"}\n"
+                          "{\"tick\":700,\"key\":\"Escape\"}\n"   // the run's first hint
+                          "{\"tick\":701,\"key\":\"Escape\"}\n";  // still locked: nothing
+  const Session hint = Run("--profile " + Profile("d.db") + " --ticks 5 --inputs " + Script("d.txt", run));
+  ASSERT_EQ(hint.exitCode, 0);
+  EXPECT_EQ(hint.report["scene"], "FirstScene");
+  EXPECT_EQ(hint.report["shownPanels"].size(), 1U) << "a hint waits while its close button is locked";
 }
 
 TEST_F(SessionTest, BadScriptsAreRefusedWithTheirLine) {

@@ -212,7 +212,7 @@ TEST(RunRecordTest, RejectsMalformedRecordsNamingLineAndFault) {
        "\n" +
            tap,
        "line 11: tick 1 comes before the previous tick 6"},
-      {Kind::kInputs, R"({"tick":1,"button":"jump"})", R"(line 10: unknown button "jump")"},
+      {Kind::kInputs, R"({"tick":1,"button":"jump now"})", R"(line 10: unknown button "jump now")"},
       {Kind::kInputs, R"({"tick":1,"button":3})", R"(line 10: "button" must be a string)"},
       {Kind::kInputs, R"({"tick":1,"tap":[0,0],"button":"skip"})", R"(line 10: has both "tap" and "button")"},
       {Kind::kInputs, R"({"tick":1})", R"(line 10: needs "tap" or "button")"},
@@ -259,7 +259,7 @@ TEST(RunRecordTest, RejectsMalformedRecordsNamingLineAndFault) {
       // Inputs are checked against the header's 4x4 board and report lines of the whole file.
       {Kind::kReplay, "\n" + Header() + "\n" + tap + "\n\n" + R"({"tick":2,"tap":[4,0]})",
        "line 5: tap [4,0] is outside the 4x4 board"},
-      {Kind::kReplay, Header() + "\n" + R"({"tick":2,"button":"pause"})", R"(line 2: unknown button "pause")"},
+      {Kind::kReplay, Header() + "\n" + R"({"tick":2,"button":"pause;"})", R"(line 2: unknown button "pause;")"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -236,7 +236,10 @@ TEST_F(EndOfRunTest, TheResurrectCountdownWaitsForAnOpenHintThenOpensTheDefeat) 
   Hero().MovementRate(2);
   Scene().CheckState();
   ASSERT_TRUE(IsShown(Scene().AnotherLifePanel));
-  ASSERT_TRUE(IsShown(Scene().deathInfoPanel)) << "the fall's hint comes with the offer";
+  const auto& waiting = Scene().queuedInfoPanels;
+  ASSERT_TRUE(IsShown(Scene().deathInfoPanel) ||
+              std::find(waiting.begin(), waiting.end(), Scene().deathInfoPanel) != waiting.end())
+      << "the fall's hint comes with the offer (after the hints already up)";
   const AnotherLifeManager& offer = *Scene().AnotherLifePanel->Get<AnotherLifeManager>();
   EXPECT_FALSE(IsShown(Scene().skipButton));
   RunSeconds(3.0);
@@ -316,7 +319,7 @@ TEST_F(EndOfRunTest, TheEndScreenClosesWhatIsOpenAndTheBoardTakesNoMoreTaps) {
   EXPECT_FALSE(IsShown(Scene().coinsInfoPanel)) << "no hint over the end screen";
   EXPECT_FALSE(Prefs().HasKey("coinsInfoPanelShown")) << "it is kept for a later run";
 
-  Press("MenuWhenLoseButton");  // the lone one: no video offer yet
+  Press("MenuButton");  // the lone one: no video offer yet
   RunSeconds(0.5);
   EXPECT_EQ(session->GetEngine().ActiveSceneName(), "MenuLoader");
 }

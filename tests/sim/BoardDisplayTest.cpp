@@ -61,14 +61,18 @@ TEST_F(BoardDisplayTest, HighlightSkipsKnownWallsAndWarnsOfSeenTraps) {
 TEST_F(BoardDisplayTest, HintsShowOnceUnlessForcedInTheTutorialAndCheckStateRunsEitherWay) {
   Begin(OpenRoom(), PlayerClass::Warrior);
   SceneController& scene = Scene();
+  ASSERT_TRUE(IsShown(scene.tapTileInfoPanel)) << "the run's first hint";
   GameplayHelpFunctions::ShowTutorial(scene.wallInfoPanel, "wallInfoPanelShown", false, false);
-  EXPECT_TRUE(IsShown(scene.wallInfoPanel));
+  EXPECT_FALSE(IsShown(scene.wallInfoPanel)) << "one hint at a time: it waits for the one up";
   EXPECT_TRUE(IsShown(scene.backgroundInfoPanel));
   RunSeconds(1.0);          // past the close button's lock
-  Press("closeInfoPanel");  // the topmost: the wall hint
-  EXPECT_FALSE(IsShown(scene.wallInfoPanel));
-  EXPECT_TRUE(IsShown(scene.tapTileInfoPanel));
-  EXPECT_TRUE(IsShown(scene.backgroundInfoPanel)) << "another hint is still up";
+  Press("closeInfoPanel");  // the start hint
+  EXPECT_FALSE(IsShown(scene.tapTileInfoPanel));
+  EXPECT_TRUE(IsShown(scene.wallInfoPanel)) << "the waiting hint follows";
+  EXPECT_TRUE(IsShown(scene.backgroundInfoPanel));
+  Press("closeInfoPanel");
+  EXPECT_TRUE(IsShown(scene.wallInfoPanel)) << "locked for a second again";
+  RunSeconds(1.0);
   Press("closeInfoPanel");
   EXPECT_FALSE(IsShown(scene.backgroundInfoPanel)) << "the backdrop goes with the last hint";
   GameplayHelpFunctions::ShowTutorial(scene.wallInfoPanel, "wallInfoPanelShown", false, false);

@@ -55,6 +55,23 @@ class RunFixture : public ::testing::Test {
     }
     return done();
   }
+  // Hints come one at a time: until `panel` is up, each other hint is read and closed as it unlocks.
+  bool RunUntilHint(const Ref<Node>& panel, std::uint64_t maxTicks = 60 * 60) {
+    return RunUntil(
+        [&] {
+          if (IsShown(panel)) return true;
+          const auto& shown = Scene().shownInfoPanels;
+          for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            const Node* top = it->Get();
+            if (top == nullptr || !top->ActiveInHierarchy()) continue;
+            const Node* close = top->FindChild("Close");
+            if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) Press("closeInfoPanel");
+            break;
+          }
+          return IsShown(panel);
+        },
+        maxTicks);
+  }
   // Until the hero may tap again (or the run is over).
   bool RunUntilHeroTurn() {
     return RunUntil(

@@ -32,7 +32,7 @@ TEST_F(TutorialTest, SecondStageStartsFromItsFixedPositionAndTheHintHandsTheTurn
   EXPECT_FALSE(IsShown(Tile(0, 1).button));  // behind the new walls: not offered
   EXPECT_TRUE(IsShown(Tile(1, 2).button));
   Tap(1, 2);
-  ASSERT_TRUE(RunUntil([&] { return IsShown(Scene().weaponIsUselessInfoPanel); }));
+  ASSERT_TRUE(RunUntilHint(Scene().weaponIsUselessInfoPanel));
   EXPECT_EQ(Scene().currentState, GameState::Wait);
   Press("closeInfoPanel");
   EXPECT_TRUE(IsShown(Scene().weaponIsUselessInfoPanel)) << "the close button is locked for a second";
@@ -67,7 +67,7 @@ TEST_F(TutorialTest, ThirdStageLairGuardsTheCornerAndADeadHeroComesBackAtOnce) {
   EXPECT_FALSE(Hero().isDead) << "the tutorial revives the hero";
   EXPECT_EQ(Hero().MovementRate(), 4);
   EXPECT_FALSE(Scene().showEndScreen);
-  EXPECT_TRUE(IsShown(Scene().tryAgainInfoPanel));
+  EXPECT_TRUE(RunUntilHint(Scene().tryAgainInfoPanel)) << "after the hints already up";
   EXPECT_EQ(Scene().outcome, RunOutcome::Running) << "the fall is no defeat";
   EXPECT_EQ(session->Result().outcome, "running");
 }
@@ -94,7 +94,7 @@ TEST_F(TutorialTest, SecondStageTeachesTheStrikeAndTheSkipAndEndsInAWin) {
   Begin(level, PlayerClass::Warrior, {}, PreferenceMap{{"FirstTutorialComplete", std::string("true")}});
   // Closes the hints on top of it, then the hint itself, as a player would.
   auto closeHint = [&](const Ref<Node>& panel) {
-    ASSERT_TRUE(RunUntil([&] { return IsShown(panel); }));
+    ASSERT_TRUE(RunUntilHint(panel));
     for (int i = 0; i < 5 && IsShown(panel); ++i) {
       RunSeconds(1.05);  // a close button is locked for a second
       Press("closeInfoPanel");

@@ -151,6 +151,13 @@ TEST_F(TextFitTest, EveryTextOfTheLevelScreenFitsInEveryLanguage) {
     written[(*count)->GetUi()].insert({"", kArgument});
   }
 
+  // The options over the pause screen name the language chosen.
+  if (Node* language = scene.pausePanel->FindInSubtree("LanguageText")) {
+    std::set<std::string> names;
+    for (int i = 0; i < kLanguageCount; ++i) names.insert("language_" + std::string(LanguageName(i)));
+    write(Ref<Node>(*language), names);
+  }
+
   // The panels that close a run: the keys they fill in, and the widest numbers they write.
   const EndScreenManager& end = *scene.EndScreenPanel->Get<EndScreenManager>();
   write(end.endscreenText, {"game_status_you_win", "game_status_defeated"});
