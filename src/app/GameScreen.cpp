@@ -171,6 +171,12 @@ void GameScreen::Tap(glm::vec2 point) {
 }
 
 void GameScreen::ApplyTaps() {
+  // A list under the pointer scrolls by wheel and by drag; a drag is never a tap.
+  const sdl::PointerInput::ListScroll scroll = pointer_.TakeListScroll();
+  const float pixelsPerNotch = 60.0F * static_cast<float>(window_.DrawableSize().y) / 720.0F;
+  if (scroll.wheel != 0.0F || scroll.dragUp != 0.0F) {
+    painter_->ScrollAt(scroll.at, scroll.dragUp - scroll.wheel * pixelsPerNotch);
+  }
   for (const glm::vec2 point : pointer_.TakeTaps()) Tap(point);
 }
 

@@ -1209,6 +1209,87 @@ Image IconCheck() {
   return c.ToImage();
 }
 
+// ---- level card dangers ----------------------------------------------------------------
+
+// Three steel spikes on a plate.
+Image IconPikes() {
+  Canvas c(64, 64);
+  const C4 steel = Rgb(0xC8CCD4);
+  auto plate = RoundBox({0.5F, 0.8F}, {0.38F, 0.07F}, 0.03F);
+  auto spikes = Union(Union(Polygon({{0.14F, 0.76F}, {0.26F, 0.2F}, {0.38F, 0.76F}}),
+                            Polygon({{0.38F, 0.76F}, {0.5F, 0.12F}, {0.62F, 0.76F}})),
+                      Polygon({{0.62F, 0.76F}, {0.74F, 0.2F}, {0.86F, 0.76F}}));
+  c.Paint(Grow(Union(plate, spikes), 0.04F), kInk);
+  c.Paint(spikes, Vertical(C4(1.0F), Shade(steel, 0.7F), 0.12F, 0.76F));
+  c.Paint(plate, Vertical(Rgb(0x6A5A4A), Rgb(0x3A3028), 0.73F, 0.87F));
+  return c.ToImage();
+}
+
+// A spider web: spokes and two rings of thread.
+Image IconWeb() {
+  Canvas c(64, 64);
+  const C4 silk = Rgb(0xEEF0F4);
+  const V2 mid(0.5F, 0.5F);
+  for (int i = 0; i < 8; ++i) {
+    const float a = glm::radians(22.5F + 45.0F * static_cast<float>(i));
+    const V2 tip = mid + V2(std::cos(a), std::sin(a)) * 0.42F;
+    c.Paint(Segment(mid, tip, 0.045F), kInk);
+  }
+  for (const float r : {0.2F, 0.36F}) c.Paint(Outline(Circle(mid, r), 0.045F), kInk);
+  for (int i = 0; i < 8; ++i) {
+    const float a = glm::radians(22.5F + 45.0F * static_cast<float>(i));
+    c.Paint(Segment(mid, mid + V2(std::cos(a), std::sin(a)) * 0.42F, 0.018F), silk);
+  }
+  for (const float r : {0.2F, 0.36F}) c.Paint(Outline(Circle(mid, r), 0.016F), silk);
+  return c.ToImage();
+}
+
+// A violet swirl in a stone ring.
+Image IconPortal() {
+  Canvas c(64, 64);
+  const V2 mid(0.5F, 0.5F);
+  Outlined(c, Circle(mid, 0.4F), Vertical(Rgb(0x8A8090), Rgb(0x4A4450), 0.1F, 0.9F), 0.04F, kInk);
+  c.Paint(Circle(mid, 0.31F), Dome(Rgb(0x7A30D0), mid, 0.31F, 0.5F));
+  for (int i = 0; i < 3; ++i) {
+    const float a = glm::radians(120.0F * static_cast<float>(i));
+    const V2 d(std::cos(a), std::sin(a));
+    const V2 e(std::cos(a + 1.2F), std::sin(a + 1.2F));
+    c.Paint(Segment(mid + d * 0.08F, mid + e * 0.24F, 0.03F), Rgb(0xE0B8FF));
+  }
+  c.Paint(Circle(mid, 0.07F), Rgb(0xF8E8FF));
+  return c.ToImage();
+}
+
+void SmallGhost(Canvas& c, V2 at, float s) {
+  auto sheet =
+      Union(Circle(at + V2(0.0F, -0.08F) * s, 0.3F * s), RoundBox(at + V2(0.0F, 0.12F) * s, V2(0.3F) * s, 0.0F));
+  Outlined(c, sheet, Vertical(Rgb(0xF0F6FF), Rgb(0x98B0E0), at.y - 0.38F * s, at.y + 0.42F * s), 0.04F, kInk);
+  for (const float side : {-1.0F, 1.0F}) {
+    c.Paint(Ellipse(at + V2(side * 0.11F, -0.06F) * s, V2(0.05F, 0.075F) * s), Rgb(0x141A30));
+  }
+}
+
+// The ghost with a red burst: it hits harder.
+Image IconGhostDamage() {
+  Canvas c(64, 64);
+  SmallGhost(c, {0.44F, 0.54F}, 0.95F);
+  auto burst = Polygon(StarPoints({0.74F, 0.28F}, 0.22F, 0.45F));
+  Outlined(c, burst, Vertical(Rgb(0xFF8060), Rgb(0xC01818), 0.06F, 0.5F), 0.035F, kInk);
+  return c.ToImage();
+}
+
+// The ghost with speed lines trailing it: it flies faster.
+Image IconGhostSpeed() {
+  Canvas c(64, 64);
+  for (int i = 0; i < 3; ++i) {
+    const float y = 0.38F + 0.14F * static_cast<float>(i);
+    c.Paint(Segment({0.08F, y}, {0.3F, y}, 0.035F), kInk);
+    c.Paint(Segment({0.08F, y}, {0.3F, y}, 0.018F), Rgb(0x9CC8FF));
+  }
+  SmallGhost(c, {0.6F, 0.52F}, 0.95F);
+  return c.ToImage();
+}
+
 // The menu's backdrop: the crypt's flagstones far down in the dark, a glow at the middle.
 Image MenuBackdrop() {
   Image img = Floor(1, 256);
@@ -1327,6 +1408,11 @@ std::vector<Entry> MakeEntries() {
       {"icon_gear", IconGear},
       {"icon_plus", IconPlus},
       {"icon_check", IconCheck},
+      {"icon_pikes", IconPikes},
+      {"icon_web", IconWeb},
+      {"icon_portal", IconPortal},
+      {"icon_ghost_damage", IconGhostDamage},
+      {"icon_ghost_speed", IconGhostSpeed},
   };
   for (const auto& [name, make] : icons) e.push_back({name, make});
   e.push_back({"icon_chevron_left", [] { return IconChevron(true); }});

@@ -214,7 +214,7 @@ TEST(ArtMeshes, EachHeroLooksDifferent) {
 // ---- textures ---------------------------------------------------------------------
 
 int SizeFor(const std::string& name) {
-  if (name == "fog") return 256;
+  if (name == "fog" || name == "menu_backdrop") return 256;
   if (name.find("_low") != std::string::npos || name.rfind("icon_", 0) == 0 || name.rfind("ui_", 0) == 0) return 64;
   return 128;
 }

@@ -20,7 +20,9 @@ void PointerInput::Handle(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID) return;  // fingers come as finger events
       state_.mousePresent = true;
+      if (leftDown_) listScroll_.dragUp += FromWindow(event.motion.x, event.motion.y).y - state_.position.y;
       state_.position = FromWindow(event.motion.x, event.motion.y);
+      listScroll_.at = state_.position;
       if (leftDown_ && glm::distance(state_.position, leftFrom_) > kTapSlop) leftWandered_ = true;
       return;
     case SDL_MOUSEBUTTONDOWN:
@@ -46,6 +48,8 @@ void PointerInput::Handle(const SDL_Event& event) {
       if (event.button.button == SDL_BUTTON_RIGHT) state_.rightButtonHeld = false;
       return;
     case SDL_MOUSEWHEEL:
+      listScroll_.wheel += event.wheel.preciseY != 0.0F ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
+      listScroll_.at = state_.position;
       state_.wheel += event.wheel.preciseY != 0.0F ? event.wheel.preciseY * kWheelUnits
                                                    : static_cast<float>(event.wheel.y) * kWheelUnits;
       return;
@@ -65,7 +69,12 @@ void PointerInput::Handle(const SDL_Event& event) {
     case SDL_FINGERMOTION: {
       auto it = fingers_.find(event.tfinger.fingerId);
       if (it == fingers_.end()) return;
+      const glm::vec2 was = it->second.position;
       it->second.position = FromTouch(event.tfinger.x, event.tfinger.y);
+      if (fingers_.size() == 1) {
+        listScroll_.dragUp += it->second.position.y - was.y;
+        listScroll_.at = it->second.position;
+      }
       if (it->second.phase != Touch::Phase::Began) it->second.phase = Touch::Phase::Moved;
       if (glm::distance(it->second.position, fingerFrom_) > kTapSlop) fingerWandered_ = true;
       return;
@@ -108,6 +117,13 @@ PointerState PointerInput::TakeTickState() {
   std::erase_if(fingers_, [](const auto& entry) { return entry.second.ended; });
   state_.wheel = 0.0F;
   state_.rightButtonDown = false;
+  return out;
+}
+
+PointerInput::ListScroll PointerInput::TakeListScroll() {
+  ListScroll out = listScroll_;
+  listScroll_.wheel = 0.0F;
+  listScroll_.dragUp = 0.0F;
   return out;
 }
 

@@ -23,6 +23,14 @@ class PointerInput {
   // finger phases) is handed over only once.
   PointerState TakeTickState();
   std::vector<glm::vec2> TakeTaps();
+  // What could scroll a list since the last call: wheel notches (up is positive)
+  // and how far a held left button or a lone finger moved up, in pixels, at `at`.
+  struct ListScroll {
+    glm::vec2 at{0.0F};
+    float wheel = 0.0F;
+    float dragUp = 0.0F;
+  };
+  ListScroll TakeListScroll();
   // Zoom from the keyboard: as many wheel notches (positive zooms in).
   void AddWheel(float notches) { state_.wheel += notches * kWheelUnits; }
 
@@ -50,6 +58,7 @@ class PointerInput {
   glm::vec2 fingerFrom_{0.0F};
   bool fingerWandered_ = false;
   std::vector<glm::vec2> taps_;
+  ListScroll listScroll_;
 };
 
 }  // namespace cw::sdl

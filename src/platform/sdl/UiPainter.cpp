@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <glm/common.hpp>
 
 #include "presentation/Art.h"
 
@@ -233,19 +234,76 @@ void UiPainter::PaintText(const UiElement& ui, const PixelRect& rect) {
   }
 }
 
+namespace {
+
+bool Overlaps(const PixelRect& a, const PixelRect& b) {
+  return a.min.x < b.min.x + b.size.x && b.min.x < a.min.x + a.size.x && a.min.y < b.min.y + b.size.y &&
+         b.min.y < a.min.y + a.size.y;
+}
+
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
+  const glm::vec2 lo = glm::max(a.min, b.min);
+  const glm::vec2 hi = glm::min(a.min + a.size, b.min + b.size);
+  return {lo, glm::max(hi - lo, glm::vec2(0.0F))};
+}
+
+}  // namespace
+
 void UiPainter::PaintNode(Node& node, const PixelRect& parent) {
   if (!node.ActiveSelf()) return;
   PixelRect rect = parent;
   if (const UiElement* ui = node.GetUi(); ui != nullptr && !ui->worldSpace) {
     rect = PlaceElement(*ui, parent);
+    // Scrolled out of its list: neither painted nor pressable (a long list costs only what shows).
+    if (clip_ && !Overlaps(rect, *clip_)) return;
     PaintFace(*ui, rect);
     if (ui->kind == UiKind::Text) PaintText(*ui, rect);
     const bool face = ui->kind != UiKind::Text && (ui->sprite.IsSet() || ui->color.a > 0);
     const bool button = ui->kind == UiKind::Button && ui->interactable;
-    if (face || button) hits_.push_back({{rect.min * scale_, rect.size * scale_}, Ref<Node>(node), button});
+    if (face || button) {
+      const PixelRect shown = clip_ ? Intersection(rect, *clip_) : rect;
+      hits_.push_back(
+          {{shown.min * scale_, shown.size * scale_}, Ref<Node>(node), button, ui->kind == UiKind::Picture});
+    }
+    if (ui->kind == UiKind::ScrollList) return PaintScrollList(node, *ui, rect);
   } else if (ui != nullptr) {
     return;  // world-space pictures belong to the board
   }
+  PaintChildren(node, rect);
+}
+
+void UiPainter::PaintScrollList(Node& node, const UiElement& ui, const PixelRect& rect) {
+  // The content hangs from the list's top; position 1 shows its top, 0 its bottom.
+  float range = 0.0F;
+  for (Node* child : node.Children()) {
+    if (const UiElement* c = child->GetUi(); c != nullptr && !c->stretch)
+      range = std::max(range, c->size.y - rect.size.y);
+  }
+  scrollers_.push_back({{rect.min * scale_, rect.size * scale_}, Ref<Node>(node), range});
+  PixelRect inner = rect;
+  inner.min.y += (1.0F - std::clamp(ui.value, 0.0F, 1.0F)) * range;
+  const std::optional<PixelRect> outer = clip_;
+  clip_ = outer ? Intersection(*outer, rect) : rect;
+  Scissor(clip_);
+  PaintChildren(node, inner);
+  clip_ = outer;
+  Scissor(clip_);
+}
+
+void UiPainter::Scissor(const std::optional<PixelRect>& clip) {
+  Flush();
+  if (!clip) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  const glm::vec2 lo = glm::floor(clip->min * scale_);
+  const glm::vec2 hi = glm::ceil((clip->min + clip->size) * scale_);
+  glScissor(static_cast<GLint>(lo.x), static_cast<GLint>(lo.y), static_cast<GLsizei>(std::max(hi.x - lo.x, 0.0F)),
+            static_cast<GLsizei>(std::max(hi.y - lo.y, 0.0F)));
+}
+
+void UiPainter::PaintChildren(Node& node, const PixelRect& rect) {
   // A sibling drawn later that is solid and covers a child hides it: stacked
   // cards (hints shown one over another) cost their fill only once.
   covers_.clear();
@@ -280,6 +338,8 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
   ++frame_;
   drawCalls_ = 0;
   hits_.clear();
+  scrollers_.clear();
+  clip_.reset();
   viewport_ = glm::vec2(viewport);
   scale_ = static_cast<float>(viewport.y) / kReferenceHeight;
   glDisable(GL_DEPTH_TEST);
@@ -307,9 +367,22 @@ UiElement* UiPainter::ButtonAt(glm::vec2 point) const {
     Node* node = it->node.Get();
     if (node == nullptr || !node->ActiveInHierarchy()) continue;
     if (it->button) return node->GetUi();
+    if (it->picture) continue;
     return nullptr;  // a panel over the point takes the press
   }
   return nullptr;
+}
+
+bool UiPainter::ScrollAt(glm::vec2 point, float pixels) {
+  for (auto it = scrollers_.rbegin(); it != scrollers_.rend(); ++it) {
+    Node* node = it->node.Get();
+    if (!it->rect.Contains(point) || node == nullptr || !node->ActiveInHierarchy()) continue;
+    if (it->range <= 0.0F) return true;  // all of it shows already
+    UiElement& ui = *node->GetUi();
+    ui.value = std::clamp(ui.value - pixels / scale_ / it->range, 0.0F, 1.0F);
+    return true;
+  }
+  return false;
 }
 
 bool UiPainter::Covers(glm::vec2 point) const {

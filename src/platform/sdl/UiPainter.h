@@ -46,6 +46,9 @@ class UiPainter {
   UiElement* ButtonAt(glm::vec2 point) const;
   // True when painted interface covers the point, so a tap there is not for the board.
   bool Covers(glm::vec2 point) const;
+  // Moves the topmost scroll list under the point (pixels) so its content goes
+  // up by `pixels` (negative: down), within its ends; false when none is there.
+  bool ScrollAt(glm::vec2 point, float pixels);
   int LastDrawCalls() const { return drawCalls_; }
 
  private:
@@ -65,9 +68,19 @@ class UiPainter {
     PixelRect rect;
     Ref<Node> node;
     bool button = false;
+    bool picture = false;  // pictures cover the board but let a press through to the button below
+  };
+  // A scroll list as painted: its rectangle in pixels and how far its content reaches past it.
+  struct Scroller {
+    PixelRect rect;
+    Ref<Node> node;
+    float range = 0.0F;  // reference pixels
   };
 
   void PaintNode(Node& node, const PixelRect& parent);
+  void PaintChildren(Node& node, const PixelRect& rect);
+  void PaintScrollList(Node& node, const UiElement& ui, const PixelRect& rect);
+  void Scissor(const std::optional<PixelRect>& clip);
   void PaintFace(const UiElement& ui, const PixelRect& rect);
   void PaintText(const UiElement& ui, const PixelRect& rect);
   void Quad(const PixelRect& rect, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
@@ -93,6 +106,9 @@ class UiPainter {
   Atlas::Entry white_;  // flat rectangles sample this
   std::vector<Vertex> vertices_;
   std::vector<Hit> hits_;
+  std::vector<Scroller> scrollers_;
+  // What a scroll list lets show, in reference pixels; children wholly outside are not painted.
+  std::optional<PixelRect> clip_;
   struct Cover {
     std::size_t index = 0;  // among the siblings
     PixelRect rect;

@@ -102,6 +102,38 @@ TEST(PointerInputTest, WheelAndRightPressAreHandedOverOnceAndFocusLossReleasesTh
   EXPECT_FALSE(input.TakeTickState().rightButtonHeld);
 }
 
+TEST(PointerInputTest, ListsScrollByWheelNotchesAndByOneHandDragsOnly) {
+  PointerInput input = Screen();
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 2;
+  input.Handle(Mouse(SDL_MOUSEMOTION, 300, 200));
+  input.Handle(wheel);
+  PointerInput::ListScroll scroll = input.TakeListScroll();
+  EXPECT_FLOAT_EQ(scroll.wheel, 2.0F);
+  EXPECT_EQ(scroll.at, glm::vec2(300.0F, 300.0F));
+  EXPECT_FLOAT_EQ(input.TakeListScroll().wheel, 0.0F);  // handed over once
+
+  // Pulling up with the button held moves the content up; moving without it does nothing.
+  input.Handle(Mouse(SDL_MOUSEMOTION, 300, 100));
+  input.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 300, 100));
+  input.Handle(Mouse(SDL_MOUSEMOTION, 300, 70));
+  input.Handle(Mouse(SDL_MOUSEMOTION, 300, 40));
+  input.Handle(Mouse(SDL_MOUSEBUTTONUP, 300, 40));
+  scroll = input.TakeListScroll();
+  EXPECT_FLOAT_EQ(scroll.dragUp, 60.0F);
+  EXPECT_EQ(scroll.at, glm::vec2(300.0F, 460.0F));
+  EXPECT_TRUE(input.TakeTaps().empty());  // a drag on a list never presses what it started on
+
+  // One finger drags the list; a pinch is the camera's.
+  input.Handle(Finger(SDL_FINGERDOWN, 1, 0.5F, 0.5F));
+  input.Handle(Finger(SDL_FINGERMOTION, 1, 0.5F, 0.6F));
+  EXPECT_FLOAT_EQ(input.TakeListScroll().dragUp, -50.0F);
+  input.Handle(Finger(SDL_FINGERDOWN, 2, 0.7F, 0.5F));
+  input.Handle(Finger(SDL_FINGERMOTION, 1, 0.5F, 0.3F));
+  EXPECT_FLOAT_EQ(input.TakeListScroll().dragUp, 0.0F);
+}
+
 TEST(ViewProjectionTest, DrawsEveryPointWhereTapPickingSeesIt) {
   for (const float pitch : {60.0F, 70.0F, 80.0F}) {
     CameraView view;
