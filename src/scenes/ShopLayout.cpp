@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "menus/StartGameManager.h"
 #include "presentation/AudioManager.h"
 #include "scenes/UiBuild.h"
 #include "shop/HeroesManager.h"
@@ -322,6 +323,34 @@ void BuildHeroFigures(Engine& e, Node& screen) {
   }
 }
 
+// The set-up panel opens the shop on its items and the heroes panel on its hero, and both lead back
+// to it; it shows new heroes and items as soon as they are in the profile.
+void WireSetupPanel(MenuManager& menu) {
+  StartGameManager* setup = menu.startGamePanel ? menu.startGamePanel->Get<StartGameManager>() : nullptr;
+  if (setup == nullptr) return;
+  ShopPanelManager* shop = menu.shopPanel->Get<ShopPanelManager>();
+  ShopPanelManager* heroes = menu.heroesPanel->Get<ShopPanelManager>();
+  setup->onOpenShopTab = [ref = Ref<ShopPanelManager>(shop)](const std::string& tab) {
+    ShopPanelManager* p = ref.Get();
+    if (p == nullptr) return;
+    p->returnToStartGamePanel = true;
+    p->SelectTab(tab == "energy" ? p->energyPanel : p->bonusPanel);
+  };
+  setup->onOpenHeroOffer = [ref = Ref<ShopPanelManager>(heroes)](const std::string& heroName) {
+    ShopPanelManager* p = ref.Get();
+    if (p == nullptr) return;
+    p->returnToStartGamePanel = true;
+    p->ChooseHeroToBuy(heroName);
+  };
+  // A hidden set-up panel catches up by itself when it shows again.
+  menu.onProfileItemsChanged = [ref = Ref<StartGameManager>(setup)] {
+    if (StartGameManager* s = ref.Get(); s != nullptr && s->GetNode().ActiveInHierarchy()) {
+      s->ChangeCharacterInfo();
+      s->UpdateBonuses();
+    }
+  };
+}
+
 }  // namespace
 
 void BuildShopPanels(Engine& engine, Node& screen, MenuManager& menu, const GameConfig& config) {
@@ -330,6 +359,7 @@ void BuildShopPanels(Engine& engine, Node& screen, MenuManager& menu, const Game
   BuildHeroFigures(engine, screen);
   BuildShopPanel(engine, screen, menu, config);
   BuildHeroesPanel(engine, screen, menu);
+  WireSetupPanel(menu);
 }
 
 }  // namespace cw

@@ -6,6 +6,7 @@
 
 #include "core/GameController.h"
 #include "menus/MenuManager.h"
+#include "menus/StartGameManager.h"
 #include "platform/UiQuery.h"
 #include "presentation/LocalizationManager.h"
 #include "scenes/Scenes.h"
@@ -44,7 +45,11 @@ class ShopTest : public ::testing::Test {
     ASSERT_TRUE(engine.LoadSceneNow("MainMenu"));
     engine.Tick();
     Game().CoinsCount(coins - Game().CoinsCount());
-    Menu().onProfileItemsChanged = [this] { ++profileChanges; };
+    // Counted on top of the set-up panel's own refresh.
+    Menu().onProfileItemsChanged = [this, refresh = Menu().onProfileItemsChanged] {
+      ++profileChanges;
+      if (refresh) refresh();
+    };
   }
 
   void Press(const std::string& name) {
@@ -192,6 +197,31 @@ TEST_F(ShopTest, PricesAndHeroFiguresFollowALanguageChange) {
   // The closed heroes panel follows too, and shows the new words when it opens again.
   EXPECT_EQ(Heroes().shopItemsList[0]->Get<ShopItem>()->priceText->GetUi()->text, "Für 500 kaufen");
   EXPECT_EQ(Find("BuyIAP_Energy_5").FindChild("Label")->GetUi()->text, "Für 500 kaufen");
+}
+
+TEST_F(ShopTest, AHeroBoughtFromTheSetUpPanelIsAtOnceTheOneToPlayThere) {
+  OpenMenu(500);
+  Press("PlayButton");
+  Press("NextHero");
+  Press("NextHero");  // the Ranger, not owned: the set-up panel will not start a run with him
+  Node& start = Find("StartButton");
+  EXPECT_FALSE(start.GetUi()->interactable);
+  Press("OpenHeroInShop");
+  ASSERT_TRUE(IsShown(Menu().heroesPanel));
+  EXPECT_EQ(Heroes().currentHeroString, "Ranger");
+  Press("BuyHeroButton");
+  EXPECT_EQ(Game().CoinsCount(), 0);
+  Press("HeroesClose");
+  EXPECT_TRUE(IsShown(Menu().startGamePanel));
+  EXPECT_TRUE(start.GetUi()->interactable);
+  EXPECT_TRUE(Find("HeroFigureRanger").ActiveSelf());
+
+  // Out of items, the set-up panel sends the player to the shop's items and gets them back.
+  Press("UseBonus2");
+  ASSERT_TRUE(IsShown(Menu().shopPanel));
+  EXPECT_TRUE(IsShown(Shop().bonusPanel));
+  Press("ShopClose");
+  EXPECT_TRUE(IsShown(Menu().startGamePanel));
 }
 
 TEST_F(ShopTest, TooFewCoinsChargeNothingAndLeadThroughTheShopBackToTheHeroes) {
