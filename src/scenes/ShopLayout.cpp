@@ -357,6 +357,8 @@ void BuildShopPanels(Engine& engine, Node& screen, MenuManager& menu, const Game
   Node& node = engine.CreateNode("PurchasingManager");
   node.Add<PurchasingManager>().LoadCatalogue(config.shop);
   BuildHeroFigures(engine, screen);
+  // The party belongs to the hub: the set-up panel, laid out before it, goes back over it.
+  if (Node* setup = menu.startGamePanel.Get()) setup->SetAsLastSibling();
   BuildShopPanel(engine, screen, menu, config);
   BuildHeroesPanel(engine, screen, menu);
   WireSetupPanel(menu);
