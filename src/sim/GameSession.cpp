@@ -405,6 +405,8 @@ std::string GameSession::Report(bool listButtons) {
   out["tick"] = e.TickCount();
   out["shownPanels"] = ShownPanelNames(e);
   if (listButtons) out["buttons"] = PressableNames(e);
+  if (const Node* focused = e.focus.Get(); focused != nullptr && focused->ActiveInHierarchy())
+    out["focus"] = focused->Name();
   Json profile = Json::object();
   std::vector<std::string> keys;
   for (const auto& [key, value] : profile_.Values()) keys.push_back(key);

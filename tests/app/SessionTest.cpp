@@ -143,6 +143,34 @@ TEST_F(SessionTest, EscapeClosesTheTopPanelElseAsksToQuitOrPauses) {
   EXPECT_EQ(hint.report["shownPanels"].size(), 1U) << "a hint waits while its close button is locked";
 }
 
+// The loop a player goes round: the set-up panel, a level played and won, back to the menu and
+// the set-up again, with the next level open.
+TEST_F(SessionTest, WinningTheFirstLevelPaysItsRewardsAndOpensTheSecond) {
+  const std::string toSetUp =
+      "{\"tick\":200,\"press\":\"OptionsClose\"}\n"
+      "{\"tick\":220,\"press\":\"SkipTutorialButton\"}\n"
+      "{\"tick\":240,\"press\":\"PlayButton\"}\n";
+  const auto has = [](const Json& buttons, const char* name) {
+    return std::find(buttons.begin(), buttons.end(), name) != buttons.end();
+  };
+  const Session before =
+      Run("--profile " + Profile("a.db") + " --ticks 30 --list-buttons --inputs " + Script("a.txt", toSetUp));
+  ASSERT_EQ(before.exitCode, 0);
+  EXPECT_TRUE(has(before.report["buttons"], "LevelCard1"));
+  EXPECT_FALSE(has(before.report["buttons"], "LevelCard2")) << "locked until level 1 has a star";
+
+  const Session after = Run("--profile " + Profile("b.db") + " --ticks 200 --list-buttons --inputs " +
+                            Script("b.txt", toSetUp + "{\"tick\":300,\"bot\":\"play\"}\n"
+                                                      "{\"tick\":310,\"press\":\"LevelCard1\"}\n"
+                                                      "{\"tick\":6000,\"press\":\"MenuButton\"}\n"
+                                                      "{\"tick\":6100,\"press\":\"PlayButton\"}\n"));
+  ASSERT_EQ(after.exitCode, 0);
+  EXPECT_EQ(after.report["scene"], "MainMenu");
+  EXPECT_EQ(after.report["profile"]["Level1Stars"], 3);
+  EXPECT_EQ(after.report["counters"]["energy"], 20 - 2) << "paid once";
+  EXPECT_TRUE(has(after.report["buttons"], "LevelCard2"));
+}
+
 TEST_F(SessionTest, BadScriptsAreRefusedWithTheirLine) {
   const Session s = Run("--profile " + Profile("a.db") + " --inputs " +
                         Script("bad.txt", "{\"tick\":5,\"press\":\"PlayButton\"}\n{\"tick\":2,\"key\":\"Jump\"}\n"));

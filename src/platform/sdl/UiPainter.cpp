@@ -149,6 +149,19 @@ void UiPainter::NineSlice(const Atlas::Entry& entry, const PixelRect& r, glm::ve
   }
 }
 
+// The keyboard's focus: a light frame just outside the button.
+void UiPainter::PaintFocus(const PixelRect& rect) {
+  constexpr float kGap = 4.0F;
+  constexpr float kWidth = 3.0F;
+  const glm::vec4 colour(1.0F, 0.94F, 0.7F, 0.95F);
+  const glm::vec2 lo = rect.min - glm::vec2(kGap + kWidth);
+  const glm::vec2 size = rect.size + glm::vec2(2.0F * (kGap + kWidth));
+  Quad(white_, {lo, {size.x, kWidth}}, colour);
+  Quad(white_, {{lo.x, lo.y + size.y - kWidth}, {size.x, kWidth}}, colour);
+  Quad(white_, {lo, {kWidth, size.y}}, colour);
+  Quad(white_, {{lo.x + size.x - kWidth, lo.y}, {kWidth, size.y}}, colour);
+}
+
 void UiPainter::PaintFace(const UiElement& ui, const PixelRect& rect) {
   glm::vec4 color = ui.color.ToVec4();
   if (ui.kind == UiKind::Button && !ui.interactable) color = glm::vec4(glm::vec3(color) * 0.45F, color.a);
@@ -257,6 +270,7 @@ void UiPainter::PaintNode(Node& node, const PixelRect& parent) {
     // Scrolled out of its list: neither painted nor pressable (a long list costs only what shows).
     if (clip_ && !Overlaps(rect, *clip_)) return;
     PaintFace(*ui, rect);
+    if (&node == focus_) PaintFocus(rect);
     if (ui->kind == UiKind::Text) PaintText(*ui, rect);
     const bool face = ui->kind != UiKind::Text && (ui->sprite.IsSet() || ui->color.a > 0);
     const bool button = ui->kind == UiKind::Button && ui->interactable;
@@ -336,6 +350,7 @@ void UiPainter::PaintChildren(Node& node, const PixelRect& rect) {
 
 void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
   ++frame_;
+  focus_ = engine.focus.Get();
   drawCalls_ = 0;
   hits_.clear();
   scrollers_.clear();

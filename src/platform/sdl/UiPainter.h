@@ -82,6 +82,7 @@ class UiPainter {
   void PaintScrollList(Node& node, const UiElement& ui, const PixelRect& rect);
   void Scissor(const std::optional<PixelRect>& clip);
   void PaintFace(const UiElement& ui, const PixelRect& rect);
+  void PaintFocus(const PixelRect& rect);
   void PaintText(const UiElement& ui, const PixelRect& rect);
   void Quad(const PixelRect& rect, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
   void Quad(const Atlas::Entry& entry, const PixelRect& rect, glm::vec4 color) {
@@ -120,6 +121,7 @@ class UiPainter {
   glm::vec2 viewport_{1280.0F, 720.0F};
   std::uint64_t frame_ = 0;
   int drawCalls_ = 0;
+  const Node* focus_ = nullptr;  // the keyboard's focus this frame
 };
 
 }  // namespace cw::sdl
