@@ -93,6 +93,10 @@ void ShopItem::ChangeTranslation() {
     const std::string_view id = thisProduct->productId;
     GetTranslatedText(titleText.Get(), "menu_energy_counter", id.starts_with(kPrefix) ? id.substr(kPrefix.size()) : id);
   }
+  if (Node* locked = lockedText.Get(); locked != nullptr && !locked->GetUi()->key.empty()) {
+    const std::string level = locked->GetUi()->argument;
+    GetTranslatedText(locked, "shop_locked_counter", level);
+  }
   const bool heroEntry = name.find("Hero") != std::string::npos;
   GetTranslatedText(priceText.Get(), "buy_counter", std::to_string(purchasing->PriceOf(*thisProduct, heroEntry)));
 }

@@ -196,6 +196,8 @@ TEST_F(ShopTest, PricesAndHeroFiguresFollowALanguageChange) {
   EXPECT_EQ(Heroes().heroClassText->GetUi()->text, "Waldläufer");
   // The closed heroes panel follows too, and shows the new words when it opens again.
   EXPECT_EQ(Heroes().shopItemsList[0]->Get<ShopItem>()->priceText->GetUi()->text, "Für 500 kaufen");
+  EXPECT_EQ(Shop().shopItemsList.back()->Get<ShopItem>()->lockedText->GetUi()->text,
+            "Gewinne Level 7 zum Freischalten");
   EXPECT_EQ(Find("BuyIAP_Energy_5").FindChild("Label")->GetUi()->text, "Für 500 kaufen");
 }
 
