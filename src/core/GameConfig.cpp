@@ -1,8 +1,12 @@
 #include "core/GameConfig.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <set>
 
 #include "core/DataFile.h"
+#include "core/FeatureString.h"
+#include "core/HeroOwnership.h"
 
 namespace cw {
 
@@ -147,6 +151,64 @@ std::vector<LevelParameters> ReadLevels(const DataFile& file) {
   return levels;
 }
 
+// The heroes panel sells every hero but the Warrior, the item tab the four items; the
+// energy tab shows the number in each pack's id and has room for four packs.
+std::vector<ShopProduct> ReadShop(const DataFile& file) {
+  file.OnlyKeys(file.Root(), "top level", {"products"});
+  const auto& products = file.Array(file.Root(), "top level", "products");
+  std::vector<ShopProduct> shop;
+  std::set<std::string> ids;
+  int energyPacks = 0;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    std::string where = "products[" + std::to_string(i) + "]";
+    if (!products[i].is_object()) file.Fail(where, "must be an object");
+    file.OnlyKeys(products[i], where, {"id", "priceInGold", "features"});
+    ShopProduct product;
+    product.productId = file.String(products[i], where, "id");
+    where += " (" + product.productId + ")";
+    if (!ids.insert(product.productId).second) file.Fail(where, "the id is listed twice");
+    if (product.productId == "IAP_Hero_Warrior") file.Fail(where, "the Warrior is never for sale");
+    product.priceInGold = file.Int(products[i], where, "priceInGold", 1, kBig);
+    product.features = file.String(products[i], where, "features");
+    const std::vector<std::string> entries = SplitFeatureList(product.features);
+    if (entries.empty()) file.Fail(where, "\"features\" must grant something");
+    for (const std::string& entry : entries) {
+      const ParsedFeature parsed = ParseFeature(entry);
+      if (!parsed.grant) file.Fail(where, "\"features\": " + parsed.error);
+    }
+    constexpr std::string_view kEnergy = "IAP_Energy_";
+    if (std::string_view(product.productId).starts_with(kEnergy)) {
+      const std::string_view number = std::string_view(product.productId).substr(kEnergy.size());
+      int n = 0;
+      const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+      if (ec != std::errc() || end != number.data() + number.size() || n <= 0) {
+        file.Fail(where, "an energy pack's id ends in the energy it gives");
+      }
+      ++energyPacks;
+    }
+    shop.push_back(std::move(product));
+  }
+  std::vector<std::string> required;
+  for (int c = 1; c < kPlayerClassCount; ++c) required.push_back(std::string("IAP_Hero_") + kClassNames[c]);
+  for (int b = 1; b <= 4; ++b) required.push_back("IAP_Bonus_" + std::to_string(b));
+  for (const std::string& id : required) {
+    if (ids.count(id) == 0) file.Fail("products", "\"" + id + "\" is missing: the shop sells it");
+  }
+  for (int c = 1; c < kPlayerClassCount; ++c) {
+    const std::string id = std::string("IAP_Hero_") + kClassNames[c];
+    const std::string flag = HeroFeatureId(static_cast<PlayerClass>(c));
+    for (const ShopProduct& p : shop) {
+      if (p.productId == id && p.features.find(flag) == std::string::npos) {
+        file.Fail("products (" + id + ")", "\"features\" must unlock " + flag);
+      }
+    }
+  }
+  if (energyPacks < 1 || energyPacks > 4) {
+    file.Fail("products", "the energy tab holds 1 to 4 packs (IAP_Energy_<n>), not " + std::to_string(energyPacks));
+  }
+  return shop;
+}
+
 }  // namespace
 
 GameConfigResult LoadGameConfig(const std::string& dataDir) {
@@ -158,6 +220,7 @@ GameConfigResult LoadGameConfig(const std::string& dataDir) {
     ReadModes(DataFile::Load(dataDir + "/modes.json"), config);
     ReadEconomy(DataFile::Load(dataDir + "/economy.json"), config);
     config.levels = ReadLevels(DataFile::Load(dataDir + "/levels.json"));
+    config.shop = ReadShop(DataFile::Load(dataDir + "/shop.json"));
     // A run's rules read the hero figures; levels travel inside the replay itself.
     config.runDataHash = heroes.Hash();
     config.dataDir = dataDir;

@@ -43,6 +43,13 @@ struct EconomyConfig {
   int energyForRewardedVideo = 0;
 };
 
+// One item of the gold shop: what it costs and the feature list it grants.
+struct ShopProduct {
+  std::string productId;
+  int priceInGold = 0;
+  std::string features;
+};
+
 // Everything a designer tunes, read from the files in data/.
 struct GameConfig {
   std::array<HeroFigures, kPlayerClassCount> heroes;  // by PlayerClass value
@@ -51,6 +58,8 @@ struct GameConfig {
   // The level cards of the set-up panel, levels 1, 2, 3, ... in order; the tutorial's
   // level 0 is not among them (its stages are TutorialLevel).
   std::vector<LevelParameters> levels;
+  // The shop's catalogue in display order: the heroes, the energy packs, the four items.
+  std::vector<ShopProduct> shop;
   // FNV-1a over the files the rules of a run depend on (replays compare it).
   std::uint64_t runDataHash = 0;
   std::string dataDir;  // where the files came from (the string table is read from there too)
@@ -64,7 +73,7 @@ struct GameConfigResult {
   std::string error;  // names the file and what is wrong when config is empty
 };
 
-// Reads heroes.json, modes.json, economy.json and levels.json from `dataDir` and
+// Reads heroes.json, modes.json, economy.json, levels.json and shop.json from `dataDir` and
 // checks every value; the game cannot run without them.
 GameConfigResult LoadGameConfig(const std::string& dataDir);
 

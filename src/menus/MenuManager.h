@@ -76,6 +76,8 @@ class MenuManager final : public Behaviour {
   std::string currentRewardType = "energy";
   // Set by the shop: opens it on the tab for "energy" or "coins".
   std::function<void(const std::string&)> onOpenShopTab;
+  // Set by the set-up panel: heroes or items in the profile changed (a purchase, a free item).
+  std::function<void()> onProfileItemsChanged;
 
   static constexpr float kExperienceBarWidth = 230.0F;
 

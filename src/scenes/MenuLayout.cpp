@@ -264,7 +264,7 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   BuildTopBar(engine, screen, menu);
   BuildHub(engine, screen, menu);
   BuildSetupPanel(engine, screen, menu, config);
-  BuildShopPanels(engine, screen, menu);
+  BuildShopPanels(engine, screen, menu, config);
   BuildPanels(engine, screen, menu);
   menu.optionsPanel = BuildOptionsPanel(engine, screen, menu.playTutorialPanel);
   BuildHints(engine, screen, menu);

@@ -135,7 +135,7 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
 
   const auto dir = std::filesystem::temp_directory_path() / ("cw-data-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const char* const files[] = {"heroes.json", "modes.json", "economy.json", "levels.json"};
+  const char* const files[] = {"heroes.json", "modes.json", "economy.json", "levels.json", "shop.json"};
   const auto copyShipped = [&] {
     for (const char* f : files) {
       std::filesystem::copy_file(std::filesystem::path(DefaultDataDir()) / f, dir / f,
@@ -156,6 +156,13 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
   const auto levels = [&](std::size_t index, const nlohmann::json& patch) {
     nlohmann::json list = shippedLevels;
     list["levels"][index].merge_patch(patch);
+    return list.dump();
+  };
+  const auto shippedShop = nlohmann::json::parse(std::ifstream(std::filesystem::path(DefaultDataDir()) / "shop.json"),
+                                                 nullptr, true, /*ignore_comments=*/true);
+  const auto shop = [&](std::size_t index, const nlohmann::json& patch) {
+    nlohmann::json list = shippedShop;
+    list["products"][index].merge_patch(patch);
     return list.dump();
   };
   const std::string modesOk =
@@ -197,6 +204,19 @@ TEST(GameConfigTest, ShippedDataLoadsAndFaultsNameTheFile) {
       {"levels.json", R"({"levels":[7]})", "levels[0]: not a JSON object"},
       {"levels.json", R"({"levels":[]})", "levels: must list at least level 1"},
       {"levels.json", R"({"cards":[]})", "top level: unknown key \"cards\""},
+      // The shop: every grant must parse, and the panels find what they sell.
+      {"shop.json", shop(2, {{"features", "Energy:five"}}),
+       R"(products[2] (IAP_Hero_Barbarian): "features": ERROR : five is not a whole number)"},
+      {"shop.json", shop(9, {{"features", "Bonus:1, Gold:5"}}),
+       "products[9] (IAP_Bonus_1): \"features\": Unknown feature id:Gold"},
+      {"shop.json", shop(9, {{"features", " "}}), "products[9] (IAP_Bonus_1): \"features\" must grant something"},
+      {"shop.json", shop(0, {{"features", "Hero_Thief:Ever"}}),
+       "products (IAP_Hero_Mage): \"features\" must unlock Hero_Mage"},
+      {"shop.json", shop(12, {{"id", "IAP_Bonus_3"}}), "products[12] (IAP_Bonus_3): the id is listed twice"},
+      {"shop.json", shop(12, {{"id", "IAP_Bonus_5"}}), R"("IAP_Bonus_4" is missing: the shop sells it)"},
+      {"shop.json", shop(5, {{"id", "IAP_Energy_"}}), "an energy pack's id ends in the energy it gives"},
+      {"shop.json", shop(0, {{"id", "IAP_Hero_Warrior"}}), "the Warrior is never for sale"},
+      {"shop.json", shop(5, {{"priceInGold", 0}}), R"("priceInGold" is 0, outside 1..1000000)"},
   };
   for (const Case& c : cases) {
     copyShipped();

@@ -1,0 +1,91 @@
+// Every text of the shop and the heroes panel fits its element in every language, for every
+// hero, with every mark an entry can show (locked, owned, on sale, free, "+N") shown at once.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/GameConfig.h"
+#include "menus/MenuManager.h"
+#include "platform/Ui.h"
+#include "platform/sdl/TextLayout.h"
+#include "presentation/Language.h"
+#include "presentation/LocalizationManager.h"
+#include "scenes/Scenes.h"
+#include "shop/ShopItem.h"
+#include "shop/ShopPanelManager.h"
+
+namespace cw {
+namespace {
+
+TEST(ShopTextFitTest, EveryTextOfTheShopAndHeroesPanelsFitsInEveryLanguageForEveryHero) {
+  auto loaded = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(loaded.config) << loaded.error;
+  Engine engine;
+  engine.log.SetStderrLevel(LogLevel::Error);
+  engine.isDrawn = false;
+  RegisterScenes(engine, *loaded.config);
+  engine.LoadSceneNow("MainMenu");
+  engine.Tick();
+  MenuManager& menu = *engine.GetInstance<MenuManager>();
+  SetShown(menu.shopPanel, true);
+  SetShown(menu.heroesPanel, true);
+  engine.Tick();
+  ShopPanelManager& shop = *menu.shopPanel->Get<ShopPanelManager>();
+  ShopPanelManager& heroes = *menu.heroesPanel->Get<ShopPanelManager>();
+  LocalizationManager* l10n = engine.GetInstance<LocalizationManager>();
+  ASSERT_NE(l10n, nullptr);
+  sdl::Fonts fonts(engine.log, l10n->europeanFont.Name());
+  ASSERT_TRUE(fonts.Ready());
+  // Everything at once: both pages, the marks, the free items and the largest "+N".
+  const auto showAll = [&] {
+    for (const Ref<Node>* node : {&shop.energyPanel, &shop.bonusPanel, &shop.tutorialPotionMask, &shop.tutorialTorchMask,
+                                  &shop.tutorialScrollMask, &shop.tutorialAntidoteMask, &heroes.saleBadge}) {
+      SetShown(*node, true);
+    }
+    for (const Ref<Node>& entry : shop.shopItemsList) SetShown(entry->Get<ShopItem>()->lockedMark, true);
+    for (const Ref<Node>& label : shop.addBonus) {
+      SetText(label, "+99");
+      SetShown(label, true);
+    }
+    ShopItem& hero = *heroes.shopItemsList.front()->Get<ShopItem>();
+    SetShown(hero.buyWithGoldButton, true);
+    SetShown(hero.ownedMark, true);
+  };
+
+  std::vector<std::string> faults;
+  int checked = 0;
+  const auto check = [&](Node& panel, int language) {
+    panel.ForEachInSubtree([&](Node& node) {
+      if (!node.ActiveInHierarchy()) return;
+      const UiElement* ui = node.GetUi();
+      if (ui == nullptr || ui->kind != UiKind::Text || ui->text.empty() || ui->stretch) return;
+      ++checked;
+      const sdl::TextBlock block = sdl::LayOutText(fonts, *ui, ui->text, 1.0F);
+      if (block.fits) return;
+      std::ostringstream line;
+      line << node.Parent()->Name() << "/" << node.Name() << " [" << LanguageName(language) << "] \"" << ui->text
+           << "\" needs " << block.width << "x" << block.height << " in " << ui->size.x << "x" << ui->size.y;
+      faults.push_back(line.str());
+    });
+  };
+  const char* const names[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
+  for (int language = 0; language < kLanguageCount; ++language) {
+    l10n->ChangeLanguage(static_cast<Language>(language));
+    showAll();
+    check(*menu.shopPanel, language);
+    for (const char* name : names) {
+      heroes.ChooseHeroToBuy(name);
+      showAll();
+      check(*menu.heroesPanel, language);
+    }
+  }
+  EXPECT_GT(checked, 800);
+  std::string report;
+  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) report += "  " + faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:\n" << report;
+}
+
+}  // namespace
+}  // namespace cw
