@@ -40,8 +40,9 @@ TEST(ShopTextFitTest, EveryTextOfTheShopAndHeroesPanelsFitsInEveryLanguageForEve
   ASSERT_TRUE(fonts.Ready());
   // Everything at once: both pages, the marks, the free items and the largest "+N".
   const auto showAll = [&] {
-    for (const Ref<Node>* node : {&shop.energyPanel, &shop.bonusPanel, &shop.tutorialPotionMask, &shop.tutorialTorchMask,
-                                  &shop.tutorialScrollMask, &shop.tutorialAntidoteMask, &heroes.saleBadge}) {
+    for (const Ref<Node>* node :
+         {&shop.energyPanel, &shop.bonusPanel, &shop.tutorialPotionMask, &shop.tutorialTorchMask,
+          &shop.tutorialScrollMask, &shop.tutorialAntidoteMask, &heroes.saleBadge}) {
       SetShown(*node, true);
     }
     for (const Ref<Node>& entry : shop.shopItemsList) SetShown(entry->Get<ShopItem>()->lockedMark, true);
