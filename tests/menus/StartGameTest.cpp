@@ -266,7 +266,9 @@ TEST_F(StartGameTest, TheRestoreClockStartsWhenAStartTakesAFullChargeBelowTheCap
     m.startGamePanel->Get<StartGameManager>()->StartButton();
     EXPECT_EQ(g.EnergyCharge(), c.charge - c.cost);
     EXPECT_EQ(world.Prefs().HasKey("TimeFromLastEnergyUpdate"), c.written) << c.charge << " - " << c.cost;
-    if (c.written) EXPECT_EQ(world.Prefs().GetString("TimeFromLastEnergyUpdate", ""), "2026-12-23T21:33:07Z");
+    if (c.written) {
+      EXPECT_EQ(world.Prefs().GetString("TimeFromLastEnergyUpdate", ""), "2026-12-23T21:33:07Z");
+    }
   }
 }
 
