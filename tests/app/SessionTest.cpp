@@ -98,6 +98,28 @@ TEST_F(SessionTest, TheTutorialPlayedOrSkippedGrantsItsRewardsAndLeadsToThePotio
   EXPECT_EQ(p.report["counters"]["experience"], 10 + 10 + 25);
   EXPECT_EQ(p.report["shownPanels"], Json::array({"shop1InfoPanel"})) << "the free potion is pointed out next";
 
+  // The potion lesson: the shop, the free potion under its mask, the hints after it, then the
+  // set-up panel where the potion is taken along once.
+  const std::string potion = played +
+                             "{\"tick\":9200,\"press\":\"Close\"}\n"
+                             "{\"tick\":9210,\"press\":\"ShopButton\"}\n"
+                             "{\"tick\":9300,\"press\":\"Close\"}\n"
+                             "{\"tick\":9310,\"press\":\"FreePotionButton\"}\n"
+                             "{\"tick\":9400,\"press\":\"Close\"}\n"
+                             "{\"tick\":9480,\"press\":\"Close\"}\n"
+                             "{\"tick\":9560,\"press\":\"Close\"}\n"
+                             "{\"tick\":9570,\"press\":\"ShopClose\"}\n"
+                             "{\"tick\":9580,\"press\":\"PlayButton\"}\n"
+                             "{\"tick\":9680,\"press\":\"Close\"}\n"
+                             "{\"tick\":9690,\"press\":\"UseBonus1\"}\n";
+  const Session lesson =
+      Run("--profile " + Profile("potion.db") + " --ticks 30 --inputs " + Script("potion.txt", potion));
+  ASSERT_EQ(lesson.exitCode, 0);
+  EXPECT_EQ(lesson.report["counters"]["potions"], 1);
+  EXPECT_EQ(lesson.report["profile"]["SecondTutorial"], 3);
+  EXPECT_EQ(lesson.report["profile"]["StartGameTutorial"], 1);
+  EXPECT_EQ(lesson.report["shownPanels"], Json::array({"StartGamePanel"}));
+
   const Session s = Run("--profile " + Profile("skipped.db") + " --list-buttons --inputs " +
                         Script("skipped.txt",
                                "{\"tick\":200,\"press\":\"OptionsClose\"}\n"
