@@ -92,9 +92,15 @@ void MenuManager::OnDestroy() { shopItems.clear(); }
 
 void MenuManager::CheckAll() {
   isChecked = true;
+  MenuDueChecks none;
+  MenuDueChecks& checks = dueChecks != nullptr ? *dueChecks : none;
+  checks.CheckEnergyForTime(*this);
   ChangeEnergyCount(0);
   ChangeCoinsCount(0);
   ChangeExperienceAmount();
+  Engine& e = GetEngine();
+  if (Has(e, "FirstTutorial") && Has(e, "SecondTutorial")) checks.CheckDailyReward(*this);
+  if (Has(e, "giveReward") && e.Prefs().GetString("giveReward") != "none") checks.GiveRewardBonus(*this);
 }
 
 void MenuManager::OnFocus(bool hasFocus) {
@@ -320,8 +326,18 @@ void MenuManager::SkipTutorialButton() {
 void MenuManager::OpenSuggestRewardPanel(const std::string& type) {
   currentRewardType = type;
   for (const Ref<Node>* p : {&optionsPanel, &startGamePanel, &shopPanel, &heroesPanel}) SetShown(*p, false);
-  // Rewarded videos come with the online services: until then the offer leads to the shop.
-  OpenShopOnSpecificTab();
+  const bool video = dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded();
+  if (!video && GetEngine().internetReachable) {
+    OpenShopOnSpecificTab();
+    return;
+  }
+  // Offline the offer still shows: its video button says there is no connection, its shop button leads on.
+  SetShown(suggestRewardPanel, true);
+  GetTranslatedText(suggestRewardText.Get(), type == "coins" ? "menu_watch_gold" : "menu_watch_energy",
+                    std::to_string(GameController::Instance() != nullptr
+                                       ? (type == "coins" ? GameController::Instance()->coinsForRewardedVideo
+                                                          : GameController::Instance()->energyForRewardedVideo)
+                                       : 0));
 }
 
 void MenuManager::WatchRewardVideo() {

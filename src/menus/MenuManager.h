@@ -9,6 +9,19 @@
 
 namespace cw {
 
+// What the menu checks whenever it opens or the game comes back to the foreground, beyond its
+// counters: the energy restored while away, the daily gift, a video reward still owed. The
+// services that know them plug in here; by default there is nothing to check.
+class MenuDueChecks {
+ public:
+  virtual ~MenuDueChecks() = default;
+  virtual void CheckEnergyForTime(class MenuManager& /*menu*/) {}
+  virtual void CheckDailyReward(class MenuManager& /*menu*/) {}
+  virtual void GiveRewardBonus(class MenuManager& /*menu*/) {}
+  // Whether a video for coins and energy is ready to be shown.
+  virtual bool CoinsAndEnergyVideoLoaded() const { return false; }
+};
+
 // The main menu: the player's coins, energy and level, the buttons that open
 // the panels (set-up, shop, heroes, options, rate), the dialog and the reward
 // offer, the checks due whenever the menu opens or the game returns to the
@@ -76,6 +89,7 @@ class MenuManager final : public Behaviour {
   std::string currentRewardType = "energy";
   // Set by the shop: opens it on the tab for "energy" or "coins".
   std::function<void(const std::string&)> onOpenShopTab;
+  MenuDueChecks* dueChecks = nullptr;  // null: nothing beyond the counters
   // Set by the set-up panel: heroes or items in the profile changed (a purchase, a free item).
   std::function<void()> onProfileItemsChanged;
 
