@@ -14,6 +14,7 @@ std::optional<InputEvent> AcknowledgeDialog(const SceneController& scene) {
 }
 
 bool HintHoldsTheTurn(const SceneController& scene) {
+  if (scene.currentLevelID != 0) return false;  // only the tutorial's strike hint holds the turn
   if (IsShown(scene.weaponIsUselessInfoPanel)) return true;
   const auto& waiting = scene.queuedInfoPanels;
   return std::find(waiting.begin(), waiting.end(), scene.weaponIsUselessInfoPanel) != waiting.end();

@@ -176,7 +176,7 @@ struct ExpertBot::View {
   // the ghost cannot reach (a hidden wall ends the turn there), and may stop
   // on a cell that can end the turn only if the ghost cannot reach it.
   struct Reach {
-    std::vector<int> dist, first;
+    std::vector<int> dist, first, parent;
     std::vector<int> frontier;  // its own: a search may ask questions that search again
   };
   void Reachable(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
@@ -187,6 +187,7 @@ struct ExpertBot::View {
     const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
     r.dist.assign(static_cast<std::size_t>(n * n), kFar);
     r.first.assign(static_cast<std::size_t>(n * n), -1);
+    r.parent.resize(static_cast<std::size_t>(n * n));
     std::vector<int>& frontier = r.frontier;
     frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
@@ -216,6 +217,7 @@ struct ExpertBot::View {
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
         r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
+        r.parent[static_cast<std::size_t>(v)] = u;
         if (entry == Entry::Passes) frontier.push_back(v);
       }
     }
@@ -339,7 +341,32 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   planned_ = now;
   planAge_ = 0;
   waitingForSkip_ = false;
+  if (auto next = FollowPath(scene, *hero, now)) return next;
+  path_.clear();
+  pathPlan_ = now;
   return Step(scene, *hero);
+}
+
+// The next step of the way planned, if the hero has come one step along it, the ghost sleeps and
+// the board is as it was planned on: the plan would choose the same end again (it is still
+// reachable, and no other end has got better), so it is not worked out again.
+std::optional<InputEvent> ExpertBot::FollowPath(const SceneController& scene, const PlayerManager& hero,
+                                                const Situation& now) {
+  if (path_.size() < 2 || newTurn_ || knowledge_ != pathKnowledge_ || now.cell != path_.front()) return std::nullopt;
+  // With the ghost awake every step is weighed again: a step nearer to it may open a better end.
+  if (now.ghostAwake) return std::nullopt;
+  if (now.stepsLeft > lastStepsLeft_ || now.ghostCell != pathPlan_.ghostCell || now.ghostSeen != pathPlan_.ghostSeen ||
+      now.ghostAwake != pathPlan_.ghostAwake || now.treasureSeen != pathPlan_.treasureSeen ||
+      now.carrying != pathPlan_.carrying || now.items != pathPlan_.items) {
+    return std::nullopt;
+  }
+  const int next = path_[1];
+  const TileManager& t = scene.tilesMatrix(next / n_, next % n_);
+  if (!Offered(t)) return std::nullopt;
+  path_.erase(path_.begin());
+  lastStepsLeft_ = hero.StepsLeft();
+  homeWaits_ = 0;
+  return TapCell{t.z, t.x};
 }
 
 ExpertBot::Situation ExpertBot::SituationOf(const SceneController& scene, const PlayerManager& hero) {
@@ -378,6 +405,7 @@ void ExpertBot::Reset(int n) {
     }
   }
   visited_.assign(cells, 0);
+  knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   seenTrap_.assign(cells, 0);
   clean_.assign(cells, 0);
   suspect_.assign(cells, 0);
@@ -410,6 +438,7 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
     ghostWasAwake_ = true;
     // It woke as the hero came within three steps of its lair.
     ghostMaybe_.clear();
+    ++knowledge_;
     for (int c = 0; c < n * n; ++c) {
       if (lairPossible_[static_cast<std::size_t>(c)] != 0 && Manhattan(c, at, n) <= 3) ghostMaybe_.push_back(c);
     }
@@ -438,9 +467,16 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
       }
       if (!struck && std::find(next.begin(), next.end(), p) == next.end()) next.push_back(p);
     }
+    if (next != ghostMaybe_) ++knowledge_;
     ghostMaybe_ = std::move(next);
   }
   ghostTurnUnder_ = marker;
+}
+
+void ExpertBot::Learn(std::vector<std::uint8_t>& facts, std::size_t i, std::uint8_t value) {
+  if (facts[i] == value) return;
+  facts[i] = value;
+  ++knowledge_;
 }
 
 void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero) {
@@ -448,8 +484,8 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   const TileGrid& grid = scene.tilesMatrix;
   const TileManager& here = *hero.CurrentTile();
   const int at = here.z * n + here.x;
-  visited_[static_cast<std::size_t>(at)] = 1;
-  treasureMaybe_[static_cast<std::size_t>(at)] = 0;
+  Learn(visited_, static_cast<std::size_t>(at), 1);
+  Learn(treasureMaybe_, static_cast<std::size_t>(at), 0);
   // The game tells of a trap next to the hero after every step and at every turn start.
   bool sensed = false;
   std::array<int, 4> around{};
@@ -462,29 +498,44 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   }
   for (int i = 0; i < count; ++i) {
     const auto c = static_cast<std::size_t>(around[static_cast<std::size_t>(i)]);
-    if (!sensed) clean_[c] = 1;
-    if (sensed && clean_[c] == 0 && visited_[c] == 0) suspect_[c] = 1;
+    if (!sensed) Learn(clean_, c, 1);
+    if (sensed && clean_[c] == 0 && visited_[c] == 0) Learn(suspect_, c, 1);
   }
   for (int c = 0; c < n * n; ++c) {
     const TileManager& t = grid(c / n, c % n);
     const auto i = static_cast<std::size_t>(c);
-    if (t.centerVisited) visited_[i] = 1;  // lit: the hero has stood there (or clairvoyance showed all of it)
-    if (t.isTrap && t.visibleTrap) seenTrap_[i] = 1;
-    if (seenTrap_[i] != 0 && !t.isTrap) seenTrap_[i] = 0;  // burnt, closed or spent: the model is gone
+    if (t.centerVisited) Learn(visited_, i, 1);  // lit: the hero has stood there (or clairvoyance showed all of it)
+    if (t.isTrap && t.visibleTrap) Learn(seenTrap_, i, 1);
+    if (seenTrap_[i] != 0 && !t.isTrap) Learn(seenTrap_, i, 0);  // burnt, closed or spent: the model is gone
     if (t.isClairvoyanceUsed) {
-      clean_[i] = 1;  // what it held is shown
-      treasureMaybe_[i] = treasureMaybe_[i] != 0 && t.isCurrentTreasureTile;
+      Learn(clean_, i, 1);  // what it held is shown
+      Learn(treasureMaybe_, i, treasureMaybe_[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
+    }
+    // A side once known stays known (walls stand, a side walked through stays lit): only the
+    // unknown ones are looked at again.
+    for (int side = 0; side < 4; ++side) {
+      const auto k = static_cast<std::size_t>(c * 4 + side);
+      if (static_cast<Side>(knownSides_[k]) != Side::Unknown) continue;
+      const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
+      const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
+      if (board_.neighbours[k] < 0) {
+        Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Edge));
+      } else if (Drawn(*pieces[side])) {
+        Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Wall));
+      } else if (lit[side]) {
+        Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
+      }
     }
   }
   // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.
   const GhostManager* ghost = scene.ghostManager;
   if (ghost != nullptr && !ghost->isGhostActive) {
     for (int c = 0; c < n * n; ++c) {
-      if (Manhattan(c, at, n) <= 3) lairPossible_[static_cast<std::size_t>(c)] = 0;
+      if (Manhattan(c, at, n) <= 3) Learn(lairPossible_, static_cast<std::size_t>(c), 0);
     }
   }
   // Walking onto a cell without being caught: the ghost was not there.
-  std::erase(ghostMaybe_, at);
+  if (std::erase(ghostMaybe_, at) > 0) ++knowledge_;
   lastTile_ = at;
 }
 
@@ -554,23 +605,8 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   v.ghostOn.assign(static_cast<std::size_t>(n * n), 0);
   for (int g : v.ghosts) v.ghostOn[static_cast<std::size_t>(g)] = 1;
-  v.sides.assign(static_cast<std::size_t>(n * n * 4), Side::Unknown);
-  for (int c = 0; c < n * n; ++c) {
-    const TileManager& t = grid(c / n, c % n);
-    const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
-    const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
-    for (int side = 0; side < 4; ++side) {
-      Side& known = v.sides[static_cast<std::size_t>(c * 4 + side)];
-      const int next = v.Next(c, side);
-      if (next < 0) {
-        known = Side::Edge;
-      } else if (Drawn(*pieces[side])) {
-        known = Side::Wall;
-      } else if (lit[side]) {
-        known = Side::Open;  // walked through, or shown by clairvoyance
-      }
-    }
-  }
+  v.sides.resize(knownSides_.size());
+  for (std::size_t i = 0; i < knownSides_.size(); ++i) v.sides[i] = static_cast<Side>(knownSides_[i]);
   // How often an unknown side has turned out a wall so far (a maze has about one in three).
   int walls = 0;
   int opens = 0;
@@ -783,6 +819,11 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   homeWaits_ = 0;
   const int step = reach.first[static_cast<std::size_t>(best)];
+  // The way to the chosen end, kept: while nothing new is learnt on it, the next steps need no new plan.
+  path_.clear();
+  for (int c = best; c != v.hero; c = reach.parent[static_cast<std::size_t>(c)]) path_.push_back(c);
+  std::reverse(path_.begin(), path_.end());
+  pathKnowledge_ = knowledge_;
   const TileManager& t = grid(step / n, step % n);
   if (!Offered(t))
     return canWait && scene.isSkipButtonInteractable ? std::optional<InputEvent>(PressButton{"skip"}) : std::nullopt;

@@ -53,14 +53,21 @@ class ExpertBot final : public Bot {
 
   void Reset(int n);
   void Remember(const SceneController& scene, const PlayerManager& hero);
+  // Sets one fact; a change counts as something learnt.
+  void Learn(std::vector<std::uint8_t>& facts, std::size_t i, std::uint8_t value);
   void FollowTheGhost(const SceneController& scene, const PlayerManager& hero);
   std::optional<InputEvent> Cast(const SceneController& scene, const PlayerManager& hero);
   std::optional<InputEvent> Step(const SceneController& scene, const PlayerManager& hero);
+  std::optional<InputEvent> FollowPath(const SceneController& scene, const PlayerManager& hero, const Situation& now);
 
   Board board_;
   Random random_;  // its own: the game's draws must not depend on the bot thinking
   int n_ = 0;
-  std::vector<std::uint8_t> visited_;        // the hero has stood here
+  std::vector<std::uint8_t> visited_;  // the hero has stood here
+  // What is known of each tile side (cell * 4 + side), as ExpertBot.cpp's Side: once known it
+  // stays known (walls stand, sides walked through stay lit), so only the unknown are looked at again.
+  std::vector<std::uint8_t> knownSides_;
+  std::uint64_t knowledge_ = 0;              // counts every fact learnt: unchanged, the board is as last planned on
   std::vector<std::uint8_t> seenTrap_;       // a trap shown here (a thief's sensing shows them for a moment)
   std::vector<std::uint8_t> clean_;          // no hidden trap can lie here: the hero stood by it and sensed none
   std::vector<std::uint8_t> suspect_;        // a trap was sensed next to it
@@ -83,6 +90,9 @@ class ExpertBot final : public Bot {
   std::optional<Situation> planned_;
   bool waitingForSkip_ = false;  // the plan is to wait, once the skip button is back
   int planAge_ = 0;              // ticks the plan's input has had to show
+  std::vector<int> path_;        // the cells from the next one to the end chosen, the first being stepped to
+  std::uint64_t pathKnowledge_ = 0;
+  Situation pathPlan_;  // what the way was planned in
 };
 
 }  // namespace cw
