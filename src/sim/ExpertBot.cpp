@@ -38,6 +38,20 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 // What the player sees and infers at this decision.
 struct ExpertBot::View {
   View(const TileGrid& g, const Board& b) : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours) {}
+  // Kept from decision to decision for the room its lists have made; each decision starts afresh.
+  void Begin() {
+    hero = home = -1;
+    stepsLeft = nextRate = 0;
+    speed = 1;
+    carrying = ranger = riskBumps = braveTraps = false;
+    canBurnWebs = canClosePortals = blocksPikes = curesPoison = false;
+    throughPortals = carrierOnKnownGround = false;
+    treasure = sleepingOn = -1;
+    ghosts.clear();
+    pinned.clear();
+    freedoms.clear();
+    carries.clear();
+  }
   const TileGrid& grid;
   int n = 0;
   const std::vector<int>& zOf;
@@ -95,7 +109,11 @@ struct ExpertBot::View {
   // Where each possible ghost is after its turn, the hero's having ended on `cell`.
   std::vector<int> Reply(const std::vector<int>& at, int cell) const {
     std::vector<int> out;
-    out.reserve(at.size());
+    Reply(out, at, cell);
+    return out;
+  }
+  void Reply(std::vector<int>& out, const std::vector<int>& at, int cell) const {
+    out.clear();
     for (int g : at) {
       int p = g;
       const bool sleeps = g == sleepingOn && Manhattan(g, cell) > 3;
@@ -108,7 +126,6 @@ struct ExpertBot::View {
       }
       if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
     }
-    return out;
   }
 
   // How stepping onto a cell goes (the ghost aside): never (a trap the hero
@@ -148,8 +165,8 @@ struct ExpertBot::View {
   // Distances over what may be passable (known walls and never-entered cells
   // aside) from the given cells; the way the treasure or home is measured.
   // `knownOnly`: over sides known open alone.
-  std::vector<int> DistancesFrom(const std::vector<int>& from, bool bold, bool knownOnly = false) const {
-    std::vector<int> dist(static_cast<std::size_t>(n * n), kFar);
+  void DistancesFrom(std::vector<int>& dist, const std::vector<int>& from, bool bold, bool knownOnly = false) const {
+    dist.assign(static_cast<std::size_t>(n * n), kFar);
     std::vector<int>& frontier = queue;
     frontier.clear();
     for (int c : from) {
@@ -168,7 +185,6 @@ struct ExpertBot::View {
         frontier.push_back(to);
       }
     }
-    return dist;
   }
 
   // The cells the hero can end this turn on from `start` with `steps`, with the
@@ -274,6 +290,9 @@ struct ExpertBot::View {
   mutable std::vector<Recall> freedoms, carries;
   mutable Reach freedomReach, carryReach;
   mutable std::vector<int> queue;  // the breadth-first frontier, kept for its capacity
+  // The decision's own lists, kept for their room.
+  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, replied;
+  Reach reach;
 
   // Whether a carrier on `from`, with the ghosts where they are, gets home:
   // each turn it walks four steps to the cell nearest home the ghost cannot
@@ -308,6 +327,9 @@ struct ExpertBot::View {
     return false;
   }
 };
+
+ExpertBot::ExpertBot(std::uint64_t seed) : random_(seed ^ 0x51ed270b27a4c3a5ULL) {}
+ExpertBot::~ExpertBot() = default;
 
 std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   if (HintHoldsTheTurn(scene)) return CloseTopHint(scene);
@@ -387,6 +409,7 @@ ExpertBot::Situation ExpertBot::SituationOf(const SceneController& scene, const 
 
 void ExpertBot::Reset(int n) {
   n_ = n;
+  view_.reset();  // its lists are of the board it was made for
   const auto cells = static_cast<std::size_t>(n * n);
   board_.n = n;
   board_.zOf.resize(cells);
@@ -571,7 +594,9 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const int n = n_;
   const TileGrid& grid = scene.tilesMatrix;
   const GhostManager* ghost = scene.ghostManager;
-  View v(grid, board_);
+  if (!view_) view_ = std::make_unique<View>(grid, board_);
+  View& v = *view_;
+  v.Begin();
   v.hero = lastTile_;
   const TileManager* homeTile = hero.home.Get();
   v.home = homeTile != nullptr ? homeTile->z * n + homeTile->x : v.hero;
@@ -648,7 +673,8 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
 
   // Goals: home with the treasure; the treasure; else the unexplored ground
   // (where the treasure may lie first).
-  std::vector<int> targets;
+  std::vector<int>& targets = v.targets;
+  targets.clear();
   for (int pass = 0; pass < 2 && targets.empty(); ++pass) {
     for (int c = 0; c < n * n; ++c) {
       if (visited_[static_cast<std::size_t>(c)] != 0 || c == v.treasure || v.ghostOn[static_cast<std::size_t>(c)])
@@ -657,15 +683,22 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       targets.push_back(c);
     }
   }
-  std::vector<int> toHome, toTreasure, toExplore;
+  std::vector<int>& toHome = v.homeDist;
+  std::vector<int>& toTreasure = v.treasureDist;
+  std::vector<int>& toExplore = v.exploreDist;
+  toTreasure.clear();
   const auto measure = [&] {
     // The carrier goes home the way it knows, when there is one.
-    toHome = v.DistancesFrom({v.home}, true, true);
+    v.source.assign(1, v.home);
+    v.DistancesFrom(toHome, v.source, true, true);
     const int carriedFrom = v.carrying ? v.hero : v.treasure;
     v.carrierOnKnownGround = carriedFrom >= 0 && toHome[static_cast<std::size_t>(carriedFrom)] < kFar;
-    if (!v.carrierOnKnownGround) toHome = v.DistancesFrom({v.home}, true);
-    if (v.treasure >= 0) toTreasure = v.DistancesFrom({v.treasure}, true);
-    toExplore = v.DistancesFrom(targets, true);
+    if (!v.carrierOnKnownGround) v.DistancesFrom(toHome, v.source, true);
+    if (v.treasure >= 0) {
+      v.source.assign(1, v.treasure);
+      v.DistancesFrom(toTreasure, v.source, true);
+    }
+    v.DistancesFrom(toExplore, targets, true);
   };
   measure();
   const bool exploring = !v.carrying && v.treasure < 0;
@@ -676,24 +709,28 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     measure();
   }
   // A ghost seen asleep on the treasure is woken from where it cannot reach the hero, then led away.
-  std::vector<int> toWake;
+  std::vector<int>& toWake = v.wakeDist;
+  toWake.clear();
   if (v.sleepingOn >= 0) {
-    std::vector<int> zone;
+    std::vector<int>& zone = v.zone;
+    zone.clear();
     for (int c = 0; c < n * n; ++c) {
       if (v.Manhattan(c, v.sleepingOn) <= 3 && v.Chebyshev(c, v.sleepingOn) > v.speed) zone.push_back(c);
     }
-    toWake = v.DistancesFrom(zone, true);
+    v.DistancesFrom(toWake, zone, true);
   }
 
   // Where this turn may end, and how good each such end is once the ghost has replied.
-  View::Reach reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, bold, false, !bold, v.carrying);
+  View::Reach& reach = v.reach;
+  v.Reachable(reach, v.hero, v.stepsLeft, v.ghosts, bold, false, !bold, v.carrying);
   if (std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; }) <= 1) {
-    reach = v.Reachable(v.hero, v.stepsLeft, v.ghosts, true);
+    v.Reachable(reach, v.hero, v.stepsLeft, v.ghosts, true);
   }
   const bool atHome = v.hero == v.home;
   const bool canWait = IsShown(scene.skipButton) && !(atHome && !v.ghosts.empty() && homeWaits_ >= 2);
   auto worth = [&](int end) -> double {
-    const std::vector<int> after = v.Reply(v.ghosts, end);
+    std::vector<int>& after = v.after;
+    v.Reply(after, v.ghosts, end);
     // Where the ghost, having flown, is not next to the hero, the next turn starts free.
     const double margin = std::min(v.Margin(end, after), v.speed + 3) + (v.Margin(end, after) > v.speed ? 40.0 : 0.0);
     // A lure: next turn it runs in, takes the treasure out of the ghost's reach and gets home with it.
@@ -746,7 +783,8 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     double score = -100.0 * std::min(goal[e], kNoWay) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
     if (v.treasure >= 0 && !v.carrying && v.sleepingOn < 0) {
       int ghostToTreasure = kFar;
-      for (int g : v.Reply(v.ghosts, end)) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
+      v.Reply(v.replied, v.ghosts, end);
+      for (int g : v.replied) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
       score += 60.0 * std::min(ghostToTreasure, v.speed + 3) + (end == v.treasure ? 1e6 : 0.0);
     }
     return score + (end == v.home ? 1e6 : 0.0);

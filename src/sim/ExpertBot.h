@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,7 +25,10 @@ class TileManager;
 // the treasure only when it can carry it home, and lures the ghost off it first.
 class ExpertBot final : public Bot {
  public:
-  explicit ExpertBot(std::uint64_t seed) : random_(seed ^ 0x51ed270b27a4c3a5ULL) {}
+  explicit ExpertBot(std::uint64_t seed);
+  ~ExpertBot() override;
+  ExpertBot(const ExpertBot&) = delete;
+  ExpertBot& operator=(const ExpertBot&) = delete;
 
   std::optional<InputEvent> Decide(const SceneController& scene) override;
 
@@ -61,7 +65,8 @@ class ExpertBot final : public Bot {
   std::optional<InputEvent> FollowPath(const SceneController& scene, const PlayerManager& hero, const Situation& now);
 
   Board board_;
-  Random random_;  // its own: the game's draws must not depend on the bot thinking
+  std::unique_ptr<View> view_;  // made at the first decision, kept for the room its lists have made
+  Random random_;               // its own: the game's draws must not depend on the bot thinking
   int n_ = 0;
   std::vector<std::uint8_t> visited_;  // the hero has stood here
   // What is known of each tile side (cell * 4 + side), as ExpertBot.cpp's Side: once known it
