@@ -49,8 +49,45 @@ struct ExpertBot::View {
     treasure = sleepingOn = -1;
     ghosts.clear();
     pinned.clear();
-    freedoms.clear();
-    carries.clear();
+    // The answers of Freedom and CarriesHome are kept while what they depend on stays (Remember).
+  }
+
+  // What Freedom's answers depend on beyond their arguments, and CarriesHome's besides.
+  struct MemoContext {
+    std::uint64_t knowledge = ~0ULL;
+    int treasure = -1, home = -1, speed = 0, sleepingOn = -1, hero = -1;
+    bool ranger = false, riskBumps = false, braveTraps = false, throughPortals = false, canBurnWebs = false,
+         canClosePortals = false, blocksPikes = false, curesPoison = false, carrying = false,
+         carrierOnKnownGround = false;
+    std::vector<int> ghosts;
+    bool operator==(const MemoContext&) const = default;
+  };
+  MemoContext freedomContext, carriesContext;
+  // Forgets the kept answers that no longer hold; call once the decision's view is complete.
+  void Remember(std::uint64_t knowledge) {
+    MemoContext now;
+    now.knowledge = knowledge;
+    now.treasure = treasure;
+    now.home = home;
+    now.speed = speed;
+    now.ranger = ranger;
+    now.riskBumps = riskBumps;
+    now.braveTraps = braveTraps;
+    now.throughPortals = throughPortals;
+    now.canBurnWebs = canBurnWebs;
+    now.canClosePortals = canClosePortals;
+    now.blocksPikes = blocksPikes;
+    now.curesPoison = curesPoison;
+    now.carrying = carrying;
+    if (!(now == freedomContext)) freedoms.clear();
+    freedomContext = now;
+    // The way home is measured around the ghosts and from the hero, and the ghost's replies follow its sleep.
+    now.sleepingOn = sleepingOn;
+    now.hero = hero;
+    now.carrierOnKnownGround = carrierOnKnownGround;
+    now.ghosts = ghosts;
+    if (!(now == carriesContext)) carries.clear();
+    carriesContext = std::move(now);
   }
   const TileGrid& grid;
   int n = 0;
@@ -721,6 +758,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
 
   // Where this turn may end, and how good each such end is once the ghost has replied.
+  v.Remember(knowledge_);
   View::Reach& reach = v.reach;
   v.Reachable(reach, v.hero, v.stepsLeft, v.ghosts, bold, false, !bold, v.carrying);
   if (std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; }) <= 1) {
