@@ -62,7 +62,9 @@ struct ExpertBot::View {
     std::vector<int> ghosts;
     bool operator==(const MemoContext&) const = default;
   };
-  MemoContext freedomContext, carriesContext;
+  MemoContext freedomContext, carriesContext, distanceContext;
+  std::vector<int> distanceTargets;
+  bool distanceCarrierOnKnownGround = false;
   // Forgets the kept answers that no longer hold; call once the decision's view is complete.
   void Remember(std::uint64_t knowledge) {
     MemoContext now;
@@ -384,7 +386,6 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   FollowTheGhost(scene, *hero);
   if (scene.currentState == GameState::UseAbility) return Cast(scene, *hero);
   if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
-  Remember(scene, *hero);
   const Situation now = SituationOf(scene, *hero);
   if (planned_ == now && !newTurn_) {
     if (waitingForSkip_) {
@@ -397,6 +398,8 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
     constexpr int kPatience = 4;
     if (++planAge_ < kPatience) return std::nullopt;
   }
+  // What the board shows is read only when something is to be decided: it is the same until then.
+  Remember(scene, *hero);
   planned_ = now;
   planAge_ = 0;
   waitingForSkip_ = false;
@@ -723,8 +726,27 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   std::vector<int>& toHome = v.homeDist;
   std::vector<int>& toTreasure = v.treasureDist;
   std::vector<int>& toExplore = v.exploreDist;
-  toTreasure.clear();
   const auto measure = [&] {
+    // The distances hold while the board, the ghosts and what the hero carries do.
+    View::MemoContext key;
+    key.knowledge = knowledge_;
+    key.treasure = v.treasure;
+    key.home = v.home;
+    key.carrying = v.carrying;
+    key.throughPortals = v.throughPortals;
+    key.canBurnWebs = v.canBurnWebs;
+    key.canClosePortals = v.canClosePortals;
+    key.blocksPikes = v.blocksPikes;
+    key.curesPoison = v.curesPoison;
+    key.ghosts = v.ghosts;
+    // The hero's own cell is crossed even where no one else would go: then the hero counts too.
+    const auto h = static_cast<std::size_t>(v.hero);
+    key.hero = v.EntryOf(v.hero, true) == View::Entry::Never || v.ghostOn[h] != 0 ? v.hero : -1;
+    if (key == v.distanceContext && v.distanceTargets == targets) {
+      v.carrierOnKnownGround = v.distanceCarrierOnKnownGround;
+      return;
+    }
+    toTreasure.clear();
     // The carrier goes home the way it knows, when there is one.
     v.source.assign(1, v.home);
     v.DistancesFrom(toHome, v.source, true, true);
@@ -736,6 +758,9 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       v.DistancesFrom(toTreasure, v.source, true);
     }
     v.DistancesFrom(toExplore, targets, true);
+    v.distanceContext = std::move(key);
+    v.distanceTargets = targets;
+    v.distanceCarrierOnKnownGround = v.carrierOnKnownGround;
   };
   measure();
   const bool exploring = !v.carrying && v.treasure < 0;
