@@ -63,6 +63,8 @@ struct ExpertBot::View {
     bool operator==(const MemoContext&) const = default;
   };
   MemoContext freedomContext, carriesContext, distanceContext;
+  std::uint64_t sidesKnowledge = ~0ULL;  // what `sides` and `wallShare` were worked out from
+  double wallShare = 0.0;
   std::vector<int> distanceTargets;
   bool distanceCarrierOnKnownGround = false;
   // Forgets the kept answers that no longer hold; call once the decision's view is complete.
@@ -173,7 +175,20 @@ struct ExpertBot::View {
   enum class Entry : std::uint8_t { Never, Stops, Passes };
   Entry EntryOf(int cell, bool bold) const { return entries[bold ? 1 : 0][static_cast<std::size_t>(cell)]; }
   std::vector<Entry> entries[2];  // EntryOf, timid and bold
-  void KnowEntries() {
+  std::array<int, 9> entriesKey{};
+  // Worked out again only when the board or what the hero may do about traps has changed.
+  void KnowEntries(std::uint64_t knowledge) {
+    const std::array<int, 9> key = {static_cast<int>(knowledge & 0x7fffffff),
+                                    static_cast<int>(knowledge >> 31U),
+                                    treasure,
+                                    carrying ? 1 : 0,
+                                    canBurnWebs ? 1 : 0,
+                                    canClosePortals ? 1 : 0,
+                                    blocksPikes ? 1 : 0,
+                                    curesPoison ? 1 : 0,
+                                    throughPortals ? 1 : 0};
+    if (key == entriesKey && entries[0].size() == static_cast<std::size_t>(n * n)) return;
+    entriesKey = key;
     for (int bold = 0; bold < 2; ++bold) {
       entries[bold].resize(static_cast<std::size_t>(n * n));
       for (int c = 0; c < n * n; ++c) entries[bold][static_cast<std::size_t>(c)] = WorkOutEntry(c, bold != 0);
@@ -670,28 +685,33 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   v.ghostOn.assign(static_cast<std::size_t>(n * n), 0);
   for (int g : v.ghosts) v.ghostOn[static_cast<std::size_t>(g)] = 1;
-  v.sides.resize(knownSides_.size());
-  for (std::size_t i = 0; i < knownSides_.size(); ++i) v.sides[i] = static_cast<Side>(knownSides_[i]);
-  // How often an unknown side has turned out a wall so far (a maze has about one in three).
-  int walls = 0;
-  int opens = 0;
-  for (std::size_t i = 0; i < v.sides.size(); ++i) {
-    walls += v.sides[i] == Side::Wall ? 1 : 0;
-    opens += v.sides[i] == Side::Open ? 1 : 0;
-  }
-  const double wallShare = (walls + 2.0) / (walls + opens + 6.0);
-  // A side known from either of its tiles is known from both.
-  for (int c = 0; c < n * n; ++c) {
-    for (int side = 0; side < 4; ++side) {
-      const int next = v.Next(c, side);
-      if (next < 0) continue;
-      const int back = side ^ 1;
-      Side& here = v.sides[static_cast<std::size_t>(c * 4 + side)];
-      const Side there = v.sides[static_cast<std::size_t>(next * 4 + back)];
-      if (here == Side::Unknown && there != Side::Unknown) here = there;
+  // The sides as the board shows them hold until something new is learnt.
+  if (v.sidesKnowledge != knowledge_ || v.sides.size() != knownSides_.size()) {
+    v.sidesKnowledge = knowledge_;
+    v.sides.resize(knownSides_.size());
+    for (std::size_t i = 0; i < knownSides_.size(); ++i) v.sides[i] = static_cast<Side>(knownSides_[i]);
+    // How often an unknown side has turned out a wall so far (a maze has about one in three).
+    int walls = 0;
+    int opens = 0;
+    for (std::size_t i = 0; i < v.sides.size(); ++i) {
+      walls += v.sides[i] == Side::Wall ? 1 : 0;
+      opens += v.sides[i] == Side::Open ? 1 : 0;
+    }
+    v.wallShare = (walls + 2.0) / (walls + opens + 6.0);
+    // A side known from either of its tiles is known from both.
+    for (int c = 0; c < n * n; ++c) {
+      for (int side = 0; side < 4; ++side) {
+        const int next = v.Next(c, side);
+        if (next < 0) continue;
+        const int back = side ^ 1;
+        Side& here = v.sides[static_cast<std::size_t>(c * 4 + side)];
+        const Side there = v.sides[static_cast<std::size_t>(next * 4 + back)];
+        if (here == Side::Unknown && there != Side::Unknown) here = there;
+      }
     }
   }
-  v.KnowEntries();
+  const double wallShare = v.wallShare;
+  v.KnowEntries(knowledge_);
 
   // A dance that repeats: the turn ends elsewhere at random, then headlong.
   // A turn begins after the ghost's, or when the steps are full again (the ghost asleep).
@@ -767,7 +787,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const std::vector<int>& aim = v.carrying ? toHome : exploring ? toExplore : toTreasure;
   if (aim[static_cast<std::size_t>(v.hero)] >= kFar && !(exploring && targets.empty())) {
     v.throughPortals = true;
-    v.KnowEntries();
+    v.KnowEntries(knowledge_);
     measure();
   }
   // A ghost seen asleep on the treasure is woken from where it cannot reach the hero, then led away.
