@@ -29,11 +29,7 @@ void BM_SceneChange(benchmark::State& state, const char* scene) {
   engine.LoadSceneNow("Loader");
   engine.Tick();
   // The level: a Medium 8 x 8 card of the list.
-  const LevelParameters& l = Config().levels[24];
-  engine.GetInstance<GameController>()->SetGameLevel(
-      l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount, l.webCount,
-      l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount, l.bonusesCount,
-      l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss, l.experienceOnWin);
+  engine.GetInstance<GameController>()->SetGameLevel(Config().levels[24]);
   for (auto _ : state) {
     engine.LoadSceneNow(scene);
     engine.Tick();

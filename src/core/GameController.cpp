@@ -172,6 +172,39 @@ void GameController::SetGameLevel(int levelID, GameMode gameMode, int removeWall
   currentModeExperienceOnWin = experienceOnWin;
 }
 
+void GameController::SetGameLevel(const LevelParameters& l) {
+  SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount,
+               l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount,
+               l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss,
+               l.experienceOnWin);
+}
+
+LevelParameters GameController::CurrentLevelParameters() const {
+  LevelParameters l;
+  l.levelID = currentModeLevelID;
+  l.gameMode = currentMode;
+  l.removeWallsCount = currentModeRemoveWallsCount;
+  l.tileCount = currentModeTileCount;
+  l.trapsCount = currentModeTrapsCount;
+  l.portalCount = currentModePortalCount;
+  l.poisonCount = currentModePoisonCount;
+  l.webCount = currentModeWebCount;
+  l.pikeCount = currentModePikeCount;
+  l.antidoteCount = currentModeAntidoteCount;
+  l.potionCount = currentModePotionCount;
+  l.torchCount = currentModeTorchCount;
+  l.scrollCount = currentModeScrollCount;
+  l.coinsCount = currentCoinsCount;
+  l.bonusesCount = currentModeBonusesCount;
+  l.ghostSpeed = currentModeGhostSpeed;
+  l.ghostDamage = currentModeGhostDamage;
+  l.coinsReward = currentModeCoinsReward;
+  l.energyCost = currentModeEnergyCost;
+  l.experienceOnLoss = currentModeExperienceOnLoss;
+  l.experienceOnWin = currentModeExperienceOnWin;
+  return l;
+}
+
 void GameController::SetGameModeToHard() {
   SetGameLevel(0, GameMode::Hard, hardModeRemoveWallsCount, hardModeTileCount, hardModeTrapsCount, 0, 0, 0, 0, 0, 0, 0,
                0, 0, hardModeBonusesCount, 1, 0, hardModeCoinsReward, hardModeEnergyCost, hardModeExperienceOnLoss,

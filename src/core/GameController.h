@@ -35,6 +35,10 @@ class GameController final : public Behaviour {
                     int portalCount, int poisonCount, int webCount, int pikeCount, int antidoteCount, int potionCount,
                     int torchCount, int scrollCount, int coinsCount, int bonusesCount, int ghostSpeed, int ghostDamage,
                     int coinsReward, int energyCost, int experienceOnLoss, int experienceOnWin);
+  // The same from a level's card or file: its 21 parameters in that order.
+  void SetGameLevel(const LevelParameters& level);
+  // The run parameters now set, as a level's card holds them.
+  LevelParameters CurrentLevelParameters() const;
   void SetGameModeToHard();
   void SetGameModeToMedium();
   void SetGameModeToEasy();

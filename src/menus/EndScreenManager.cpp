@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/GameController.h"
+#include "core/RunRecord.h"
 #include "core/StarRule.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
@@ -381,10 +382,10 @@ void EndScreenManager::NextButton() {
   if (game == nullptr) return;
   switch (game->GetTutorialStage()) {
     case TutorialStage::Stage2:
-      game->SetGameLevel(0, GameMode::Easy, 9, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 10);
+      game->SetGameLevel(TutorialLevel(2));
       break;
     case TutorialStage::Stage3:
-      game->SetGameLevel(0, GameMode::Easy, 17, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 100, 0, 0, 25);
+      game->SetGameLevel(TutorialLevel(3));
       break;
     default:
       GetEngine().log.Warning("EndScreenManager: Next pressed with no tutorial stage to go on to");

@@ -126,11 +126,7 @@ void LevelParameters::ChooseLevel() {
   }
   // A second tap while the first start loads must not overwrite the run it set up.
   if (panel->loadSceneInProgress) return;
-  const cw::LevelParameters& l = level;
-  game->SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount,
-                     l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount,
-                     l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss,
-                     l.experienceOnWin);
+  game->SetGameLevel(level);
   panel->StartButton();
 }
 

@@ -210,11 +210,7 @@ void MenuManager::StartRun(int tutorialStage) {
   GameController* game = GameController::Instance();
   if (game == nullptr) return;
   const LevelParameters level = TutorialLevel(tutorialStage);
-  game->SetGameLevel(level.levelID, level.gameMode, level.removeWallsCount, level.tileCount, level.trapsCount,
-                     level.portalCount, level.poisonCount, level.webCount, level.pikeCount, level.antidoteCount,
-                     level.potionCount, level.torchCount, level.scrollCount, level.coinsCount, level.bonusesCount,
-                     level.ghostSpeed, level.ghostDamage, level.coinsReward, level.energyCost, level.experienceOnLoss,
-                     level.experienceOnWin);
+  game->SetGameLevel(level);
   if (tutorialStage == 1) game->currentPlayerClass = PlayerClass::Warrior;
   game->OpenSelectedLevel(1.5, "PresceneLoader");
   if (Node* play = startGameButton.Get(); play != nullptr && play->GetUi() != nullptr)

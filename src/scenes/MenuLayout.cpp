@@ -32,11 +32,6 @@ void OnPress(Node& button, MenuManager& menu, F handler) {
   };
 }
 
-Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
-                 glm::vec2 offset, float side) {
-  return Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, glm::vec2(side)), sprite);
-}
-
 // A counter of the top bar: icon, number and the label that floats over a change.
 struct Counter {
   Node* panel;

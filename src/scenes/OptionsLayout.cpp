@@ -5,16 +5,7 @@
 
 namespace cw {
 
-namespace {
-
 using namespace ui;  // NOLINT(google-build-using-namespace): the layout vocabulary
-
-Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
-                 glm::vec2 offset, float side) {
-  return Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, glm::vec2(side)), sprite);
-}
-
-}  // namespace
 
 Node& BuildOptionsPanel(Engine& e, Node& screen, const Ref<Node>& playTutorialPanel) {
   Node& panel = Card(e, screen, "OptionsPanel", glm::vec2(640.0F, 460.0F));

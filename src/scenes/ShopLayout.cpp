@@ -44,11 +44,6 @@ Node& Picture(Engine& e, Node& parent, const std::string& name, const char* spri
   return Paint(Place(Element(e, &parent, name, UiKind::Picture, shown), anchor, anchor, offset, size), sprite);
 }
 
-Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
-                 glm::vec2 offset, float side) {
-  return Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, glm::vec2(side)), sprite);
-}
-
 // A gold button whose caption the entry fills ("Buy for 500"): a coin before the words.
 struct PriceButton {
   Node* button;

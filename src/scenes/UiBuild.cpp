@@ -61,6 +61,11 @@ Node& LabelledButton(Engine& e, Node& parent, const std::string& name, const std
   return button;
 }
 
+Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
+                 glm::vec2 offset, float side) {
+  return Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, glm::vec2(side)), sprite);
+}
+
 Node& Card(Engine& e, Node& parent, const std::string& name, glm::vec2 size, bool shown) {
   Node& card = Paint(Place(Element(e, &parent, name, UiKind::Panel, shown), kCentre, kCentre, glm::vec2(0.0F),
                            size - glm::vec2(2.0F * kFrameInset)),

@@ -50,6 +50,9 @@ Node& FixedText(Engine& e, Node& parent, const std::string& name, const TextStyl
 // rather than stretching, since texts are laid out in the size they carry.
 Node& LabelledButton(Engine& e, Node& parent, const std::string& name, const std::string& key, glm::vec2 anchor,
                      glm::vec2 offset, glm::vec2 size, bool shown = true);
+// A square button that is only its picture.
+Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
+                 glm::vec2 offset, float side);
 // A centred card of the screen: an opaque face under the ui_panel frame, so a
 // card never shows the one below through it (hints stack). The frame's round
 // corners reach past the square face; children hang from the face.

@@ -32,19 +32,10 @@ std::uint64_t SplitMix(std::uint64_t& state) {
   return z ^ (z >> 31U);
 }
 
-// The topmost hint whose close button has unlocked, or the dialog: what a player reading along closes.
+// The dialog, or the topmost hint once its close button has unlocked: what a player reading along closes.
 std::optional<InputEvent> Acknowledgement(const SceneController& scene) {
-  if (IsShown(scene.dialogPanel)) return PressButton{"DialogButton"};
-  for (auto it = scene.shownInfoPanels.rbegin(); it != scene.shownInfoPanels.rend(); ++it) {
-    const Node* panel = it->Get();
-    if (panel == nullptr || !panel->ActiveInHierarchy()) continue;
-    const Node* close = panel->FindChild("Close");
-    if (close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable) {
-      return PressButton{"closeInfoPanel"};
-    }
-    return std::nullopt;  // it unlocks in a moment
-  }
-  return std::nullopt;
+  if (auto ok = AcknowledgeDialog(scene)) return ok;
+  return CloseTopHint(scene);
 }
 
 SessionLine LineFromJson(const Json& j) {
@@ -215,28 +206,7 @@ Replay GameSession::HeaderOfRunStarting() const {
   h.dataHash = config_.runDataHash;
   if (const GameController* game = engine_->GetInstance<GameController>()) {
     h.hero = game->currentPlayerClass;
-    LevelParameters& l = h.level;
-    l.levelID = game->currentModeLevelID;
-    l.gameMode = game->currentMode;
-    l.removeWallsCount = game->currentModeRemoveWallsCount;
-    l.tileCount = game->currentModeTileCount;
-    l.trapsCount = game->currentModeTrapsCount;
-    l.portalCount = game->currentModePortalCount;
-    l.poisonCount = game->currentModePoisonCount;
-    l.webCount = game->currentModeWebCount;
-    l.pikeCount = game->currentModePikeCount;
-    l.antidoteCount = game->currentModeAntidoteCount;
-    l.potionCount = game->currentModePotionCount;
-    l.torchCount = game->currentModeTorchCount;
-    l.scrollCount = game->currentModeScrollCount;
-    l.coinsCount = game->currentCoinsCount;
-    l.bonusesCount = game->currentModeBonusesCount;
-    l.ghostSpeed = game->currentModeGhostSpeed;
-    l.ghostDamage = game->currentModeGhostDamage;
-    l.coinsReward = game->currentModeCoinsReward;
-    l.energyCost = game->currentModeEnergyCost;
-    l.experienceOnLoss = game->currentModeExperienceOnLoss;
-    l.experienceOnWin = game->currentModeExperienceOnWin;
+    h.level = game->CurrentLevelParameters();
     const std::pair<bool, const char*> items[] = {{game->startWithBonus1, "potion"},
                                                   {game->startWithBonus2, "antidote"},
                                                   {game->startWithBonus3, "scroll"},
@@ -270,11 +240,7 @@ void GameSession::ContinueRun(const Replay& replay) {
       if (const auto* real = std::get_if<float>(&value)) profile_.SetFloat(key, *real);
     }
   }
-  const LevelParameters& l = replay.header.level;
-  game->SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount,
-                     l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount,
-                     l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss,
-                     l.experienceOnWin);
+  game->SetGameLevel(replay.header.level);
   game->currentPlayerClass = replay.header.hero;
   const auto carried = [&](const char* item) {
     return std::find(replay.header.items.begin(), replay.header.items.end(), item) != replay.header.items.end();

@@ -24,11 +24,7 @@ RunSession::RunSession(const GameConfig& config, const ReplayHeader& header, Pre
   }
   RegisterScenes(e, config);
   GameController& game = BuildGameState(e, config);
-  const LevelParameters& l = header.level;
-  game.SetGameLevel(l.levelID, l.gameMode, l.removeWallsCount, l.tileCount, l.trapsCount, l.portalCount, l.poisonCount,
-                    l.webCount, l.pikeCount, l.antidoteCount, l.potionCount, l.torchCount, l.scrollCount, l.coinsCount,
-                    l.bonusesCount, l.ghostSpeed, l.ghostDamage, l.coinsReward, l.energyCost, l.experienceOnLoss,
-                    l.experienceOnWin);
+  game.SetGameLevel(header.level);
   game.currentPlayerClass = header.hero;
   for (const std::string& item : header.items) {
     if (item == "potion") game.startWithBonus1 = true;
