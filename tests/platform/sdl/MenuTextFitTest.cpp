@@ -9,6 +9,7 @@
 #include "core/GameConfig.h"
 #include "menus/MenuManager.h"
 #include "platform/Ui.h"
+#include "platform/sdl/TextFitCheck.h"
 #include "platform/sdl/TextLayout.h"
 #include "presentation/Language.h"
 #include "presentation/LocalizationManager.h"
@@ -46,38 +47,21 @@ TEST(MenuTextFitTest, EveryTextOfTheMenuHubFitsInEveryLanguage) {
   // What the code writes into the dialog.
   const std::vector<std::string> dialogKeys = {"no_internet_connection", "resume_refunded", "resume_abandoned"};
 
-  std::vector<std::string> faults;
-  int checked = 0;
-  const auto check = [&](const Node& node, const UiElement& ui, int language) {
-    ++checked;
-    const sdl::TextBlock block = sdl::LayOutText(fonts, ui, ui.text, 1.0F);
-    if (block.fits) return;
-    std::ostringstream line;
-    line << node.Parent()->Name() << "/" << node.Name() << " [" << LanguageName(language) << "] \"" << ui.text
-         << "\" needs " << block.width << "x" << block.height << " in " << ui.size.x << "x" << ui.size.y;
-    faults.push_back(line.str());
-  };
+  test::TextFitCheck fit(fonts);
   for (int language = 0; language < kLanguageCount; ++language) {
     l10n->ChangeLanguage(static_cast<Language>(language));
     engine.Tick();
-    screen->ForEachInSubtree([&](Node& node) {
-      if (!node.ActiveInHierarchy()) return;
-      const UiElement* ui = node.GetUi();
-      if (ui == nullptr || ui->kind != UiKind::Text || ui->text.empty() || ui->stretch) return;
-      check(node, *ui, language);
-    });
+    fit.Shown(*screen, language);
     Node* text = menu.dialogPanel->FindInSubtree("DialogText");
     for (const std::string& key : dialogKeys) {
       GetTranslatedText(text, key);
-      check(*text, *text->GetUi(), language);
+      fit.Text(*text, language);
     }
     GetTranslatedText(menu.suggestRewardText.Get(), "menu_watch_energy", "9999");
-    check(*menu.suggestRewardText, *menu.suggestRewardText->GetUi(), language);
+    fit.Text(*menu.suggestRewardText, language);
   }
-  EXPECT_GT(checked, 300);
-  std::string report;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) report += "  " + faults[i] + "\n";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:\n" << report;
+  EXPECT_GT(fit.checked, 300);
+  EXPECT_TRUE(fit.faults.empty()) << fit.Report();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "menus/MenuManager.h"
 #include "menus/StartGameManager.h"
 #include "platform/Ui.h"
+#include "platform/sdl/TextFitCheck.h"
 #include "platform/sdl/TextLayout.h"
 #include "presentation/Language.h"
 #include "presentation/LocalizationManager.h"
@@ -37,29 +38,16 @@ TEST(SetupTextFitTest, EveryTextOfTheSetUpPanelFitsInEveryLanguageForEveryHero) 
   sdl::Fonts fonts(engine.log, l10n->europeanFont.Name());
   ASSERT_TRUE(fonts.Ready());
 
-  std::vector<std::string> faults;
-  int checked = 0;
+  test::TextFitCheck fit(fonts);
   for (int language = 0; language < kLanguageCount; ++language) {
     l10n->ChangeLanguage(static_cast<Language>(language));
     for (int hero = 0; hero < StartGameManager::kHeroCount; ++hero) {
       setup.NextHeroButton();
-      menu.startGamePanel->ForEachInSubtree([&](Node& node) {
-        const UiElement* ui = node.GetUi();
-        if (ui == nullptr || ui->kind != UiKind::Text || ui->text.empty() || ui->stretch) return;
-        ++checked;
-        const sdl::TextBlock block = sdl::LayOutText(fonts, *ui, ui->text, 1.0F);
-        if (block.fits) return;
-        std::ostringstream line;
-        line << node.Parent()->Name() << "/" << node.Name() << " [" << LanguageName(language) << "] \"" << ui->text
-             << "\" needs " << block.width << "x" << block.height << " in " << ui->size.x << "x" << ui->size.y;
-        faults.push_back(line.str());
-      });
+      menu.startGamePanel->ForEachInSubtree([&](Node& node) { fit.Text(node, language); });
     }
   }
-  EXPECT_GT(checked, 1000);
-  std::string report;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) report += "  " + faults[i] + "\n";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:\n" << report;
+  EXPECT_GT(fit.checked, 1000);
+  EXPECT_TRUE(fit.faults.empty()) << fit.Report();
 }
 
 }  // namespace

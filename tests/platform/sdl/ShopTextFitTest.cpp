@@ -9,6 +9,7 @@
 #include "core/GameConfig.h"
 #include "menus/MenuManager.h"
 #include "platform/Ui.h"
+#include "platform/sdl/TextFitCheck.h"
 #include "platform/sdl/TextLayout.h"
 #include "presentation/Language.h"
 #include "presentation/LocalizationManager.h"
@@ -55,37 +56,20 @@ TEST(ShopTextFitTest, EveryTextOfTheShopAndHeroesPanelsFitsInEveryLanguageForEve
     SetShown(hero.ownedMark, true);
   };
 
-  std::vector<std::string> faults;
-  int checked = 0;
-  const auto check = [&](Node& panel, int language) {
-    panel.ForEachInSubtree([&](Node& node) {
-      if (!node.ActiveInHierarchy()) return;
-      const UiElement* ui = node.GetUi();
-      if (ui == nullptr || ui->kind != UiKind::Text || ui->text.empty() || ui->stretch) return;
-      ++checked;
-      const sdl::TextBlock block = sdl::LayOutText(fonts, *ui, ui->text, 1.0F);
-      if (block.fits) return;
-      std::ostringstream line;
-      line << node.Parent()->Name() << "/" << node.Name() << " [" << LanguageName(language) << "] \"" << ui->text
-           << "\" needs " << block.width << "x" << block.height << " in " << ui->size.x << "x" << ui->size.y;
-      faults.push_back(line.str());
-    });
-  };
+  test::TextFitCheck fit(fonts);
   const char* const names[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
   for (int language = 0; language < kLanguageCount; ++language) {
     l10n->ChangeLanguage(static_cast<Language>(language));
     showAll();
-    check(*menu.shopPanel, language);
+    fit.Shown(*menu.shopPanel, language);
     for (const char* name : names) {
       heroes.ChooseHeroToBuy(name);
       showAll();
-      check(*menu.heroesPanel, language);
+      fit.Shown(*menu.heroesPanel, language);
     }
   }
-  EXPECT_GT(checked, 800);
-  std::string report;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) report += "  " + faults[i] + "\n";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:\n" << report;
+  EXPECT_GT(fit.checked, 800);
+  EXPECT_TRUE(fit.faults.empty()) << fit.Report();
 }
 
 }  // namespace
