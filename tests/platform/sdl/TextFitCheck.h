@@ -26,8 +26,8 @@ class TextFitCheck {
     if (block.fits) return;
     std::ostringstream line;
     line << (node.Parent() != nullptr ? node.Parent()->Name() : "") << "/" << node.Name() << " ["
-         << LanguageName(language) << "] \"" << ui->text << "\" needs " << block.width << "x" << block.height
-         << " in " << ui->size.x << "x" << ui->size.y;
+         << LanguageName(language) << "] \"" << ui->text << "\" needs " << block.width << "x" << block.height << " in "
+         << ui->size.x << "x" << ui->size.y;
     faults.push_back(line.str());
   }
   // Every text shown under `root`.
