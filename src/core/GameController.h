@@ -159,6 +159,9 @@ inline constexpr const char* kExperienceAmount = "experienceAmount";
 inline constexpr const char* kCurrentLevel = "currentLevel";
 inline constexpr const char* kCurrentLevelID = "currentLevelID";
 inline constexpr const char* kQualitySettings = "QualitySettings";
+// A run under way: "paid:ENERGY:ITEMS" from the start until its level is built, then its journal's mark.
+inline constexpr const char* kRunInProgress = "runInProgress";
+inline constexpr std::string_view kRunPaidPrefix = "paid:";
 }  // namespace keys
 
 }  // namespace cw

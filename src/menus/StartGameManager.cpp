@@ -352,6 +352,10 @@ void StartGameManager::StartButton() {
 
   game->currentPlayerClass = hero;
   e.Prefs().SetInt("lastChosenCharacter", currentCharacterIndex);
+  // Until the level is built the run exists only as what it cost: a game killed in between gives it back.
+  std::string paid = std::string(keys::kRunPaidPrefix) + std::to_string(cost) + ":";
+  for (int id = 1; id <= kBonusCount; ++id) paid += carried[id - 1] ? '1' : '0';
+  e.Prefs().SetString(keys::kRunInProgress, paid);
   paying.reset();
 
   loadSceneInProgress = true;

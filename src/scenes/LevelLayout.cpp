@@ -293,6 +293,10 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
     engine.lastRunSeed = engine.runSeedSource();
     engine.random.Seed(engine.lastRunSeed);
   }
+  // The run paid for at the start is under way now: its journal, if one is kept, marks it from here.
+  if (engine.Prefs().GetString(keys::kRunInProgress).starts_with(keys::kRunPaidPrefix)) {
+    engine.Prefs().DeleteKey(keys::kRunInProgress);
+  }
   if (engine.onRunStart) engine.onRunStart();
   BuildGameState(engine, config);
   BuildAudio(engine);  // a second copy goes at once

@@ -1,6 +1,8 @@
 #include "sim/GameSession.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <iomanip>
 #include <nlohmann/json.hpp>
@@ -182,9 +184,13 @@ GameSession::GameSession(const GameConfig& config, MapPreferences& profile, cons
     runInputs_.push_back({tick - runStartTick_, event});
     if (journal_) journal_->Append(runInputs_.back());
   });
+  // A mark of a run only paid for is given back below, once the game state is there to do it.
+  const bool onlyPaid = profile_.GetString(RunJournal::kKey).starts_with(keys::kRunPaidPrefix);
   if (!options.journalPath.empty()) {
     journal_ = std::make_unique<RunJournal>(options.journalPath, profile_, e.log);
-    if (auto replay = journal_->Interrupted()) {
+    if (onlyPaid) {
+      // nothing was journaled yet
+    } else if (auto replay = journal_->Interrupted()) {
       interrupted_ = std::make_unique<Interrupted>(*this, std::move(*replay));
       e.interruptedRun = interrupted_.get();
     } else if (profile_.HasKey(RunJournal::kKey)) {
@@ -193,9 +199,34 @@ GameSession::GameSession(const GameConfig& config, MapPreferences& profile, cons
   }
   RegisterScenes(e, config);
   e.LoadSceneNow(options.firstScene);
+  GiveBackARunNeverStarted();
 }
 
 GameSession::~GameSession() = default;
+
+// A run paid for whose level was never built (the game ended in the seconds between): what it cost
+// comes back, so nothing is paid for a run not played.
+void GameSession::GiveBackARunNeverStarted() {
+  Engine& e = *engine_;
+  const std::string paid = profile_.GetString(keys::kRunInProgress);
+  if (!paid.starts_with(keys::kRunPaidPrefix)) return;
+  GameController* game = e.GetInstance<GameController>();
+  if (game == nullptr) return;
+  const std::string rest = paid.substr(keys::kRunPaidPrefix.size());
+  const std::size_t colon = rest.find(':');
+  const int cost = std::clamp(std::atoi(rest.substr(0, colon).c_str()), 0, 1000000);
+  const std::string items = colon == std::string::npos ? "" : rest.substr(colon + 1);
+  PreferencesBatch batch(profile_);
+  game->EnergyCharge(cost);
+  void (GameController::*const adders[4])(int) = {&GameController::Bonus1Count, &GameController::Bonus2Count,
+                                                  &GameController::Bonus3Count, &GameController::Bonus4Count};
+  for (std::size_t i = 0; i < 4 && i < items.size(); ++i) {
+    if (items[i] == '1') (game->*adders[i])(1);
+  }
+  profile_.DeleteKey(keys::kRunInProgress);
+  e.log.Warning("a run was paid for (" + std::to_string(cost) +
+                " energy) but the game ended before it began: " + "its energy and items are given back");
+}
 
 // What the run about to start depends on: its seed, level, hero, items and the profile keys it reads.
 Replay GameSession::HeaderOfRunStarting() const {

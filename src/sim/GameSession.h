@@ -79,6 +79,7 @@ class GameSession {
   void FollowRun();
   void FastForward();
   Replay HeaderOfRunStarting() const;
+  void GiveBackARunNeverStarted();
   void ContinueRun(const Replay& replay);
   std::unique_ptr<Engine> engine_;
   MapPreferences& profile_;

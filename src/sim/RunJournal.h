@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/GameController.h"
 #include "core/RunRecord.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -21,7 +22,7 @@ inline std::string RunJournalPath(const std::string& profilePath) { return profi
 
 class RunJournal {
  public:
-  static constexpr const char* kKey = "runInProgress";
+  static constexpr const char* kKey = keys::kRunInProgress;
 
   RunJournal(std::string path, Preferences& profile, Log& log);
   ~RunJournal();

@@ -193,6 +193,30 @@ TEST_F(SessionTest, WinningTheFirstLevelPaysItsRewardsAndOpensTheSecond) {
   EXPECT_TRUE(has(after.report["buttons"], "LevelCard2"));
 }
 
+// Killed in the seconds between paying at the start and the level being built, the run never
+// began: its energy and the potion it was to carry come back at the next start.
+TEST_F(SessionTest, ARunPaidForButNeverBegunIsGivenBack) {
+  const std::string start =
+      "{\"tick\":200,\"press\":\"OptionsClose\"}\n"
+      "{\"tick\":220,\"press\":\"SkipTutorialButton\"}\n"
+      "{\"tick\":240,\"press\":\"PlayButton\"}\n"
+      "{\"tick\":250,\"press\":\"UseBonus1\"}\n"
+      "{\"tick\":310,\"press\":\"LevelCard1\"}\n";
+  const std::string profile = Profile("a.db");
+  const Session paying = Run("--profile " + Profile("b.db") + " --ticks 30 --inputs " + Script("a.txt", start));
+  ASSERT_EQ(paying.exitCode, 0);
+  EXPECT_EQ(paying.report["counters"]["energy"], 18) << "paid at the start";
+  EXPECT_EQ(paying.report["counters"]["potions"], 0);
+  const Session killed = Run("--profile " + profile + " --kill-at-tick 340 --inputs " + Script("b.txt", start));
+  ASSERT_TRUE(killed.killed);
+  const Session next = Run("--profile " + profile + " --ticks 100");
+  ASSERT_EQ(next.exitCode, 0);
+  EXPECT_EQ(next.report["counters"]["energy"], 20);
+  EXPECT_EQ(next.report["counters"]["potions"], 1);
+  EXPECT_FALSE(next.report["profile"].contains("runInProgress"));
+  EXPECT_EQ(next.report["shownPanels"], Json::array()) << "nothing to continue";
+}
+
 TEST_F(SessionTest, BadScriptsAreRefusedWithTheirLine) {
   const Session s = Run("--profile " + Profile("a.db") + " --inputs " +
                         Script("bad.txt", "{\"tick\":5,\"press\":\"PlayButton\"}\n{\"tick\":2,\"key\":\"Jump\"}\n"));
