@@ -218,11 +218,11 @@ void GameSession::GiveBackARunNeverStarted() {
   const std::string items = colon == std::string::npos ? "" : rest.substr(colon + 1);
   PreferencesBatch batch(profile_);
   game->EnergyCharge(cost);
-  void (GameController::*const adders[4])(int) = {&GameController::Bonus1Count, &GameController::Bonus2Count,
-                                                  &GameController::Bonus3Count, &GameController::Bonus4Count};
-  for (std::size_t i = 0; i < 4 && i < items.size(); ++i) {
-    if (items[i] == '1') (game->*adders[i])(1);
-  }
+  const auto carried = [&](std::size_t i) { return i < items.size() && items[i] == '1' ? 1 : 0; };
+  game->Bonus1Count(carried(0));
+  game->Bonus2Count(carried(1));
+  game->Bonus3Count(carried(2));
+  game->Bonus4Count(carried(3));
   profile_.DeleteKey(keys::kRunInProgress);
   e.log.Warning("a run was paid for (" + std::to_string(cost) +
                 " energy) but the game ended before it began: " + "its energy and items are given back");
