@@ -27,7 +27,15 @@ Ref<Node> MenuManager::ShopInfoPanel(int number) const {
   return number >= 1 && i < shopInfoPanels.size() ? shopInfoPanels[i] : Ref<Node>();
 }
 
-void MenuManager::Awake() { GetEngine().ClaimInstanceOrDestroy(*this); }
+void MenuManager::Awake() {
+  if (GetEngine().ClaimInstanceOrDestroy(*this)) WantUpdates();
+}
+
+// The hub's corner buttons stay out from under the big panels, whose edges would cut them.
+void MenuManager::Update() {
+  const bool covered = IsShown(startGamePanel) || IsShown(shopPanel) || IsShown(heroesPanel);
+  if (IsShown(quitButton) == covered) SetShown(quitButton, !covered);
+}
 
 void MenuManager::Start() {
   Engine& e = GetEngine();

@@ -32,6 +32,7 @@ class MenuManager final : public Behaviour {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   // Refreshes the coins; a change other than 0 floats as "+N" or "-N" over them.
@@ -70,7 +71,8 @@ class MenuManager final : public Behaviour {
 
   // Panels and elements, set when the menu is laid out.
   Ref<Node> optionsPanel, optionsButton, startGamePanel, startGameButton, shopPanel, shopButton, heroesPanel,
-      heroesButton, dailyBonusPanel, dialogPanel, playTutorialPanel, ratePanel, rateButton, quitPanel, resumePanel;
+      heroesButton, dailyBonusPanel, dialogPanel, playTutorialPanel, ratePanel, rateButton, quitPanel, resumePanel,
+      quitButton;
   Ref<Node> energyResetTimerPanel, energyText, energyResetTimerText, experiencePanel, energyPanel, coinsPanel;
   Ref<Node> getMoreEnergyButton, getMoreEnergyVideoButton, getMoreCoinsVideoButton;
   Ref<Node> addEnergyText, coinsText, addCoinsText, experienceText, currentLevelText, experienceProgress;

@@ -182,6 +182,7 @@ void BuildHub(Engine& e, Node& screen, MenuManager& menu) {
                                     glm::vec2(200.0F, 64.0F)),
                      "ui_button_dark");
   OnPress(quit, menu, [](MenuManager& m) { m.QuitButton(); });
+  menu.quitButton = quit;
   // Pointers at what the tutorial wants pressed next.
   menu.shopMask = Paint(Place(Element(e, &shop, "ShopMask", UiKind::Picture, false), kTop, kBottom,
                               glm::vec2(0.0F, 4.0F), glm::vec2(56.0F)),
