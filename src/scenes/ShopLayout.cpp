@@ -60,6 +60,20 @@ PriceButton MakePriceButton(Engine& e, Node& parent, const std::string& name, gl
   return {&button, &caption};
 }
 
+// An entry sold for coins: its gold button at the bottom, pressed to buy product `id`.
+ShopItem& SoldEntry(Engine& e, Node& entry, ShopPanelManager& shop, const std::string& id) {
+  const PriceButton buy =
+      MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(186.0F, 62.0F));
+  ShopItem& item = entry.Add<ShopItem>();
+  item.productID = id;
+  item.buyWithGoldButton = *buy.button;
+  item.priceText = *buy.caption;
+  buy.button->GetUi()->onClick = [ref = Ref<ShopPanelManager>(shop), id] {
+    if (ShopPanelManager* p = ref.Get()) p->BuyWithGoldButton(id);
+  };
+  return item;
+}
+
 Node& PanelCard(Engine& e, Node& screen, const char* name) {
   Node& panel = Card(e, screen, name, kPanelSize);
   panel.GetUi()->offset.y = kPanelDrop;
@@ -102,16 +116,8 @@ void BuildEnergyPage(Engine& e, Node& page, ShopPanelManager& shop, const GameCo
     }
     Node& title = Place(Text(e, entry, "EnergyText", TextStyle{34.0F, false, 0.6F, kGold}), kTop, kTop,
                         glm::vec2(0.0F, -226.0F), glm::vec2(184.0F, 54.0F));
-    const PriceButton buy =
-        MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(186.0F, 62.0F));
-    ShopItem& item = entry.Add<ShopItem>();
-    item.productID = id;
-    item.buyWithGoldButton = *buy.button;
-    item.priceText = *buy.caption;
+    ShopItem& item = SoldEntry(e, entry, shop, id);
     item.titleText = title;
-    buy.button->GetUi()->onClick = [ref = Ref<ShopPanelManager>(shop), id] {
-      if (ShopPanelManager* p = ref.Get()) p->BuyWithGoldButton(id);
-    };
     shop.shopItemsList.emplace_back(entry);
   }
 }
@@ -155,20 +161,12 @@ void BuildBonusPage(Engine& e, Node& page, ShopPanelManager& shop) {
     Picture(e, locked, "Lock", "icon_lock", kTop, glm::vec2(0.0F, 0.0F), glm::vec2(36.0F));
     Node& lockedText = Place(Text(e, locked, "LockedText", TextStyle{18.0F, true, 0.6F, kDim}), kBottom, kBottom,
                              glm::vec2(0.0F), glm::vec2(184.0F, 52.0F));
-    const PriceButton buy =
-        MakePriceButton(e, entry, "Buy" + id, kBottom, glm::vec2(0.0F, 16.0F), glm::vec2(186.0F, 62.0F));
-    ShopItem& item = entry.Add<ShopItem>();
-    item.productID = id;
-    item.buyWithGoldButton = *buy.button;
-    item.priceText = *buy.caption;
+    ShopItem& item = SoldEntry(e, entry, shop, id);
     item.bonusCountText = count;
     item.lockedMark = locked;
     item.lockedText = lockedText;
     info.GetUi()->onClick = [ref = Ref<ShopItem>(item), key = std::string(it.infoKey)] {
       if (ShopItem* s = ref.Get()) s->ShowInfo(key);
-    };
-    buy.button->GetUi()->onClick = [ref = Ref<ShopPanelManager>(shop), id] {
-      if (ShopPanelManager* p = ref.Get()) p->BuyWithGoldButton(id);
     };
     // The tutorial's free item lies over the gold button until it is taken.
     Node& mask = Paint(Place(Element(e, &entry, std::string(it.freeButton) + "Mask", UiKind::Panel, false), kBottom,

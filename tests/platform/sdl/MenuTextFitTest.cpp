@@ -23,11 +23,7 @@ TEST(MenuTextFitTest, EveryTextOfTheMenuHubFitsInEveryLanguage) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
   Engine engine;
-  engine.log.SetStderrLevel(LogLevel::Error);
-  engine.isDrawn = false;
-  RegisterScenes(engine, *loaded.config);
-  engine.LoadSceneNow("MainMenu");
-  engine.Tick();
+  test::LoadMenuScene(engine, *loaded.config);
   MenuManager& menu = *engine.GetInstance<MenuManager>();
   // Everything the hub may show at once, the panels the other checks cover aside.
   Node* screen = engine.Find("MenuScreen");

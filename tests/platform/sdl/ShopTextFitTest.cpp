@@ -24,11 +24,7 @@ TEST(ShopTextFitTest, EveryTextOfTheShopAndHeroesPanelsFitsInEveryLanguageForEve
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
   Engine engine;
-  engine.log.SetStderrLevel(LogLevel::Error);
-  engine.isDrawn = false;
-  RegisterScenes(engine, *loaded.config);
-  engine.LoadSceneNow("MainMenu");
-  engine.Tick();
+  test::LoadMenuScene(engine, *loaded.config);
   MenuManager& menu = *engine.GetInstance<MenuManager>();
   SetShown(menu.shopPanel, true);
   SetShown(menu.heroesPanel, true);

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/GameConfig.h"
+#include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Ui.h"
 #include "platform/sdl/TextLayout.h"
 #include "presentation/Language.h"
+#include "scenes/Scenes.h"
 
 namespace cw::test {
 
@@ -49,5 +52,14 @@ class TextFitCheck {
  private:
   sdl::Fonts& fonts_;
 };
+
+// The main menu scene as the game loads it, headless and quiet, its first tick run.
+inline void LoadMenuScene(Engine& engine, const GameConfig& config) {
+  engine.log.SetStderrLevel(LogLevel::Error);
+  engine.isDrawn = false;
+  RegisterScenes(engine, config);
+  engine.LoadSceneNow("MainMenu");
+  engine.Tick();
+}
 
 }  // namespace cw::test
