@@ -14,6 +14,11 @@ namespace cw::menus {
 
 namespace {
 
+// Red, yellow and green, light enough to read at 4.5:1 on the card's dark bronze face.
+constexpr Color kHardColour{255, 160, 150, 255};
+constexpr Color kMediumColour{240, 232, 96, 255};
+constexpr Color kEasyColour{120, 225, 120, 255};
+
 void Tint(const Ref<Node>& node, Color color) {
   if (Node* n = node.Get(); n != nullptr && n->GetUi() != nullptr) n->GetUi()->color = color;
 }
@@ -69,15 +74,15 @@ void LevelParameters::ChangeText() {
   switch (level.gameMode) {
     case GameMode::Hard:
       GetTranslatedText(difficulty, "menu_difficulty_hard");
-      Tint(levelDifficultyText, Color{209, 11, 15, 255});
+      Tint(levelDifficultyText, kHardColour);
       break;
     case GameMode::Medium:
       GetTranslatedText(difficulty, "menu_difficulty_medium");
-      Tint(levelDifficultyText, Color{209, 206, 15, 255});
+      Tint(levelDifficultyText, kMediumColour);
       break;
     case GameMode::Easy:
       GetTranslatedText(difficulty, "menu_difficulty_easy");
-      Tint(levelDifficultyText, Color{11, 183, 15, 255});
+      Tint(levelDifficultyText, kEasyColour);
       break;
   }
   if (level.levelID == 0) {

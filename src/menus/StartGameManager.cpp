@@ -11,6 +11,7 @@
 #include "menus/MenuManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
+#include "presentation/ButtonFace.h"
 #include "presentation/LocalizationManager.h"
 #include "presentation/Translation.h"
 
@@ -19,9 +20,7 @@ namespace cw {
 namespace {
 
 constexpr Color kCountWhite{255, 255, 255, 255};
-constexpr Color kCountEmpty{194, 31, 31, 255};
-constexpr Color kModeOn{255, 255, 255, 255};
-constexpr Color kModeOff{150, 140, 128, 255};
+constexpr Color kCountEmpty{255, 120, 110, 255};  // a red that reads on the dark badge
 
 const char* const kItemTutorialKeys[StartGameManager::kBonusCount] = {"StartGameTutorial", "AntidoteTutorial",
                                                                       "ScrollTutorial", "TorchTutorial"};
@@ -85,7 +84,7 @@ void StartGameManager::Start() {
   selectedMode_ = mode == "Hard" ? 0 : mode == "Medium" ? 1 : 2;
   for (int m = 0; m < 3; ++m) {
     if (Node* toggle = modeToggles[static_cast<std::size_t>(m)].Get(); toggle && toggle->GetUi()) {
-      toggle->GetUi()->color = m == selectedMode_ ? kModeOn : kModeOff;
+      SetButtonFace(*toggle, m == selectedMode_ ? ButtonFace::Bright : ButtonFace::Dark);
     }
   }
 
@@ -284,7 +283,7 @@ void StartGameManager::SetMode(int mode) {
   selectedMode_ = mode;
   for (int m = 0; m < 3; ++m) {
     if (Node* toggle = modeToggles[static_cast<std::size_t>(m)].Get(); toggle && toggle->GetUi()) {
-      toggle->GetUi()->color = m == mode ? kModeOn : kModeOff;
+      SetButtonFace(*toggle, m == mode ? ButtonFace::Bright : ButtonFace::Dark);
     }
   }
 }

@@ -78,6 +78,10 @@ struct UiElement {
   Node* owner_ = nullptr;
 };
 
+// How a button that cannot be pressed is drawn: duller and cooler, yet light enough that the
+// caption inked for its face still reads on it.
+inline glm::vec4 DisabledTint(glm::vec4 c) { return {c.r * 0.78F, c.g * 0.80F, c.b * 0.88F, c.a}; }
+
 // Shows or hides the object behind a reference, if it exists.
 inline void SetShown(const Ref<Node>& node, bool shown) {
   if (Node* n = node.Get()) n->SetActive(shown);

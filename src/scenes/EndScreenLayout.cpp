@@ -125,6 +125,7 @@ void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
   end.watchRewardedVideoButton = video;
   end.coinsForRewardText = Place(Text(e, video, "VideoCoins", TextStyle{18.0F, false, 0.6F, kGold}), kTopRight, kCentre,
                                  glm::vec2(-20.0F, 0.0F), glm::vec2(70.0F, 26.0F));
+  SetButtonFace(video, ButtonFace::Bright);
   end.watchRewardForMoreGoldText = Place(FixedText(e, card, "WatchForGold", kSmall, "end_watch_for_more_gold"),
                                          kBottomLeft, kBottomLeft, glm::vec2(40.0F, 92.0F), glm::vec2(300.0F, 30.0F));
   Node& menuBeside = LabelledButton(e, card, "MenuBesideVideoButton", "button_menu", kBottomRight,

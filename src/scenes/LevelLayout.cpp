@@ -362,8 +362,10 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
     AudioManager::PlayButtonClick();
     SetShown(shown, false);  // the message is acknowledged
   };
-  Place(Text(engine, dialog, "ButtonText", kButtonStyle), kBottom, kBottom, glm::vec2(0.0F, 20.0F),
-        glm::vec2(176.0F, 50.0F));
+  Place(Text(engine, dialog, "ButtonText",
+             TextStyle{kButtonStyle.fontSize, kButtonStyle.wrap, kButtonStyle.minFontScale,
+                       CaptionInk(ButtonFace::Bright)}),
+        kBottom, kBottom, glm::vec2(0.0F, 20.0F), glm::vec2(176.0F, 50.0F));
   scene.dialogPanel = dialog;
 
   // The hero's class and ability; the menus' hero card replaces it.

@@ -96,8 +96,8 @@ Node& Question(Engine& e, Node& screen, const std::string& name, const std::stri
   Place(FixedText(e, card, "Body", kBodyStyle, name + "_body"), kTop, kTop, glm::vec2(0.0F, -68.0F),
         glm::vec2(592.0F, 140.0F));
   LabelledButton(e, card, yesName, yesKey, kBottom, glm::vec2(-150.0F, 16.0F), glm::vec2(260.0F, 64.0F));
-  Paint(LabelledButton(e, card, noName, noKey, kBottom, glm::vec2(150.0F, 16.0F), glm::vec2(260.0F, 64.0F)),
-        "ui_button_dark");
+  SetButtonFace(LabelledButton(e, card, noName, noKey, kBottom, glm::vec2(150.0F, 16.0F), glm::vec2(260.0F, 64.0F)),
+                ButtonFace::Dark);
   return card;
 }
 
@@ -178,9 +178,9 @@ void BuildHub(Engine& e, Node& screen, MenuManager& menu) {
                               glm::vec2(200.0F, 64.0F), false);
   OnPress(rate, menu, [](MenuManager& m) { m.RateButton(); });
   menu.rateButton = rate;
-  Node& quit = Paint(LabelledButton(e, screen, "QuitButton", "menu_quit", kBottomRight, glm::vec2(-20.0F, 20.0F),
-                                    glm::vec2(200.0F, 64.0F)),
-                     "ui_button_dark");
+  Node& quit = SetButtonFace(LabelledButton(e, screen, "QuitButton", "menu_quit", kBottomRight,
+                                            glm::vec2(-20.0F, 20.0F), glm::vec2(200.0F, 64.0F)),
+                             ButtonFace::Dark);
   OnPress(quit, menu, [](MenuManager& m) { m.QuitButton(); });
   menu.quitButton = quit;
   // Pointers at what the tutorial wants pressed next.
@@ -222,6 +222,7 @@ void BuildPanels(Engine& e, Node& screen, MenuManager& menu) {
                          glm::vec2(200.0F, 58.0F)),
                    "ui_button");
   Place(Text(e, ok, "ButtonText", kButtonStyle), kCentre, kCentre, glm::vec2(0.0F), glm::vec2(176.0F, 50.0F));
+  SetButtonFace(ok, ButtonFace::Bright);
   ok.GetUi()->onClick = [shown = Ref<Node>(dialog)] {
     AudioManager::PlayButtonClick();
     SetShown(shown, false);

@@ -157,6 +157,7 @@ void BuildCard(Engine& e, Node& content, const LevelParameters& level, float top
   c.level = level;
   c.panel = &setup;
   c.backgroundPanel = card;
+  card.GetUi()->color = c.brownBack;  // as an open card shows, before its first check
   card.GetUi()->onClick = [ref = Ref<Node>(card)] {
     if (Node* node = ref.Get()) {
       if (auto* m = node->Get<menus::LevelParameters>()) m->ChooseLevel();

@@ -57,6 +57,7 @@ PriceButton MakePriceButton(Engine& e, Node& parent, const std::string& name, gl
   // Room for the longest caption ("Für 3000 kaufen") at a readable size.
   Node& caption = Place(Text(e, button, "Label", TextStyle{21.0F, false, 0.7F}), kRight, kRight, glm::vec2(-6.0F, 0.0F),
                         glm::vec2(size.x - coin - 18.0F, size.y - 8.0F));
+  SetButtonFace(button, ButtonFace::Bright);
   return {&button, &caption};
 }
 
@@ -188,8 +189,9 @@ ShopPanelManager& BuildShopPanel(Engine& e, Node& screen, MenuManager& menu, con
   Node& panel = PanelCard(e, screen, "ShopPanel");
   ShopPanelManager& shop = panel.Add<ShopPanelManager>();
   const auto tab = [&](const char* name, const char* key, float x, Ref<Node> ShopPanelManager::*field) -> Node& {
-    Node& button = Paint(LabelledButton(e, panel, name, key, kTopLeft, glm::vec2(x, -16.0F), glm::vec2(220.0F, 60.0F)),
-                         "ui_button_dark");
+    Node& button =
+        SetButtonFace(LabelledButton(e, panel, name, key, kTopLeft, glm::vec2(x, -16.0F), glm::vec2(220.0F, 60.0F)),
+                      ButtonFace::Dark);
     button.GetUi()->pivot = kTopLeft;
     shop.*field = button;
     return button;
@@ -217,7 +219,7 @@ ShopPanelManager& BuildShopPanel(Engine& e, Node& screen, MenuManager& menu, con
   OnPress(bonusTab, shop, [](ShopPanelManager& p) { p.SelectTab(p.bonusPanel); });
   // The energy page first: it is what a player short of a run came for.
   energy.SetActive(true);
-  energyTab.GetUi()->sprite = Asset("ui_button");
+  SetButtonFace(energyTab, ButtonFace::Bright);
   shop.currentActiveTab = energy;
 
   menu.shopPanel = panel;

@@ -58,6 +58,7 @@ Node& LabelledButton(Engine& e, Node& parent, const std::string& name, const std
       Paint(Place(Element(e, &parent, name, UiKind::Button, shown), anchor, anchor, offset, size), "ui_button");
   Place(FixedText(e, button, "Label", kButtonStyle, key), kCentre, kCentre, glm::vec2(0.0F),
         size - glm::vec2(24.0F, 10.0F));
+  SetButtonFace(button, ButtonFace::Bright);
   return button;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Ui.h"
+#include "presentation/ButtonFace.h"
 
 // The building blocks every scene's screen is laid out with, so the level,
 // the menu and their panels share one look.

@@ -5,6 +5,7 @@
 #include "core/GameController.h"
 #include "menus/MenuManager.h"
 #include "presentation/AudioManager.h"
+#include "presentation/ButtonFace.h"
 #include "presentation/LocalizationManager.h"
 #include "presentation/Translation.h"
 #include "shop/PurchasingManager.h"
@@ -175,7 +176,9 @@ void ShopPanelManager::ShowTab(const Ref<Node>& tab) {
                                                         {"CoinsPanel", &coinsButton},
                                                         {"BonusPanel", &bonusButton},
                                                         {"OtherPanel", &otherButton}};
-  for (const auto& [name, button] : buttons) Sprite(*button, page->Name() == name ? "ui_button" : "ui_button_dark");
+  for (const auto& [name, button] : buttons) {
+    if (Node* b = button->Get()) SetButtonFace(*b, page->Name() == name ? ButtonFace::Bright : ButtonFace::Dark);
+  }
   if (currentActiveTab && currentActiveTab.Get() != page) SetShown(currentActiveTab, false);
   page->SetActive(true);
   currentActiveTab = tab;

@@ -134,9 +134,9 @@ TEST_F(StartGameTest, CardTextsAndDangerIconsFollowTheLevel) {
     const char* key;
     Color color;
   };
-  const Difficulty difficulties[] = {{1, "menu_difficulty_easy", {11, 183, 15, 255}},
-                                     {21, "menu_difficulty_medium", {209, 206, 15, 255}},
-                                     {41, "menu_difficulty_hard", {209, 11, 15, 255}}};
+  const Difficulty difficulties[] = {{1, "menu_difficulty_easy", {120, 225, 120, 255}},
+                                     {21, "menu_difficulty_medium", {240, 232, 96, 255}},
+                                     {41, "menu_difficulty_hard", {255, 160, 150, 255}}};
   for (const Difficulty& d : difficulties) {
     const UiElement& text = *CardOf(d.level).levelDifficultyText->GetUi();
     EXPECT_EQ(text.key, d.key);
@@ -329,7 +329,7 @@ TEST_F(StartGameTest, ItemTogglesOpenTheShopWhenEmptyAndMoveTheItemTutorialsOn) 
   EXPECT_TRUE(IsShown(setup.bonusToggle[0]));
   EXPECT_FALSE(setup.bonusCountText[0]->Parent()->ActiveSelf());  // the badge gives way to the check mark
   EXPECT_EQ(TextOf(setup.bonusAnimation[0]), "-1");
-  EXPECT_EQ(setup.bonusCountText[0]->GetUi()->color, (Color{194, 31, 31, 255}));
+  EXPECT_EQ(setup.bonusCountText[0]->GetUi()->color, (Color{255, 120, 110, 255}));
   setup.UseBonus(1);
   EXPECT_EQ(TextOf(setup.bonusAnimation[0]), "+1");
   EXPECT_EQ(TextOf(setup.bonusCountText[0]), "1");

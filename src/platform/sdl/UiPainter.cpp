@@ -164,7 +164,7 @@ void UiPainter::PaintFocus(const PixelRect& rect) {
 
 void UiPainter::PaintFace(const UiElement& ui, const PixelRect& rect) {
   glm::vec4 color = ui.color.ToVec4();
-  if (ui.kind == UiKind::Button && !ui.interactable) color = glm::vec4(glm::vec3(color) * 0.45F, color.a);
+  if (ui.kind == UiKind::Button && !ui.interactable) color = DisabledTint(color);
   if (ui.kind == UiKind::Slider) {
     Quad(white_, rect, glm::vec4(glm::vec3(color) * 0.35F, color.a));
     const PixelRect fill{rect.min, {rect.size.x * std::clamp(ui.value, 0.0F, 1.0F), rect.size.y}};
