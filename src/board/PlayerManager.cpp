@@ -15,6 +15,7 @@ namespace cw {
 
 namespace {
 constexpr float kStepBarPixels = 17.0F;    // one point of movement rate
+constexpr int kFallsAt = 3;                // a movement rate this low or lower is a fall
 constexpr float kInventoryPixels = 60.0F;  // one entry of the inventory strip
 }  // namespace
 
@@ -102,7 +103,7 @@ void PlayerManager::MovementRate(int value) {
     }
   }
   movementRate = value;
-  if (value >= 4) {
+  if (value > kFallsAt) {
     SetWidth(missingHPFill, kStepBarPixels * static_cast<float>(startMovementRate - value));
     return;
   }
@@ -159,6 +160,7 @@ void PlayerManager::ChangeStep(int step) {
     slider->GetUi()->value =
         startMovementRate > 0 ? static_cast<float>(step) / static_cast<float>(startMovementRate) : 0.0F;
   }
+  SetText(stepCountText, std::to_string(std::max(step, 0)));
   SetWidth(missingHPFill, kStepBarPixels * static_cast<float>(startMovementRate - movementRate));
 }
 
@@ -168,6 +170,12 @@ void PlayerManager::SetSliderSize() {
   SetWidth(sliderBG, s + 63.0F);
   SetWidth(sliderBG2, s);
   SetWidth(sliderLine, s);
+  // A part a point, and the line the lost points must not reach.
+  if (Node* slider = stepSlider.Get(); slider != nullptr && slider->GetUi() != nullptr) {
+    slider->GetUi()->segments = startMovementRate;
+    slider->GetUi()->mark =
+        startMovementRate > kFallsAt ? static_cast<float>(kFallsAt) / static_cast<float>(startMovementRate) : -1.0F;
+  }
 }
 
 void PlayerManager::ChangeInventorySize() {

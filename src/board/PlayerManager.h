@@ -73,6 +73,7 @@ class PlayerManager final : public Behaviour {
 
   Ref<Node> playerIcon, treasureIcon, backgroundIcon;
   Ref<Node> stepSlider, sliderBG, sliderBG2, sliderLine, missingHPFill, inventoryPanel;
+  Ref<Node> stepCountText;  // the steps left this turn, as a number beside the bar
   Ref<Node> healBonusImage, healBonusText, antidoteBonusImage, antidoteBonusText, scrollBonusImage, scrollBonusText,
       torchBonusImage, torchBonusText;
   Ref<Node> poisonImage, poisonStatusText, blockImage, clairvoyanceImage, clairvoyanceAbilityCounterText,

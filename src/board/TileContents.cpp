@@ -430,9 +430,9 @@ Routine TileManager::MoveToTileWithBonus(bool skipWalk) {
     GH::ShowTutorial(scene.scrollBonusInfoPanel, "scrollBonusInfoPanelShown", false, false);
   } else if (isTileWithCoins) {
     hero.SpawnEffect(hero.coinsBonusParticle);
-    if (GameController* game = Game()) game->CoinsCount(5);
+    if (GameController* game = Game()) game->CoinsCount(SceneController::kCoinsPerPile);
     GetEngine().Trace("pickup", {{"item", "coins"}, {"tile", Cell()}});
-    scene.foundCoinsCount += 1;
+    scene.AddFoundCoins();
     isBonus = false;
     GH::ShowTutorial(scene.coinsInfoPanel, "coinsInfoPanelShown", false, false);
   }

@@ -118,6 +118,7 @@ struct Animator {
 struct AudioSource {
   Asset clip;
   float volume = 1.0F;  // 0..1
+  float pitch = 1.0F;   // playback rate: 0.5 plays an octave lower, taking twice as long
   bool loop = false;
   bool playing = false;
   int plays = 0;  // times started from the beginning

@@ -64,6 +64,8 @@ struct UiElement {
   // Button, slider, toggle, text field.
   bool interactable = true;
   float value = 0.0F;  // slider 0..1; scroll list vertical position, 1 is the top
+  int segments = 0;    // slider: drawn as this many equal parts (0 or 1: one bar)
+  float mark = -1.0F;  // slider: a warning line at this fraction of its length (negative: none)
   bool isOn = false;
   std::function<void()> onClick;
   std::function<void(float)> onValueChanged;  // sliders; toggles get 1 for on and 0 for off

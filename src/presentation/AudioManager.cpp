@@ -169,7 +169,12 @@ Routine PlaySoundWithDelay::Repeat() {
 }
 
 void AudioManager::SetPlayerMovePitch(float pitch) {
-  if (AudioManager* audio = Instance()) audio->playerMovePitch = pitch;
+  AudioManager* audio = Instance();
+  if (audio == nullptr) return;
+  audio->playerMovePitch = pitch;
+  if (Node* node = audio->playerMove.Get(); node != nullptr && node->GetAudioSource() != nullptr) {
+    node->GetAudioSource()->pitch = pitch;
+  }
 }
 
 }  // namespace cw

@@ -177,12 +177,16 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
                       glm::vec2(16.0F, -16.0F), glm::vec2(96.0F));
   Paint(group, nullptr, kClear);
   // The code writes only widths (17 px a point of movement rate; the frame 63
-  // px more), so everything of the bar grows rightwards from a fixed left end.
+  // px more, for the step count), so everything of the bar grows rightwards from a fixed left end.
   // The frame is drawn first, the portrait last but for its badge.
   Node& frame = Place(Element(e, &group, "SliderBG", UiKind::Picture), kBottomLeft, kTopLeft, glm::vec2(0.0F, -10.0F),
                       glm::vec2(63.0F, 36.0F));
   hero.sliderBG = Paint(frame, "ui_panel", Color{44, 36, 32, 235});
-  const glm::vec2 bar(31.5F, -28.0F);  // the bar's left end, centred in the frame
+  // The frame's room past the bar holds the steps left as a number.
+  hero.stepCountText =
+      Place(Text(e, frame, "StepCount", TextStyle{24.0F, false, 0.6F, kLight, UiElement::Align::Right}), kRight, kRight,
+            glm::vec2(-9.0F, 0.0F), glm::vec2(40.0F, 30.0F));
+  const glm::vec2 bar(12.0F, -28.0F);  // the bar's left end
   hero.sliderBG2 =
       Paint(Place(Element(e, &group, "SliderBG2", UiKind::Picture), kBottomLeft, kLeft, bar, glm::vec2(0.0F, 22.0F)),
             nullptr, Color{12, 9, 8, 255});
@@ -321,6 +325,18 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   BuildHero(engine, scene, screen);
   BuildGhost(engine, scene, screen);
 
+  // Under the ghost: the coins this run has picked up, on levels with piles to find.
+  Node& coins = Paint(Place(Element(engine, &screen, "CoinsFoundPanel", UiKind::Panel, false), kTopRight, kTopRight,
+                            glm::vec2(-16.0F, -116.0F), glm::vec2(132.0F, 48.0F)),
+                      nullptr, kShade);
+  Paint(Place(Element(engine, &coins, "CoinsIcon", UiKind::Picture), kLeft, kLeft, glm::vec2(8.0F, 0.0F),
+              glm::vec2(36.0F)),
+        "icon_coins");
+  scene.coinsFoundPanel = coins;
+  scene.coinsFoundText =
+      Place(Text(engine, coins, "CoinsFoundText", TextStyle{24.0F, false, 0.6F, kLight, UiElement::Align::Right}),
+            kRight, kRight, glm::vec2(-10.0F, 0.0F), glm::vec2(76.0F, 36.0F));
+
   // Bottom right: the speed toggle in the corner (one of its two faces at a
   // time), the skip button left of it.
   Node& skip = LabelledButton(engine, screen, "SkipButton", "button_skip", kBottomRight, glm::vec2(-100.0F, 20.0F),
@@ -329,17 +345,26 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
     if (SceneController* s = SceneController::Instance()) s->EndTurnButton();
   };
   scene.skipButton = skip;
-  auto speedButton = [&](const char* name, const char* sprite, bool shown) -> Node& {
-    return Paint(Place(Element(engine, &screen, name, UiKind::Button, shown), kBottomRight, kBottomRight,
-                       glm::vec2(-16.0F, 16.0F), glm::vec2(72.0F)),
-                 sprite);
+  // Each face shows the speed the run goes at now, with a badge that says it: one chevron at
+  // 1x, two lit ones at 2x. Pressing it goes to the other.
+  auto speedButton = [&](const char* name, const char* sprite, Color tint, const char* speed, bool shown) -> Node& {
+    Node& button = Paint(Place(Element(engine, &screen, name, UiKind::Button, shown), kBottomRight, kBottomRight,
+                               glm::vec2(-16.0F, 16.0F), glm::vec2(72.0F)),
+                         sprite, tint);
+    Node& badge = Paint(Place(Element(engine, &button, "SpeedBadge", UiKind::Picture), kTopRight, kCentre,
+                              glm::vec2(-8.0F, -4.0F), glm::vec2(44.0F, 28.0F)),
+                        FaceSprite(ButtonFace::Dark));
+    SetText(Place(Text(engine, badge, "Speed", TextStyle{18.0F, false, 0.6F}), kCentre, kCentre, glm::vec2(0.0F),
+                  glm::vec2(40.0F, 24.0F)),
+            speed);
+    return button;
   };
-  Node& speedUp = speedButton("SpeedUpButton", "icon_speed_up", true);
+  Node& speedUp = speedButton("SpeedUpButton", "icon_speed_down", Color{}, "1\u00d7", true);
   speedUp.GetUi()->onClick = [] {
     if (SceneController* s = SceneController::Instance()) s->SpeedUpButoon(true);
   };
   scene.speedUpButton = speedUp;
-  Node& speedDown = speedButton("SpeedDownButton", "icon_speed_down", false);
+  Node& speedDown = speedButton("SpeedDownButton", "icon_speed_up", Color{255, 206, 96, 255}, "2\u00d7", false);
   speedDown.GetUi()->onClick = [] {
     if (SceneController* s = SceneController::Instance()) s->SpeedUpButoon(false);
   };

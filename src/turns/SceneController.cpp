@@ -103,6 +103,7 @@ void SceneController::Start() {
   playersCount = static_cast<int>(playerManager.size());
   ghostManager = ghost ? ghost->Get<GhostManager>() : nullptr;
   GetTranslatedText(stepText.Get(), "game_objective_death_plural", "0");
+  ShowFoundCoins();
   if (!InSecondTutorialStage()) {
     currentState = GameState::SetPlayersStartPoint;
     SetStateText("choose_start_tile");
@@ -130,6 +131,10 @@ WallManager* WallOf(Node* node) { return node != nullptr ? node->Get<WallManager
 }  // namespace
 
 void SceneController::Update() {
+  if (eventTextUntil_ >= 0.0 && GetEngine().Time() >= eventTextUntil_) {
+    eventTextUntil_ = -1.0;
+    if (!standingKey_.empty()) GetTranslatedText(stateText.Get(), standingKey_, standingArgument_);
+  }
   // The see-through walls below are for the eye alone.
   if (currentState == GameState::End || !GetEngine().isDrawn) return;
   const PlayerManager* hero = ActivePlayer();
@@ -207,6 +212,29 @@ const TileManager* SceneController::CentringTile() const {
 
 void SceneController::SetStateText(std::string_view key, std::string_view argument) {
   GetTranslatedText(stateText.Get(), key, argument);
+  // An event's message ("Poisoned for 2 turns!") is news for a moment; then the line tells the
+  // turn again. Whose turn it is, the start choice and the end stand until the state moves on.
+  constexpr double kEventSeconds = 3.0;
+  if (key.starts_with("mess_task_panel_") && key != "mess_task_panel_player_turn" &&
+      key != "mess_task_panel_ghost_turn") {
+    eventTextUntil_ = GetEngine().Time() + kEventSeconds;
+    return;
+  }
+  standingKey_ = key;
+  standingArgument_ = argument;
+  eventTextUntil_ = -1.0;
+}
+
+void SceneController::AddFoundCoins() {
+  foundCoinsCount += 1;
+  ShowFoundCoins();
+}
+
+void SceneController::ShowFoundCoins() {
+  const GameController* game = GameController::Instance();
+  const bool piles = foundCoinsCount > 0 || (game != nullptr && game->CurrentLevelParameters().coinsCount > 0);
+  SetShown(coinsFoundPanel, piles);
+  SetText(coinsFoundText, "+" + std::to_string(kCoinsPerPile * foundCoinsCount));
 }
 
 void SceneController::ShowEndScreen() {

@@ -59,6 +59,8 @@ class SceneController final : public Behaviour {
   // The tile a camera centring with no target looks at, or null.
   const TileManager* CentringTile() const;
   void SetStateText(std::string_view key, std::string_view argument = "");
+  // Counts a coin pile picked up, on the HUD too.
+  void AddFoundCoins();
   bool InSecondTutorialStage() const;  // "FirstTutorialComplete" present, "SecondTutorialComplete" absent
   bool InSecondTutorialRun() const;    // that stage's own run: level 0, the tutorial not yet complete
 
@@ -73,6 +75,7 @@ class SceneController final : public Behaviour {
   Ref<Node> skipButton, speedUpButton, speedDownButton;
   Ref<Node> dialogPanel, heroInfoPanel, pausePanel;
   Ref<Node> stateText, stepText;
+  Ref<Node> coinsFoundPanel, coinsFoundText;  // the coins picked up this run, on levels that hide piles
 
   // One-time hint panels.
   Ref<Node> backgroundInfoPanel;
@@ -107,6 +110,7 @@ class SceneController final : public Behaviour {
   bool showAnotherScreen = false;
   bool isSpeedUp = false;
   int foundCoinsCount = 0;
+  static constexpr int kCoinsPerPile = 5;
   int currentBonusCount = 0;
   int currentTrapsCount = 0;
   TimeSource::TimePoint startTime{};
@@ -120,6 +124,11 @@ class SceneController final : public Behaviour {
   void SettleBoardForEnd();
   PlayerClass HeroClass() const;
   RoutineHandle turnStart_;  // a turn start waiting for its delay
+  void ShowFoundCoins();
+  // What the status line says between events (the turn, the start choice), and until when an
+  // event's message stands over it.
+  std::string standingKey_, standingArgument_;
+  double eventTextUntil_ = -1.0;
   // The transparency rays change only when the camera, the hero or a collider does.
   glm::vec3 lastCamera_{1e30F};
   glm::vec3 lastHero_{1e30F};

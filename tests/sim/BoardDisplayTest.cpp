@@ -87,5 +87,37 @@ TEST_F(BoardDisplayTest, HintsShowOnceUnlessForcedInTheTutorialAndCheckStateRuns
   EXPECT_NE(scene.totalScore, score) << "checkState ran the state check (here: placement and score)";
 }
 
+// The HUD tells what the rules count: the steps left as a number on a bar of a part a point with
+// the fall line at 3, the coins this run has picked up, and an event's message only for a moment.
+TEST_F(BoardDisplayTest, HudCountsStepsAndCoinsAndEventMessagesPass) {
+  LevelParameters level = OpenRoom();
+  level.coinsCount = 1;
+  Begin(level, PlayerClass::Warrior);
+  Tile(1, 3).isBonus = true;
+  Tile(1, 3).isTileWithCoins = true;
+  Tap(1, 1);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  const UiElement& bar = *Hero().stepSlider->GetUi();
+  EXPECT_EQ(bar.segments, Hero().startMovementRate);
+  EXPECT_FLOAT_EQ(bar.mark, 3.0F / static_cast<float>(Hero().startMovementRate));
+  EXPECT_TRUE(IsShown(Scene().coinsFoundPanel));
+  EXPECT_EQ(Scene().coinsFoundText->GetUi()->text, "+0");
+  const std::string turnText = Scene().stateText->GetUi()->text;
+  for (auto [z, x] : {std::pair{1, 2}, {1, 3}, {2, 3}}) {
+    EXPECT_EQ(Hero().stepCountText->GetUi()->text, std::to_string(Hero().StepsLeft()));
+    Tap(z, x);
+    ASSERT_TRUE(RunUntilHeroTurn());
+    EXPECT_EQ(Hero().stepCountText->GetUi()->text, std::to_string(Hero().StepsLeft())) << z << "," << x;
+  }
+  EXPECT_EQ(Scene().coinsFoundText->GetUi()->text, "+5");
+
+  Scene().SetStateText("mess_task_panel_torch_pickup");
+  EXPECT_NE(Scene().stateText->GetUi()->text, turnText);
+  RunSeconds(2.0);
+  EXPECT_NE(Scene().stateText->GetUi()->text, turnText) << "news stands a moment";
+  RunSeconds(1.5);
+  EXPECT_EQ(Scene().stateText->GetUi()->text, turnText) << "then the line tells the turn again";
+}
+
 }  // namespace
 }  // namespace cw

@@ -19,6 +19,7 @@ constexpr int kRate = 44100;
 MixerAudio::~MixerAudio() {
   if (open_) Mix_HaltChannel(-1);
   for (auto& [id, chunk] : chunks_) Mix_FreeChunk(chunk);
+  for (auto& [key, pitched] : pitched_) Mix_FreeChunk(pitched.chunk);
   if (open_) Mix_CloseAudio();
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -42,6 +43,10 @@ bool MixerAudio::Open(Log& log, std::vector<std::string> drivers) {
     subsystem_ = true;
     open_ = true;
     Mix_AllocateChannels(kChannels);
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency_, &format, &channels_);
+    resamples_ = format == AUDIO_S16SYS && channels_ > 0;
+    if (!resamples_) log.Info("audio: the device takes no 16-bit samples; sounds keep their pitch");
     const char* name = SDL_GetCurrentAudioDriver();
     if (name != nullptr && std::string_view(name) == "dummy" && !missed.empty()) {
       // The one line a player without a sound card sees.
@@ -95,28 +100,65 @@ void MixerAudio::Sync(Node& root) {
   });
 }
 
-bool MixerAudio::IsOnChannel(const AudioSource& source, const Playback& playback) const {
+bool MixerAudio::IsOnChannel(const Playback& playback) const {
   if (playback.channel < 0 || Mix_Playing(playback.channel) == 0) return false;
+  return playback.chunk != nullptr && Mix_GetChunk(playback.channel) == playback.chunk;
+}
+
+Mix_Chunk* MixerAudio::ChunkFor(const AudioSource& source) {
   const auto it = chunks_.find(source.clip.Id());
-  return it != chunks_.end() && Mix_GetChunk(playback.channel) == it->second;
+  if (it == chunks_.end()) return nullptr;
+  const int hundredths = static_cast<int>(std::lround(std::clamp(source.pitch, 0.25F, 4.0F) * 100.0F));
+  if (hundredths == 100 || !resamples_) return it->second;
+  auto [at, fresh] = pitched_.try_emplace({source.clip.Id(), hundredths});
+  Pitched& pitched = at->second;
+  if (!fresh) return pitched.chunk;
+  // Linear interpolation between frames: slower and lower below 1, faster and higher above.
+  const Mix_Chunk& base = *it->second;
+  const auto* in = reinterpret_cast<const std::int16_t*>(base.abuf);
+  const auto channels = static_cast<std::size_t>(channels_);
+  const std::size_t frames = base.alen / sizeof(std::int16_t) / channels;
+  const double rate = hundredths / 100.0;
+  const auto outFrames = static_cast<std::size_t>(static_cast<double>(frames) / rate);
+  pitched.samples.resize(outFrames * channels);
+  for (std::size_t f = 0; f < outFrames; ++f) {
+    const double from = static_cast<double>(f) * rate;
+    const auto i = static_cast<std::size_t>(from);
+    const double t = from - static_cast<double>(i);
+    const std::size_t j = std::min(i + 1, frames - 1);
+    for (std::size_t c = 0; c < channels; ++c) {
+      const double v = in[i * channels + c] * (1.0 - t) + in[j * channels + c] * t;
+      pitched.samples[f * channels + c] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  pitched.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pitched.samples.data()),
+                                    static_cast<Uint32>(pitched.samples.size() * sizeof(std::int16_t)));
+  if (pitched.chunk == nullptr) {
+    pitched_.erase(at);
+    return it->second;
+  }
+  return pitched.chunk;
 }
 
 void MixerAudio::SyncSource(const AudioSource& source) {
   Playback& playback = playbacks_[&source];
-  const bool sounding = IsOnChannel(source, playback);
+  const bool sounding = IsOnChannel(playback);
   if (!sounding) playback.channel = -1;
   // Fewer plays than seen: the part was made anew at this address.
-  const bool started = source.plays > playback.plays || (source.plays < playback.plays && source.plays > 0);
+  bool started = source.plays > playback.plays || (source.plays < playback.plays && source.plays > 0);
   playback.plays = source.plays;
   if (!source.playing) {
     if (sounding) Mix_HaltChannel(playback.channel);
     playback.channel = -1;
     return;
   }
+  Mix_Chunk* wanted = ChunkFor(source);
+  // A loop whose pitch changed (walking into a web) goes on at the new one.
+  if (sounding && source.loop && wanted != playback.chunk) started = true;
   if (started) {
     if (sounding) Mix_HaltChannel(playback.channel);
-    const auto it = chunks_.find(source.clip.Id());
-    playback.channel = it == chunks_.end() ? -1 : Mix_PlayChannel(-1, it->second, source.loop ? -1 : 0);
+    playback.chunk = wanted;
+    playback.channel = wanted == nullptr ? -1 : Mix_PlayChannel(-1, wanted, source.loop ? -1 : 0);
   }
   if (playback.channel >= 0) {
     const int volume = static_cast<int>(std::lround(std::clamp(source.volume, 0.0F, 1.0F) * MIX_MAX_VOLUME));
@@ -126,8 +168,14 @@ void MixerAudio::SyncSource(const AudioSource& source) {
 
 std::optional<int> MixerAudio::PlayingVolume(const AudioSource& source) const {
   const auto it = playbacks_.find(&source);
-  if (!open_ || it == playbacks_.end() || !IsOnChannel(source, it->second)) return std::nullopt;
+  if (!open_ || it == playbacks_.end() || !IsOnChannel(it->second)) return std::nullopt;
   return Mix_Volume(it->second.channel, -1);
+}
+
+std::optional<std::uint32_t> MixerAudio::PlayingLength(const AudioSource& source) const {
+  const auto it = playbacks_.find(&source);
+  if (!open_ || it == playbacks_.end() || !IsOnChannel(it->second)) return std::nullopt;
+  return it->second.chunk->alen;
 }
 
 }  // namespace cw

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -40,19 +41,32 @@ class MixerAudio {
 
   // The channel volume (0..128) of a playing source; nothing when it is silent.
   std::optional<int> PlayingVolume(const AudioSource& source) const;
+  // The length in bytes of what a playing source sounds (its clip, or the clip at its pitch).
+  std::optional<std::uint32_t> PlayingLength(const AudioSource& source) const;
 
  private:
   struct Playback {
     int plays = 0;
     int channel = -1;
+    Mix_Chunk* chunk = nullptr;  // what the channel was given
+  };
+  // A clip played at another rate: resampled once per clip and pitch, and kept.
+  struct Pitched {
+    std::vector<std::int16_t> samples;
+    Mix_Chunk* chunk = nullptr;
   };
   void SyncSource(const AudioSource& source);
-  bool IsOnChannel(const AudioSource& source, const Playback& playback) const;
+  bool IsOnChannel(const Playback& playback) const;
+  Mix_Chunk* ChunkFor(const AudioSource& source);
 
   bool open_ = false;
   bool subsystem_ = false;
   std::unordered_map<std::uint32_t, Mix_Chunk*> chunks_;  // by clip asset id
   std::unordered_map<const AudioSource*, Playback> playbacks_;
+  std::map<std::pair<std::uint32_t, int>, Pitched> pitched_;  // by clip id and pitch in hundredths
+  int frequency_ = 0;
+  int channels_ = 0;
+  bool resamples_ = false;  // the device takes 16-bit samples, which the resampling writes
 };
 
 }  // namespace cw

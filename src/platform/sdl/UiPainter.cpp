@@ -284,6 +284,21 @@ void UiPainter::PaintNode(Node& node, const PixelRect& parent) {
     return;  // world-space pictures belong to the board
   }
   PaintChildren(node, rect);
+  // A slider's parts and its warning line go over what its children laid on it.
+  if (const UiElement* ui = node.GetUi(); ui != nullptr && ui->kind == UiKind::Slider) PaintSegments(*ui, rect);
+}
+
+void UiPainter::PaintSegments(const UiElement& ui, const PixelRect& rect) {
+  constexpr glm::vec4 kGap{0.05F, 0.035F, 0.03F, 0.9F};
+  constexpr glm::vec4 kWarning{0.93F, 0.25F, 0.2F, 1.0F};
+  for (int i = 1; i < ui.segments; ++i) {
+    const float x = rect.min.x + rect.size.x * static_cast<float>(i) / static_cast<float>(ui.segments);
+    Quad(white_, PixelRect{{x - 1.0F, rect.min.y}, {2.0F, rect.size.y}}, kGap);
+  }
+  if (ui.mark >= 0.0F && ui.mark <= 1.0F) {
+    const float x = rect.min.x + rect.size.x * ui.mark;
+    Quad(white_, PixelRect{{x - 1.5F, rect.min.y - 4.0F}, {3.0F, rect.size.y + 8.0F}}, kWarning);
+  }
 }
 
 void UiPainter::PaintScrollList(Node& node, const UiElement& ui, const PixelRect& rect) {

@@ -83,6 +83,7 @@ class UiPainter {
   void Scissor(const std::optional<PixelRect>& clip);
   void PaintFace(const UiElement& ui, const PixelRect& rect);
   void PaintFocus(const PixelRect& rect);
+  void PaintSegments(const UiElement& ui, const PixelRect& rect);
   void PaintText(const UiElement& ui, const PixelRect& rect);
   void Quad(const PixelRect& rect, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
   void Quad(const Atlas::Entry& entry, const PixelRect& rect, glm::vec4 color) {

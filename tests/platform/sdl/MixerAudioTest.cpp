@@ -49,6 +49,22 @@ TEST_F(MixerAudioTest, CuesPlayAtTheirVolumeAndLoopsStopWhenTheCoreStopsThem) {
   EXPECT_EQ(Volume(audio->pikeTrap), 128) << "a new play restarts at the new level";
 }
 
+TEST_F(MixerAudioTest, WalkingInAWebSoundsAtHalfPitchAndBackAfter) {
+  AudioManager::PlayPlayerMove(true);
+  const auto length = [&] {
+    mixer.Sync(audio->GetNode());
+    return mixer.PlayingLength(*audio->playerMove->GetAudioSource()).value_or(0);
+  };
+  const std::uint32_t normal = length();
+  ASSERT_GT(normal, 0U);
+  AudioManager::SetPlayerMovePitch(0.5F);
+  const std::uint32_t slow = length();
+  EXPECT_NEAR(static_cast<double>(slow), 2.0 * normal, 8.0) << "an octave down, twice as long";
+  EXPECT_EQ(Volume(audio->playerMove), 128) << "the loop goes on at the new pitch";
+  AudioManager::SetPlayerMovePitch(1.0F);
+  EXPECT_EQ(length(), normal);
+}
+
 TEST(MixerAudioOpenTest, NoUsableDriverMeansSilenceNotACrash) {
   Engine engine;
   engine.log.SetCapture(true);

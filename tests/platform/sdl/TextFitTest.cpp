@@ -169,10 +169,17 @@ TEST_F(TextFitTest, EveryTextOfTheLevelScreenFitsInEveryLanguage) {
   const std::pair<const Ref<Node>*, const char*> numbers[] = {
       {&end.coinsRewardText, "+9999"},   {&end.addCoins, "+20"},
       {&end.coinsForRewardText, "9999"}, {&end.levelUpText, "99"},
-      {&end.rewardText, "+9999"},        {&scene.AnotherLifePanel->Get<AnotherLifeManager>()->timer, "5"}};
+      {&end.rewardText, "+9999"},        {&scene.AnotherLifePanel->Get<AnotherLifeManager>()->timer, "5"},
+      {&hero.stepCountText, "99"},       {&scene.coinsFoundText, "+9999"}};
   for (const auto& [node, plain] : numbers) {
     ASSERT_NE(node->Get(), nullptr);
     written[(*node)->GetUi()].insert({"", plain});
+  }
+
+  for (const char* button : {"SpeedUpButton", "SpeedDownButton"}) {
+    Node* speed = screen->FindInSubtree(button)->FindInSubtree("Speed");
+    ASSERT_NE(speed, nullptr);
+    written[speed->GetUi()].insert({"", speed->GetUi()->text});
   }
 
   // Every text element under the screen, shown or not, with what it may show.
