@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/TapPicking.h"
 #include "turns/GameplayHelpFunctions.h"
 #include "turns/SceneController.h"
 
@@ -54,12 +55,60 @@ void CameraZoomAndScroll::Start() {
   const float y = GetNode().Position().y;
   RefreshLimits(y);
   GetNode().SetPosition(glm::vec3(minXaxis, y, minZaxis));
+  const SceneController* scene = SceneController::Instance();
+  if (scene != nullptr && scene->currentState == GameState::SetPlayersStartPoint) {
+    ShowWholeBoard();
+    return;
+  }
   const glm::vec3 middle(std::clamp(s * 0.5F - 1.0F, minXaxis, maxXaxis), std::clamp(y, minScale, maxScale),
                          std::clamp(s * 0.5F - 2.0F, minZaxis, maxZaxis));
   StartRoutine(SetNewPosition(middle, GetNode().Position()));
 }
 
+void CameraZoomAndScroll::ShowWholeBoard() {
+  // The pitch of the play height, so coming down to it later is a glide and not a tilt.
+  CameraView view;
+  view.pitchDegrees = Blend(minAngle, maxAngle, playHeight);
+  view.screenSize = GetEngine().screenSize;
+  const float w = view.screenSize.x;
+  const float h = view.screenSize.y;
+  const float px = h / 720.0F;  // the HUD is laid out for 720 reference pixels of height
+  const float top = h - 118.0F * px, bottom = 10.0F * px;
+  const float farLeft = 232.0F * px, farRight = w - 150.0F * px;  // past the hero's and the ghost's corners
+  const auto s = static_cast<float>(size);
+  // Tile [i][j] covers x from j - 1 to j and z from i to i + 1.
+  const glm::vec3 nearLeft(-1.0F, 0.0F, 0.0F), nearRight(s - 1.0F, 0.0F, 0.0F);
+  const glm::vec3 farLeftCorner(-1.0F, 0.0F, s), farRightCorner(s - 1.0F, 0.0F, s);
+  const auto screenY = [&](glm::vec3 p) {
+    const auto at = WorldToScreen(view, p);
+    return at ? at->y : -1e9F;
+  };
+  glm::vec3 best(s * 0.5F - 1.0F, 20.0F, -8.0F);
+  for (float height = playHeight; height <= 30.0F; height += 0.05F) {
+    view.position = glm::vec3(s * 0.5F - 1.0F, height, 0.0F);
+    // Moving the camera on along z moves the board down the screen: centre it in the band.
+    float lo = -40.0F, hi = s + 10.0F;
+    for (int i = 0; i < 40; ++i) {
+      view.position.z = 0.5F * (lo + hi);
+      const float middle = 0.5F * (screenY(farLeftCorner) + screenY(nearLeft));
+      (middle > 0.5F * (top + bottom) ? lo : hi) = view.position.z;
+    }
+    const auto a = WorldToScreen(view, nearLeft), b = WorldToScreen(view, nearRight);
+    const auto c = WorldToScreen(view, farLeftCorner), d = WorldToScreen(view, farRightCorner);
+    if (!a || !b || !c || !d) continue;
+    if (a->y >= bottom && a->x >= 0.0F && b->x <= w && c->y <= top && c->x >= farLeft && d->x <= farRight) {
+      best = view.position;
+      break;
+    }
+  }
+  StopAllRoutines();
+  overview = true;
+  GetNode().SetPosition(best);
+  GetNode().SetLocalEuler(glm::vec3(view.pitchDegrees, 0.0F, 0.0F));
+}
+
 void CameraZoomAndScroll::SetHeight(glm::vec3 p, float height) {
+  overview = false;
   // The x and z limits are those before the change; the new height's follow.
   GetNode().SetPosition(glm::vec3(std::clamp(p.x, minXaxis, maxXaxis), std::clamp(height, minScale, maxScale),
                                   std::clamp(p.z, minZaxis, maxZaxis)));
@@ -67,6 +116,7 @@ void CameraZoomAndScroll::SetHeight(glm::vec3 p, float height) {
 }
 
 void CameraZoomAndScroll::Scroll(glm::vec2 delta) {
+  overview = false;
   const float y = GetNode().Position().y;
   const float k = panSpeed * (8.0F - y) + 52.0F;  // pixels per unit
   GetNode().SetPosition(glm::vec3(std::clamp(cameraOrigin.x - delta.x / k, minXaxis, maxXaxis), y,
@@ -136,7 +186,13 @@ void CameraZoomAndScroll::CenterOnTarget(double time, Node* target) {
 
 Routine CameraZoomAndScroll::CenterOnTargetCoroutine(double time, Ref<Node> target) {
   co_await Wait(time);
-  const float y = GetNode().Position().y;
+  float y = GetNode().Position().y;
+  if (overview) {
+    // Down from the whole board to where the run is played, in one glide.
+    overview = false;
+    RefreshLimits(playHeight);
+    y = playHeight;
+  }
   glm::vec3 goal;
   if (Node* t = target.Get()) {
     const glm::vec3 p = t->Position();

@@ -24,6 +24,12 @@ class CameraZoomAndScroll final : public Behaviour {
   Routine CenterOnTargetCoroutine(double time, Ref<Node> target);
   Routine SetNewPosition(glm::vec3 targetPos, glm::vec3 smoothPos);
 
+  // The whole board at once, below the HUD's top band and clear of its corners: the start tile
+  // is chosen from there. The first centring afterwards comes down to `playHeight`.
+  void ShowWholeBoard();
+  bool overview = false;
+  float playHeight = 4.2F;  // the height a run is played from: a hero large enough to read on a phone
+
   // The straight-line blend between a value at the lowest and at the highest height.
   float Blend(float atLowest, float atHighest, float height) const;
   void RefreshLimits(float height);

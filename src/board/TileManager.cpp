@@ -544,6 +544,7 @@ void TileManager::LightupThisTile(bool value) {
 }
 
 void TileManager::ChangeLightning() {
+  SetShown(fogPiece, !centerVisited);
   if (pictures == nullptr) return;
   const TilePictureSet& p = *pictures;
   Asset picture;

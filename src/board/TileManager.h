@@ -37,6 +37,7 @@ class TileManager final : public Behaviour {
   Ref<Node> canvas;     // the on-board interface layer holding the tap target
   Ref<Node> button;     // the tap target; its picture is the highlight
   Ref<Node> lightTile;  // the lit-path picture
+  Ref<Node> fogPiece;   // the dark over the tile until its centre is seen
 
   int isStartPlayerTile = -1;
   bool isStartGhostTile = false;

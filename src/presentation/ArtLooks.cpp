@@ -52,9 +52,12 @@ std::vector<std::pair<std::string, Material>> MakeMaterials() {
   add("torch", Glowing(glm::vec4(1.0F), Blend::Opaque, 1.0F, false));
   add("decor", Colours());
   Material fog = Textured("fog", Blend::Alpha);
-  fog.tint = {0.26F, 0.29F, 0.36F, 1.0F};
+  fog.tint = {0.26F, 0.29F, 0.36F, 0.55F};  // a thin drifting mist; the unknown is each tile's own fog
   fog.lit = false;
   add("fog", fog);
+  Material fogTile = Textured("fog_tile", Blend::Alpha);
+  fogTile.lit = false;
+  add("fog_tile", fogTile);
   add("hero", Colours(0.08F));
   add("prop", Colours(0.08F));
   add("ghost", Glowing({0.78F, 0.88F, 1.0F, 0.6F}, Blend::Alpha, 0.5F, true));

@@ -258,6 +258,16 @@ Mesh Decor(int kind, bool low) {
   return b.Take();
 }
 
+// A tile's fog, wider than the tile so neighbouring pieces meet in one dark and the edge by
+// an explored tile is soft.
+Mesh FogTile() {
+  MeshBuilder b;
+  const C4 w(1.0F);
+  constexpr float h = 0.8F;
+  b.FaceWithNormal({{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}}, {0, 1, 0}, w, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  return b.Take();
+}
+
 Mesh FogPlane() {
   MeshBuilder b;
   const C4 w(1.0F);
@@ -1417,6 +1427,7 @@ std::vector<Entry> MakeEntries() {
       {"decor_1", [] { return Decor(1, false); }},
       {"decor_0_low", [] { return Decor(0, true); }},
       {"fog_plane", FogPlane},
+      {"fog_tile", FogTile},
       {"hero_Warrior", Warrior},
       {"hero_Mage", Mage},
       {"hero_Ranger", Ranger},

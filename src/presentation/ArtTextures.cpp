@@ -573,6 +573,19 @@ Image Fog() {
   return c.ToImage();
 }
 
+// The dark over a tile not yet seen: nearly opaque across the tile, so no floor shows through,
+// fading out past its edges (the piece spans 1.6 tiles) into whatever lies beside it.
+Image FogTile() {
+  Canvas c(64, 64);
+  c.Fill([](V2 p) {
+    const float d = std::max(std::abs(p.x - 0.5F), std::abs(p.y - 0.5F));
+    const float k = Smooth(0.3F, 0.7F, Fbm(p * 1.6F, 3, 3, 0xF064U));
+    const float shade = 0.05F + 0.035F * k;
+    return C4(shade, shade * 1.1F, shade * 1.45F, 0.93F * (1.0F - Smooth(0.22F, 0.41F, d)));
+  });
+  return c.ToImage();
+}
+
 // ---- lit paths -------------------------------------------------------------------
 // A warm glow on the floor: a pool at the centre and corridors to the sides.
 // A corridor's cross-section at the tile edge depends only on the distance
@@ -604,7 +617,7 @@ C4 Glow(float intensity) {
   const float i = std::clamp(intensity, 0.0F, 1.0F);
   const glm::vec3 ember(1.0F, 0.48F, 0.1F);
   const glm::vec3 hot(1.0F, 0.84F, 0.46F);
-  return {glm::mix(ember, hot, i * i), 0.75F * i};
+  return {glm::mix(ember, hot, i * i), 0.45F * i};  // a trail, not a floodlight: the cleared fog shows the way too
 }
 
 Image LitPath(std::string_view sides) {
@@ -652,6 +665,21 @@ Image HighlightGreen() {
       {{0.5F, 0.15F}, {0.79F, 0.47F}, {0.61F, 0.47F}, {0.61F, 0.83F}, {0.39F, 0.83F}, {0.39F, 0.47F}, {0.21F, 0.47F}});
   c.Paint(Grow(arrow, 0.03F), Alpha(Rgb(0x0C3A12), 0.85F), 1.5F);
   c.Paint(arrow, Vertical(Rgb(0xC8FFB0), Rgb(0x30C040), 0.15F, 0.83F));
+  return c.ToImage();
+}
+
+// Where a run may begin: the green frame with a house in it, not a step's arrow (no way leads
+// anywhere yet).
+Image HighlightStart() {
+  Canvas c(128, 128);
+  const C4 green = Rgb(0x5CF070);
+  FramedTarget(c, green);
+  auto house = Union(Polygon({{0.5F, 0.27F}, {0.72F, 0.47F}, {0.28F, 0.47F}}),
+                     Polygon({{0.33F, 0.46F}, {0.67F, 0.46F}, {0.67F, 0.73F}, {0.33F, 0.73F}}));
+  auto door = Polygon({{0.45F, 0.58F}, {0.55F, 0.58F}, {0.55F, 0.73F}, {0.45F, 0.73F}});
+  c.Paint(Grow(house, 0.03F), Alpha(Rgb(0x0C3A12), 0.85F), 1.5F);
+  c.Paint(house, Vertical(Rgb(0xC8FFB0), Rgb(0x30C040), 0.27F, 0.73F));
+  c.Paint(door, Alpha(Rgb(0x0C3A12), 0.9F));
   return c.ToImage();
 }
 
@@ -1365,6 +1393,7 @@ std::vector<Entry> MakeEntries() {
   e.push_back({"wall", [] { return Wall(128); }});
   e.push_back({"wall_low", [] { return Wall(64); }});
   e.push_back({"fog", Fog});
+  e.push_back({"fog_tile", FogTile});
   for (const char* sides : {"C", "L", "T", "R", "B", "CL", "CT", "CR", "CB", "CLT", "CTR", "CRB", "CBL", "CLR", "CTB",
                             "CLTR", "CTRB", "CRBL", "CBLT"}) {
     const std::string s = sides;
@@ -1372,6 +1401,7 @@ std::vector<Entry> MakeEntries() {
   }
   e.push_back({"lit_full", LitFull});
   e.push_back({"tile_highlight_green", HighlightGreen});
+  e.push_back({"tile_highlight_start", HighlightStart});
   e.push_back({"tile_highlight_red", HighlightRed});
   e.push_back({"tile_highlight_grey", HighlightGrey});
   e.push_back({"tile_highlight_clairvoyance", HighlightClairvoyance});

@@ -36,8 +36,10 @@ struct TilePictures {
                      Asset("lit_CRBL"),
                      Asset("lit_CBLT"),
                      Asset("lit_full")};
+  Asset startTile{"tile_highlight_start"};  // the tap targets of the start choice
   Asset floorMesh{"floor_tile"};
   Asset lair{"treasure_lair"};
+  Asset fogTile{"fog_tile"};
   Template tapImage{"TapImage", [sprite = Asset("tap_hint")](Engine& e) -> Node& {
                       Node& node = e.CreateNode("TapImage");
                       UiElement& ui = node.AddUi(UiKind::Picture);
@@ -119,10 +121,14 @@ static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   litPath.size = glm::vec2(1.0F);
   tile.canvas = canvas;
   tile.lightTile = canvas;
-  Node& button = Picture(e, canvas, "Button", pictures.set.greenTile, true);
+  Node& button = Picture(e, canvas, "Button", pictures.startTile, true);
   button.GetUi()->kind = UiKind::Button;
   tile.button = button;
   tile.tapImageTemplate = &pictures.tapImage;
+  Node& fog = e.CreateNode("FogPiece", &root);
+  fog.AddRenderer(pictures.fogTile, pictures.fogTile);
+  fog.SetLocalPosition(glm::vec3(-0.5F, 0.045F, 0.5F));
+  tile.fogPiece = fog;
   // The ghost's lair: shown under the treasure once the treasure is seen.
   Node& lair = e.CreateNode("TreasureOnTile", &root);
   lair.AddRenderer(pictures.lair, pictures.lair);

@@ -122,9 +122,16 @@ void BuildHintPanels(Engine& e, SceneController& scene, Node& screen) {
   }
 }
 
+// Under the floor, where the board's overview does not see it.
+constexpr glm::vec3 kOutOfSight{0.0F, -40.0F, 0.0F};
+constexpr float kFigureScale = 1.3F;
+
 void BuildHero(Engine& e, SceneController& scene, Node& screen) {
   const EffectTemplates& fx = Effects();
   Node& pawn = e.CreateNode("Player");
+  pawn.SetPosition(kOutOfSight);  // until its start tile is chosen
+  // Larger than life: the figure must read at a glance on a phone, where a tile is a fingertip.
+  pawn.SetLocalScale(glm::vec3(kFigureScale));
   PlayerManager& hero = pawn.Add<PlayerManager>();
   const char* classes[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
   for (const char* name : classes) {
@@ -262,6 +269,7 @@ void BuildHero(Engine& e, SceneController& scene, Node& screen) {
   scene.players.emplace_back(pawn);
   scene.playersIcons.emplace_back(group);
   Node& spot = e.CreateNode("PlayerSpot0");
+  spot.SetPosition(kOutOfSight);
   spot.AddRenderer(Asset("start_spot"), Asset("start_spot"));
   scene.playersSpot.emplace_back(spot);
 }
@@ -271,6 +279,7 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
   GhostManager& ghost = node.Add<GhostManager>();
   Node& model = e.CreateNode("GhostModel", &node);
   model.AddRenderer(Asset("ghost"), Asset("ghost")).enabled = false;  // unseen until revealed
+  model.SetLocalScale(glm::vec3(kFigureScale));
   model.AddAnimator();
   ghost.ghostModel = model;
   ghost.flyAnimationTrigger = "fly";

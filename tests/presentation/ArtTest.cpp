@@ -88,6 +88,7 @@ const std::vector<Fit>& Fits() {
       {"wall_piece", {{-1.07F, -e, -0.07F}, {0.07F, 0.5F + e, 0.07F}}, {{-1, 0, -0.05F}, {0, 0.5F, 0.05F}}},
       {"wall_torch", {{-0.1F, -0.15F, -0.1F}, {0.1F, 0.2F, 0.1F}}, {{0, -0.05F, -0.05F}, {0, 0.1F, 0.05F}}},
       {"fog_plane", {{-5 - e, -e, -5 - e}, {5 + e, e, 5 + e}}, {{-5, 0, -5}, {5, 0, 5}}},
+      {"fog_tile", {{-0.8F - e, -e, -0.8F - e}, {0.8F + e, e, 0.8F + e}}, {{-0.8F, 0, -0.8F}, {0.8F, 0, 0.8F}}},
       {"decor_*", {{-0.35F, -0.015F, -0.35F}, {0.35F, 0.15F, 0.35F}}, {{0.1F, 0.0F, 0.1F}, {0.2F, 0.03F, 0.2F}}, 0.1F},
       {"hero_*", {{-0.2F, -e, -0.2F}, {0.2F, 0.6F, 0.2F}}, {{-0.13F, 0.01F, 0}, {0.13F, 0.35F, 0}}},
       {"prop_*", {{-0.35F, -0.02F, -0.3F}, {0.35F, 0.7F, 0.4F}}, {}},
@@ -215,7 +216,10 @@ TEST(ArtMeshes, EachHeroLooksDifferent) {
 
 int SizeFor(const std::string& name) {
   if (name == "fog" || name == "menu_backdrop") return 256;
-  if (name.find("_low") != std::string::npos || name.rfind("icon_", 0) == 0 || name.rfind("ui_", 0) == 0) return 64;
+  if (name.find("_low") != std::string::npos || name.rfind("icon_", 0) == 0 || name.rfind("ui_", 0) == 0 ||
+      name == "fog_tile") {
+    return 64;
+  }
   return 128;
 }
 
@@ -328,7 +332,7 @@ TEST(ArtTextures, LitPathsJoinAtTheSharedEdges) {
     for (const auto& e : edges) {
       const float alpha = Channel(*im, e.x, e.y, 3);
       if (has(name, e.side)) {
-        EXPECT_GT(alpha, 150.0F) << name << " " << e.side;
+        EXPECT_GT(alpha, 90.0F) << name << " " << e.side;
       } else {
         EXPECT_LT(alpha, 3.0F) << name << " " << e.side;
       }

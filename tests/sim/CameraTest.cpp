@@ -4,6 +4,8 @@
 
 #include "RunFixture.h"
 #include "board/CameraZoomAndScroll.h"
+#include "board/TapPicking.h"
+#include "presentation/Art.h"
 
 namespace cw {
 namespace {
@@ -114,6 +116,62 @@ TEST_F(CameraRunTest, TheFirstWheelTurnShowsTheScrollHintOnceAndCentringWaitsFor
   camera.CenterOnTarget(0.0, nullptr);
   RunSeconds(0.1);
   EXPECT_EQ(camera.centresDone, done);
+}
+
+// The start tile is chosen from the whole board: every corner on screen, the far edge below the
+// HUD's top band and clear of its corners, on every board size and screen shape.
+TEST(CameraTest, TheOverviewFramesTheWholeBoardBelowTheHud) {
+  for (const int side : {4, 8, 12}) {
+    for (const glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(960, 720), glm::vec2(1560, 720)}) {
+      CameraRig rig(side);
+      rig.engine.screenSize = screen;
+      rig.camera->ShowWholeBoard();
+      CameraView view;
+      view.position = rig.camera->GetNode().Position();
+      view.pitchDegrees = rig.camera->GetNode().LocalEuler().x;
+      view.screenSize = screen;
+      const auto s = static_cast<float>(side);
+      for (const glm::vec3 corner :
+           {glm::vec3(-1, 0, 0), glm::vec3(s - 1, 0, 0), glm::vec3(-1, 0, s), glm::vec3(s - 1, 0, s)}) {
+        const auto at = WorldToScreen(view, corner);
+        ASSERT_TRUE(at.has_value());
+        EXPECT_GE(at->x, 0.0F) << side << " on " << screen.x;
+        EXPECT_LE(at->x, screen.x) << side << " on " << screen.x;
+        EXPECT_GE(at->y, 0.0F) << side << " on " << screen.x;
+        EXPECT_LE(at->y, screen.y - 108.0F) << side << " on " << screen.x << ": under the status banner";
+      }
+    }
+  }
+}
+
+// Once the start is chosen the camera comes down to where the hero reads on a phone: its figure
+// stands at least 48 of 720 pixels tall, and the turn's tiles stay clear of the HUD's top band.
+TEST_F(CameraRunTest, PlayHeightShowsTheHeroLargeAndItsTilesClearOfTheHud) {
+  Begin(OpenRoom(), PlayerClass::Knight);
+  EXPECT_TRUE(CameraZoomAndScroll::Instance()->overview);
+  Tap(3, 1);  // the near row: the camera must still frame it and the tiles above it
+  ASSERT_TRUE(RunUntilHeroTurn());
+  RunSeconds(3.0);  // the glide down has settled
+  const Node& camera = CameraZoomAndScroll::Instance()->GetNode();
+  EXPECT_FALSE(CameraZoomAndScroll::Instance()->overview);
+  CameraView view;
+  view.position = camera.Position();
+  view.pitchDegrees = camera.LocalEuler().x;
+  const glm::vec3 feet = Hero().GetNode().Position();
+  const auto bottom = WorldToScreen(view, feet);
+  const auto mesh = art::BuildMesh("hero_Knight");
+  ASSERT_TRUE(mesh.has_value());
+  float height = 0.0F;
+  for (const art::Vertex& v : mesh->vertices) height = std::max(height, v.position.y);
+  const auto top = WorldToScreen(view, feet + glm::vec3(0.0F, height * Hero().GetNode().LocalScale().y, 0.0F));
+  ASSERT_TRUE(bottom && top);
+  EXPECT_GE(top->y - bottom->y, 48.0F);
+  for (auto [z, x] : {std::pair{3, 1}, {2, 1}, {3, 0}, {3, 2}}) {
+    const auto centre = WorldToScreen(view, Tile(z, x).Center());
+    ASSERT_TRUE(centre.has_value());
+    EXPECT_LT(centre->y, 720.0F - 140.0F) << z << "," << x << " under the status banner";
+    EXPECT_GT(centre->y, 40.0F) << z << "," << x;
+  }
 }
 
 }  // namespace

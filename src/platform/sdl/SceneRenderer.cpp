@@ -268,7 +268,7 @@ void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameVi
   if (mesh == nullptr || material == nullptr) return;
 
   Pass pass = Solid;
-  if (material->blend != art::Blend::Opaque) pass = material->texture == "fog" ? Fog : SeeThrough;
+  if (material->blend != art::Blend::Opaque) pass = StartsWith(material->texture, "fog") ? Fog : SeeThrough;
   const std::uint64_t key = (static_cast<std::uint64_t>(meshName.Id()) << 32U) | materialName.Id();
   Batch& batch = batches_[pass][key];
   if (batch.instances.empty()) {
