@@ -120,7 +120,10 @@ void TileManager::StepIntoPikeTrap() {
   GH::MakeAllTrapsVisible(*this, true);
   if (Node* model = pikes.Get()) {
     model->ForEachInSubtree([](Node& n) {
-      if (Animator* a = n.GetAnimator()) a->enabled = true;  // the pikes spring
+      if (Animator* a = n.GetAnimator()) {
+        a->enabled = true;  // the pikes spring
+        a->SetTrigger("strike");
+      }
     });
   }
   AudioManager::PlayPikeTrap();
@@ -184,6 +187,8 @@ void TileManager::StepInTheWeb() {
   scene->SetStateText("mess_task_panel_webtrap");
   TrapEvent("Web");
   currentPlayer->SetTrigger(currentPlayer->stuckInWebAnimationTrigger);
+  if (Node* model = web.Get(); model != nullptr && model->GetAnimator() != nullptr)
+    model->GetAnimator()->SetTrigger("hold");
 }
 
 void TileManager::StuckInTheWeb() {
@@ -310,6 +315,9 @@ void TileManager::StepIntoPortal() {
   SceneController* scene = SceneController::Instance();
   scene->SetStateText("mess_task_panel_portal");
   TrapEvent("Portal");
+  if (Node* model = portal.Get(); model != nullptr && model->GetAnimator() != nullptr) {
+    model->GetAnimator()->SetTrigger("throw");
+  }
   TileManager* landing = GH::GetRandomTileForTeleport(*this, false);
   if (landing == nullptr) return;  // a board of one tile has nowhere to throw to
   AudioManager::PlayTeleportTrap();

@@ -60,6 +60,7 @@ struct ParticleStyle {
   glm::vec4 endColor{1.0F, 1.0F, 1.0F, 0.0F};
   glm::vec3 offset{0.0F};  // spawn point relative to the effect node
   float radius = 0.1F;     // spawn disc radius
+  bool inward = false;     // from the disc's rim straight at its middle, level: darts shot from the walls
   Blend blend = Blend::Additive;
 };
 

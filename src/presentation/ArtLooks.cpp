@@ -60,8 +60,9 @@ std::vector<std::pair<std::string, Material>> MakeMaterials() {
   add("fog_tile", fogTile);
   add("hero", Colours(0.08F));
   add("prop", Colours(0.08F));
-  add("ghost", Glowing({0.78F, 0.88F, 1.0F, 0.6F}, Blend::Alpha, 0.5F, true));
-  add("ghost_awake", Glowing({1.0F, 0.78F, 0.78F, 0.7F}, Blend::Alpha, 0.6F, true));
+  // Pale and glowing, nearly solid: it must stand out of the dark as the one thing that hunts.
+  add("ghost", Glowing({0.78F, 0.88F, 1.0F, 0.88F}, Blend::Alpha, 0.65F, true));
+  add("ghost_awake", Glowing({1.0F, 0.86F, 0.86F, 0.92F}, Blend::Alpha, 0.7F, true));
   add("treasure", Colours(0.15F));
   add("treasure_lair", Colours(0.2F));
   add("start_spot", Colours(0.6F));
@@ -73,8 +74,8 @@ std::vector<std::pair<std::string, Material>> MakeMaterials() {
   }
   add("web_fire", Glowing(glm::vec4(1.0F), Blend::Additive, 1.0F, false));
   for (const char* pickup : {"pickup_potion", "pickup_torch", "pickup_antidote", "pickup_scroll", "pickup_coins"}) {
-    add(pickup, Colours(0.25F));
-    add(std::string(pickup) + "_low", Colours(0.25F));
+    add(pickup, Colours(0.45F));  // they glow a little: things to take, seen across a dark room
+    add(std::string(pickup) + "_low", Colours(0.45F));
   }
   return list;
 }
@@ -146,11 +147,14 @@ std::vector<StyleEntry> MakeStyles() {
       // Flames streaming up off the burning web while it is shown.
       {"web_fire", Burst(40, 0.6F, 0.5F, 0.25F, -0.6F, 0.09F, 0.02F, {1.0F, 0.75F, 0.25F, 1.0F},
                          {0.9F, 0.25F, 0.05F, 0.0F}, {0.0F, 0.18F, 0.0F}, 0.32F)},
-      // Quick low streaks: nearly flat launches, pulled down hard so none rise far.
-      {"poison_darts", Burst(14, 0.3F, 2.6F, 1.0F, 6.0F, 0.035F, 0.02F, {0.5F, 1.0F, 0.3F, 1.0F},
-                             {0.2F, 0.7F, 0.1F, 0.0F}, {0.0F, 0.08F, 0.0F}, 0.3F)},
+      // Darts shot from the tile's edges at the hero's chest: bright green streaks that meet.
+      {"poison_darts", Burst(18, 0.26F, 1.9F, 0.0F, 0.0F, 0.06F, 0.035F, {0.75F, 1.0F, 0.35F, 1.0F},
+                             {0.3F, 0.9F, 0.15F, 0.6F}, {0.0F, 0.24F, 0.0F}, 0.5F)},
   };
-  for (StyleEntry& e : list) e.style.loop = e.name == "web_fire";
+  for (StyleEntry& e : list) {
+    e.style.loop = e.name == "web_fire";
+    e.style.inward = e.name == "poison_darts";
+  }
   return list;
 }
 

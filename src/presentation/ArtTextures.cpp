@@ -1066,14 +1066,20 @@ Image IconTreasure() {
   return c.ToImage();
 }
 
+// The board's ghost as the HUD shows it: the pale hooded shape with its torn hem, the dark hood
+// opening and the red eyes it wakes with.
 Image IconGhost() {
   Canvas c(64, 64);
-  auto sheet = Union(Circle({0.5F, 0.42F}, 0.3F), RoundBox({0.5F, 0.62F}, {0.3F, 0.24F}, 0.0F));
-  auto ragged = Subtract(Subtract(Subtract(sheet, Circle({0.3F, 0.9F}, 0.08F)), Circle({0.5F, 0.92F}, 0.08F)),
-                         Circle({0.7F, 0.9F}, 0.08F));
-  Outlined(c, ragged, Vertical(Rgb(0xF0F6FF), Rgb(0x98B0E0), 0.12F, 0.86F), 0.04F, kInk);
-  for (const float s : {-1.0F, 1.0F}) c.Paint(Ellipse({0.5F + s * 0.11F, 0.42F}, {0.055F, 0.08F}), Rgb(0x141A30));
-  c.Paint(Ellipse({0.5F, 0.62F}, {0.06F, 0.045F}), Rgb(0x141A30));
+  auto robe =
+      Union(Circle({0.5F, 0.33F}, 0.2F), Polygon({{0.31F, 0.36F}, {0.69F, 0.36F}, {0.8F, 0.88F}, {0.2F, 0.88F}}));
+  auto torn = Subtract(Subtract(Subtract(robe, Circle({0.32F, 0.95F}, 0.09F)), Circle({0.52F, 0.97F}, 0.08F)),
+                       Circle({0.71F, 0.95F}, 0.09F));
+  Outlined(c, torn, Vertical(Rgb(0xEAF2FF), Rgb(0x90A8D8), 0.12F, 0.9F), 0.04F, kInk);
+  c.Paint(Ellipse({0.5F, 0.36F}, {0.13F, 0.12F}), Rgb(0x141A2E));
+  for (const float s : {-1.0F, 1.0F}) {
+    c.Paint(Ellipse({0.5F + s * 0.055F, 0.35F}, {0.035F, 0.045F}), Rgb(0xFF2A16));
+    c.Paint(Ellipse({0.5F + s * 0.055F, 0.34F}, {0.014F, 0.018F}), Rgb(0xFFC090));
+  }
   return c.ToImage();
 }
 

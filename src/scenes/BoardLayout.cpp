@@ -155,6 +155,12 @@ Node& Model(Engine& e, Node& parent, const char* name, Asset mesh) {
   node.SetActive(false);
   return node;
 }
+// A pickup's model, larger than its true size: a flask or a scroll must read as itself at a glance.
+Node& Pickup(Engine& e, Node& parent, const char* name, Asset mesh) {
+  Node& node = Model(e, parent, name, mesh);
+  node.SetLocalScale(glm::vec3(1.7F));
+  return node;
+}
 }  // namespace
 
 Template MakeTrapTemplate(int kind, bool lowQuality) {
@@ -181,6 +187,7 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
               case 0: {
                 tile.isPikeTrap = true;
                 Node& pikes = Model(e, root, "Pikes", looks.pikes);
+                pikes.AddAnimator().enabled = false;  // they strike up out of the floor when sprung
                 e.CreateNode("PikeBlades", &pikes).AddAnimator().enabled = false;
                 tile.pikes = pikes;
                 break;
@@ -189,6 +196,7 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
                 tile.isWebTrap = true;
                 // The burning takes the web apart strand by strand: 16 strands under the model.
                 Node& web = Model(e, root, "Web", looks.web);
+                web.AddAnimator();  // it tightens round a hero caught in it
                 // Eight threads from the knot, then eight ring pieces between them, each
                 // a side or a corner shape turned into place by whole quarter turns.
                 static const char* const kStrandNames[16] = {
@@ -216,6 +224,7 @@ Template MakeTrapTemplate(int kind, bool lowQuality) {
               default: {
                 tile.isPortalTrap = true;
                 tile.portal = Model(e, root, "Portal", looks.portal);
+                tile.portal->AddAnimator();  // it swirls, and flares as it throws
                 break;
               }
             }
@@ -235,23 +244,23 @@ Template MakeBonusTemplate(int kind, bool lowQuality) {
             switch (kind) {
               case 0:
                 tile.isHealPotion = true;
-                tile.potion = Model(e, root, "Potion", model);
+                tile.potion = Pickup(e, root, "Potion", model);
                 break;
               case 1:
                 tile.isTorch = true;
-                tile.torch = Model(e, root, "Torch", model);
+                tile.torch = Pickup(e, root, "Torch", model);
                 break;
               case 2:
                 tile.isAntidote = true;
-                tile.antidote = Model(e, root, "Antidote", model);
+                tile.antidote = Pickup(e, root, "Antidote", model);
                 break;
               case 3:
                 tile.isNullMagicScroll = true;
-                tile.scroll = Model(e, root, "Scroll", model);
+                tile.scroll = Pickup(e, root, "Scroll", model);
                 break;
               default:
                 tile.isTileWithCoins = true;
-                tile.coins = Model(e, root, "Coins", model);
+                tile.coins = Pickup(e, root, "Coins", model);
                 break;
             }
             return root;

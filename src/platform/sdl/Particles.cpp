@@ -48,6 +48,15 @@ void Particles::Spawn(const art::ParticleStyle& style, glm::vec3 at) {
   Particle p;
   p.style = &style;
   const float angle = Next() * 6.2831853F;
+  if (style.inward) {
+    const glm::vec3 rim(std::cos(angle), 0.0F, std::sin(angle));
+    p.position = at + style.offset + rim * style.radius + glm::vec3(0.0F, 0.08F * (Next() - 0.5F), 0.0F);
+    p.velocity = -rim * style.speed * (0.85F + 0.3F * Next());
+    p.sizeJitter = 0.8F + 0.4F * Next();
+    p.age = 0.0F;
+    alive_.push_back(p);
+    return;
+  }
   const float r = style.radius * std::sqrt(Next());
   p.position = at + style.offset + glm::vec3(std::cos(angle) * r, 0.0F, std::sin(angle) * r);
   // Directions over the upper half sphere, narrowed towards straight up by the spread.

@@ -220,7 +220,7 @@ bool SceneRenderer::Init() {
   return true;
 }
 
-glm::mat4 SceneRenderer::Animate(Node& node, const Animator& animator, const FrameView& view, bool hovers) {
+glm::mat4 SceneRenderer::Animate(Node& node, const Animator& animator, const FrameView& view, bool hovers, Asset mesh) {
   Motion& m = motions_[&node];
   if (m.node.Get() != &node) {
     m = Motion{};
@@ -246,10 +246,29 @@ glm::mat4 SceneRenderer::Animate(Node& node, const Animator& animator, const Fra
     if (m.since < 0.4F) offset.x += std::sin(m.since * 45.0F) * 0.04F * (1.0F - m.since / 0.4F);
   } else if (name == "attack") {
     if (m.since < 0.5F) offset.z += std::sin(m.since / 0.5F * 3.14159F) * 0.25F;
-  } else if (!name.empty() && name != "fly" && name != "walk") {
+  } else if (name == "strike") {
+    // Pikes: up out of the floor in a tenth of a second, a jolt past their rest, then still.
+    if (m.since < 0.1F) {
+      offset.y -= 0.22F * (1.0F - m.since / 0.1F);
+    } else if (m.since < 0.25F) {
+      offset.y += 0.03F * std::sin((m.since - 0.1F) / 0.15F * 3.14159F);
+    }
+  } else if (!name.empty() && name != "fly" && name != "walk" && name != "hold" && name != "throw") {
     if (m.since < 0.4F) offset.y += std::sin(m.since / 0.4F * 3.14159F) * 0.12F;
   }
-  return glm::translate(glm::mat4(1.0F), offset);
+  glm::mat4 motion = glm::translate(glm::mat4(1.0F), offset);
+  if (StartsWith(mesh.Name(), "trap_portal")) {
+    // A portal always swirls; throwing someone it flares and spins fast for a moment.
+    const float flare = name == "throw" && m.since < 0.9F ? std::sin(m.since / 0.9F * 3.14159F) : 0.0F;
+    m.spin += view.deltaSeconds * (1.2F + 9.0F * flare);
+    motion = glm::rotate(motion, m.spin, glm::vec3(0.0F, 1.0F, 0.0F));
+    motion = glm::scale(motion, glm::vec3(1.0F + 0.35F * flare, 1.0F, 1.0F + 0.35F * flare));
+  } else if (name == "hold" && m.since < 1.2F) {
+    // A web tightening round its catch: it draws in twice.
+    const float squeeze = 0.16F * std::abs(std::sin(m.since / 1.2F * 2.0F * 3.14159F)) * (1.0F - m.since / 1.2F);
+    motion = glm::scale(motion, glm::vec3(1.0F - squeeze, 1.0F + 0.5F * squeeze, 1.0F - squeeze));
+  }
+  return motion;
 }
 
 void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameView& view) {
@@ -281,7 +300,7 @@ void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameVi
     batch.uvOffset = renderer.textureOffset;
   }
   glm::mat4 model = node.WorldMatrix();
-  if (animator != nullptr && animator->enabled) model = model * Animate(node, *animator, view, hovers);
+  if (animator != nullptr && animator->enabled) model = model * Animate(node, *animator, view, hovers, meshName);
   const float factor = shade ? shade(node) : 1.0F;
   batch.instances.push_back({model, glm::vec4(factor, factor, factor, 1.0F)});
 }

@@ -79,13 +79,14 @@ class SceneRenderer {
     std::size_t triggers = 0;
     std::string last;
     float since = 100.0F;
+    float spin = 0.0F;  // radians turned so far (portals)
     bool seen = false;
   };
 
   void Collect(Node& node, const FrameView& view);
   void AddModel(Node& node, const Renderer& renderer, const FrameView& view);
   void AddPicture(Node& node, const UiElement& ui);
-  glm::mat4 Animate(Node& node, const Animator& animator, const FrameView& view, bool hovers);
+  glm::mat4 Animate(Node& node, const Animator& animator, const FrameView& view, bool hovers, Asset mesh);
   void DrawBatches(Pass pass, const FrameView& view);
   void DrawPictures(Pass pass);
   // The layer of a tile picture in the array, loaded on first use; -1 when it cannot go there.
