@@ -38,8 +38,9 @@ bench: build
 	@build/release/bench/cryptwake-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Frame time, time to first frame and memory of the game window, drawn by Mesa under a virtual display.
+# BASE=REV also builds that revision and shows its figures beside; ROUNDS and FRAMES set the sample.
 bench-window: build
-	@xvfb-run -a -s '-screen 0 1920x1080x24' build/release/src/app/cryptwake --seed 7 --hero Knight --bench-frames 3000
+	@tools/bench-window.sh
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -21,9 +21,11 @@
 #include "dungeon/SceneGenerationManager.h"
 #include "platform/TextFile.h"
 #include "platform/store/SqlitePreferences.h"
+#include "presentation/Art.h"
 #include "presentation/Language.h"
 #include "presentation/LocalizationManager.h"
 #include "presentation/SoundBank.h"
+#include "presentation/TexturePack.h"
 #include "scenes/BoardLayout.h"
 #include "scenes/Scenes.h"
 #include "sim/Balance.h"
@@ -75,6 +77,8 @@ std::string Usage() {
          "      N ticks (600) past the last line, print the scene, shown panels, buttons and every profile key\n"
          "  sounds --out DIR\n"
          "      synthesise every sound cue and music track into DIR as NAME.wav\n"
+         "  textures --out FILE\n"
+         "      paint every texture into one pack FILE, which the window reads at start\n"
          "\n"
          "CLASS is one of " +
          PlayerClassNameList() + ".\nNAME is one of " + LanguageNameList() +
@@ -651,6 +655,22 @@ int RunSounds(int argc, char** argv) {
   return 0;
 }
 
+int RunTextures(int argc, char** argv) {
+  Args args(argc, argv, 2, kProgram, {{"out"}});
+  const std::string out = args.Text("out").value_or("");
+  if (!args.Check() || out.empty()) {
+    std::cerr << "cryptwake-cli: textures needs --out FILE\n";
+    return kExitUsage;
+  }
+  std::string error;
+  if (!art::WriteTexturePack(out, error)) {
+    std::cerr << "cryptwake-cli: " << error << "\n";
+    return kExitUsage;
+  }
+  std::printf("%zu textures in %s\n", art::TextureNames().size(), out.c_str());
+  return 0;
+}
+
 }  // namespace
 }  // namespace cw
 
@@ -667,6 +687,7 @@ int main(int argc, char** argv) {
   if (command == "simulate") return cw::RunSimulate(argc, argv);
   if (command == "balance") return cw::RunBalance(argc, argv);
   if (command == "sounds") return cw::RunSounds(argc, argv);
+  if (command == "textures") return cw::RunTextures(argc, argv);
   if (command == "session") return cw::RunGameSession(argc, argv);
   if (command == "replay") return cw::RunReplay(argc, argv);
   std::cerr << "cryptwake-cli: unknown command \"" << command << "\"\n" << cw::Usage();

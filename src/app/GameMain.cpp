@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -26,6 +27,8 @@
 #include "platform/sdl/Gl.h"
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/Language.h"
+#include "presentation/TexturePack.h"
+#include "scenes/LevelLayout.h"
 #include "sim/Bot.h"
 #include "sim/GameSession.h"
 #include "sim/RunJournal.h"
@@ -398,7 +401,16 @@ int Run(int argc, char** argv) {
   }
   MapPreferences& profile = store ? static_cast<MapPreferences&>(*store) : scratch;
   // Scripted frames of one level play as the simulator does: a player past the tutorial.
-  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) o.header.keys = FinishedTutorialKeys();
+  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) {
+    o.header.keys = FinishedTutorialKeys();
+    // Frames of play are measured as a player who has read the hints sees them.
+    if (o.benchFrames > 0) {
+      for (const std::string& hint : LevelHintNames()) {
+        o.header.keys[hint] = "true";
+        o.header.keys[hint + "Shown"] = "true";
+      }
+    }
+  }
   if (o.language) profile.SetString("localization", *o.language);
 
   // One level directly, or the whole game from its loading screen.
@@ -426,6 +438,14 @@ int Run(int argc, char** argv) {
     log.OpenFile((std::filesystem::path(store->Path()).parent_path() / "cryptwake.log").string());
   }
   log.Info("seed " + std::to_string(o.header.seed));
+  // The textures the build painted; without them each is painted when first shown.
+  // CRYPTWAKE_TEXTURE_PACK names another pack; set empty, none is read (to measure what it saves).
+  const char* packOverride = std::getenv("CRYPTWAKE_TEXTURE_PACK");
+  const std::string pack = packOverride != nullptr ? packOverride : CW_TEXTURE_PACK;
+  if (std::string why; pack.empty() || !art::UseTexturePack(pack, why)) {
+    log.Info("art: " + (pack.empty() ? std::string("no texture pack asked for") : why) +
+             "; textures are painted as needed");
+  }
 
   SDL_SetMainReady();
   SilenceAlsa();

@@ -205,7 +205,8 @@ void GameScreen::Draw(float seconds, float deltaSeconds) {
   SDL_GetWindowSize(window_.Handle(), &pointsW, &pointsH);
   pointer_.SetViewport(size, {pointsW, pointsH});
 
-  glViewport(0, 0, size.x, size.y);
+  const glm::ivec2 board = sceneTarget_.Begin(size);
+  glViewport(0, 0, board.x, board.y);
   glClearColor(0.02F, 0.02F, 0.035F, 1.0F);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   sdl::FrameView frame;
@@ -220,6 +221,8 @@ void GameScreen::Draw(float seconds, float deltaSeconds) {
     }
   }
   scene_->Draw(engine, frame);
+  sceneTarget_.End(size);
+  glViewport(0, 0, size.x, size.y);
   painter_->Paint(engine, size);
   for (Node* root : engine.Roots()) audio_.Sync(*root);
   window_.Swap();

@@ -11,6 +11,7 @@
 #include "platform/sdl/MixerAudio.h"
 #include "platform/sdl/PointerInput.h"
 #include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/SceneTarget.h"
 #include "platform/sdl/TextLayout.h"
 #include "platform/sdl/UiPainter.h"
 #include "platform/sdl/Window.h"
@@ -56,6 +57,7 @@ class GameScreen {
   sdl::Window& window_;
   Log& log_;
   sdl::GpuAssets assets_;
+  sdl::SceneTarget sceneTarget_;  // the board, drawn smaller on tall windows
   std::unique_ptr<sdl::Fonts> fonts_;
   std::unique_ptr<sdl::SceneRenderer> scene_;
   std::unique_ptr<sdl::UiPainter> painter_;

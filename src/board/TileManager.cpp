@@ -1,5 +1,6 @@
 #include "board/TileManager.h"
 
+#include <array>
 #include <cmath>
 
 #include "board/CameraZoomAndScroll.h"
@@ -543,8 +544,37 @@ void TileManager::LightupThisTile(bool value) {
   }
 }
 
+void TileManager::RefreshFog() {
+  Node* fog = fogPiece.Get();
+  const SceneController* scene = SceneController::Instance();
+  if (fog == nullptr || scene == nullptr) return;
+  static const std::array<Asset, 16> kByClearSides = [] {
+    std::array<Asset, 16> assets;
+    for (int i = 0; i < 16; ++i) assets[static_cast<std::size_t>(i)] = Asset("fog_tile_" + std::to_string(i));
+    return assets;
+  }();
+  int clear = 0;
+  const std::pair<int, int> sides[4] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};  // -x, -z, +x, +z
+  for (int side = 0; side < 4; ++side) {
+    const TileManager* next = scene->tilesMatrix.At(z + sides[side].first, x + sides[side].second);
+    if (next != nullptr && next->centerVisited) clear |= 1 << side;
+  }
+  fog->SetActive(!centerVisited);
+  if (Renderer* renderer = fog->GetRenderer(); renderer != nullptr && !centerVisited) {
+    renderer->material = kByClearSides[static_cast<std::size_t>(clear)];
+  }
+  // Deep in the dark the floor is not drawn at all: nothing of it would show, and every pixel costs.
+  if (Renderer* floor = GetNode().GetRenderer()) floor->enabled = centerVisited || clear != 0;
+}
+
 void TileManager::ChangeLightning() {
-  SetShown(fogPiece, !centerVisited);
+  // The fog here and its soft edges on the neighbours follow what is seen.
+  RefreshFog();
+  if (const SceneController* scene = SceneController::Instance(); scene != nullptr && fogPiece) {
+    for (const auto& [dz, dx] : {std::pair{0, -1}, {-1, 0}, {0, 1}, {1, 0}}) {
+      if (TileManager* next = scene->tilesMatrix.At(z + dz, x + dx)) next->RefreshFog();
+    }
+  }
   if (pictures == nullptr) return;
   const TilePictureSet& p = *pictures;
   Asset picture;

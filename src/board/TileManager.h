@@ -37,7 +37,7 @@ class TileManager final : public Behaviour {
   Ref<Node> canvas;     // the on-board interface layer holding the tap target
   Ref<Node> button;     // the tap target; its picture is the highlight
   Ref<Node> lightTile;  // the lit-path picture
-  Ref<Node> fogPiece;   // the dark over the tile until its centre is seen
+  Ref<Node> fogPiece;   // the dark over the tile until its centre is seen, soft towards seen neighbours
 
   int isStartPlayerTile = -1;
   bool isStartGhostTile = false;
@@ -134,6 +134,7 @@ class TileManager final : public Behaviour {
   void LightupAdjancedTiles(TileManager& tile, bool value);
   void LightupThisTile(bool value);
   void ChangeLightning();
+  void RefreshFog();
 
  private:
   // The turn engine and the hero a tile's step acts on.

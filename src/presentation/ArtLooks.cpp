@@ -55,9 +55,11 @@ std::vector<std::pair<std::string, Material>> MakeMaterials() {
   fog.tint = {0.26F, 0.29F, 0.36F, 0.55F};  // a thin drifting mist; the unknown is each tile's own fog
   fog.lit = false;
   add("fog", fog);
-  Material fogTile = Textured("fog_tile", Blend::Alpha);
-  fogTile.lit = false;
-  add("fog_tile", fogTile);
+  for (int clear = 0; clear < 16; ++clear) {
+    Material fogTile = Textured("fog_tile_" + std::to_string(clear), Blend::Alpha);
+    fogTile.lit = false;
+    add("fog_tile_" + std::to_string(clear), fogTile);
+  }
   add("hero", Colours(0.08F));
   add("prop", Colours(0.08F));
   // Pale and glowing, nearly solid: it must stand out of the dark as the one thing that hunts.

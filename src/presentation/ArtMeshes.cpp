@@ -258,12 +258,11 @@ Mesh Decor(int kind, bool low) {
   return b.Take();
 }
 
-// A tile's fog, wider than the tile so neighbouring pieces meet in one dark and the edge by
-// an explored tile is soft.
+// A tile's fog: the tile's square, its picture's x along +x and rows along +z.
 Mesh FogTile() {
   MeshBuilder b;
   const C4 w(1.0F);
-  constexpr float h = 0.8F;
+  constexpr float h = 0.5F;
   b.FaceWithNormal({{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}}, {0, 1, 0}, w, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   return b.Take();
 }

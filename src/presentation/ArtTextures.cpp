@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "presentation/Art.h"
 #include "presentation/ArtBuild.h"
+#include "presentation/TexturePackStore.h"
 
 namespace cw::art {
 
@@ -573,15 +575,20 @@ Image Fog() {
   return c.ToImage();
 }
 
-// The dark over a tile not yet seen: nearly opaque across the tile, so no floor shows through,
-// fading out past its edges (the piece spans 1.6 tiles) into whatever lies beside it.
-Image FogTile() {
+// The dark over a tile not yet seen: nearly opaque, so no floor shows through, and soft towards
+// the sides whose neighbours are seen (bits of `clear`: 1 towards -x, 2 -z, 4 +x, 8 +z; the
+// picture's x runs along +x, its rows along +z). One layer, no overlap: the fog costs one pass.
+Image FogTile(int clear) {
   Canvas c(64, 64);
-  c.Fill([](V2 p) {
-    const float d = std::max(std::abs(p.x - 0.5F), std::abs(p.y - 0.5F));
-    const float k = Smooth(0.3F, 0.7F, Fbm(p * 1.6F, 3, 3, 0xF064U));
+  c.Fill([clear](V2 p) {
+    const float k = Smooth(0.3F, 0.7F, Fbm(p, 3, 3, 0xF064U));
     const float shade = 0.05F + 0.035F * k;
-    return C4(shade, shade * 1.1F, shade * 1.45F, 0.93F * (1.0F - Smooth(0.22F, 0.41F, d)));
+    float alpha = 0.93F;
+    const float toEdge[4] = {p.x, p.y, 1.0F - p.x, 1.0F - p.y};
+    for (int side = 0; side < 4; ++side) {
+      if ((clear & (1 << side)) != 0) alpha *= Smooth(0.0F, 0.45F, toEdge[side]);
+    }
+    return C4(shade, shade * 1.1F, shade * 1.45F, alpha);
   });
   return c.ToImage();
 }
@@ -685,7 +692,7 @@ Image HighlightStart() {
 
 Image HighlightRed() {
   Canvas c(128, 128);
-  const C4 red = Rgb(0xFF4030);
+  const C4 red = Rgb(0xE02A22);
   // Danger is an octagon with an exclamation mark: a different shape from the
   // arrow, not only a different colour.
   auto octagon = Polygon(Regular({0.5F, 0.5F}, 0.43F, 8, 22.5F));
@@ -695,7 +702,7 @@ Image HighlightRed() {
   auto bar = Polygon({{0.435F, 0.23F}, {0.565F, 0.23F}, {0.535F, 0.6F}, {0.465F, 0.6F}});
   auto mark = Union(bar, Circle({0.5F, 0.72F}, 0.058F));
   c.Paint(Grow(mark, 0.03F), Alpha(Rgb(0x3A0806), 0.85F), 1.5F);
-  c.Paint(mark, Vertical(Rgb(0xFFC0A0), Rgb(0xE02818), 0.23F, 0.78F));
+  c.Paint(mark, Vertical(Rgb(0xFFA080), Rgb(0xB81408), 0.23F, 0.78F));
   return c.ToImage();
 }
 
@@ -1399,7 +1406,9 @@ std::vector<Entry> MakeEntries() {
   e.push_back({"wall", [] { return Wall(128); }});
   e.push_back({"wall_low", [] { return Wall(64); }});
   e.push_back({"fog", Fog});
-  e.push_back({"fog_tile", FogTile});
+  for (int clear = 0; clear < 16; ++clear) {
+    e.push_back({"fog_tile_" + std::to_string(clear), [clear] { return FogTile(clear); }});
+  }
   for (const char* sides : {"C", "L", "T", "R", "B", "CL", "CT", "CR", "CB", "CLT", "CTR", "CRB", "CBL", "CLR", "CTB",
                             "CLTR", "CTRB", "CRBL", "CBLT"}) {
     const std::string s = sides;
@@ -1469,7 +1478,27 @@ const std::vector<Entry>& Entries() {
 }  // namespace
 }  // namespace build
 
-std::optional<Image> BuildTexture(std::string_view name) { return build::BuildNamed(build::Entries(), name); }
+namespace {
+// Filled once before anything reads it, then only read: no lock is needed.
+std::unordered_map<std::string, Image>& Baked() {
+  static std::unordered_map<std::string, Image> baked;
+  return baked;
+}
+}  // namespace
+
+void SetBakedTextures(std::unordered_map<std::string, Image> images) { Baked() = std::move(images); }
+
+const Image* BakedTexture(std::string_view name) {
+  const auto& baked = Baked();
+  if (baked.empty()) return nullptr;
+  const auto it = baked.find(std::string(name));
+  return it != baked.end() ? &it->second : nullptr;
+}
+
+std::optional<Image> BuildTexture(std::string_view name) {
+  if (const Image* baked = BakedTexture(name)) return *baked;
+  return build::BuildNamed(build::Entries(), name);
+}
 
 const std::vector<std::string>& TextureNames() {
   static const std::vector<std::string> names = build::NamesOf(build::Entries());

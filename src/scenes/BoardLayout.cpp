@@ -39,7 +39,7 @@ struct TilePictures {
   Asset startTile{"tile_highlight_start"};  // the tap targets of the start choice
   Asset floorMesh{"floor_tile"};
   Asset lair{"treasure_lair"};
-  Asset fogTile{"fog_tile"};
+  Asset fogTile{"fog_tile"}, fogDark{"fog_tile_0"};
   Template tapImage{"TapImage", [sprite = Asset("tap_hint")](Engine& e) -> Node& {
                       Node& node = e.CreateNode("TapImage");
                       UiElement& ui = node.AddUi(UiKind::Picture);
@@ -126,7 +126,7 @@ static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   tile.button = button;
   tile.tapImageTemplate = &pictures.tapImage;
   Node& fog = e.CreateNode("FogPiece", &root);
-  fog.AddRenderer(pictures.fogTile, pictures.fogTile);
+  fog.AddRenderer(pictures.fogTile, pictures.fogDark);
   fog.SetLocalPosition(glm::vec3(-0.5F, 0.045F, 0.5F));
   tile.fogPiece = fog;
   // The ghost's lair: shown under the treasure once the treasure is seen.
@@ -305,8 +305,11 @@ SceneGenerationManager& BuildSceneGenerator(Engine& engine) {
     generator.bonuses.push_back(MakeBonusTemplate(k, false));
     generator.bonusesLow.push_back(MakeBonusTemplate(k, true));
   }
+  // The plane keeps its place and its drift, but the unknown is drawn tile by tile (each tile's
+  // own dark, soft towards what is seen): a second layer over the whole board cost a millisecond
+  // a frame and greyed the explored floor.
   Node& fog = engine.CreateNode("Fog");
-  fog.AddRenderer(Asset("fog_plane"), Asset("fog"));
+  fog.AddRenderer(Asset("fog_plane"), Asset("fog")).enabled = false;
   fog.Add<FogAnimationScript>();
   generator.fog = fog;
   return generator;

@@ -51,59 +51,61 @@ const EffectTemplates& Effects() {
   return effects;
 }
 
+// The level's hints, each a card under the shared backdrop.
+struct Hint {
+  Ref<Node> SceneController::*field;
+  const char* name;
+  InfoPanelManager::CloseAction close;
+};
+using A = InfoPanelManager::CloseAction;
+constexpr Hint kHints[] = {
+    {&SceneController::tapTileInfoPanel, "tapTileInfoPanel", A::Close},
+    {&SceneController::mediumLevelInfoPanel, "mediumLevelInfoPanel", A::Close},
+    {&SceneController::challengeInfoPanel, "challengeInfoPanel", A::Close},
+    {&SceneController::comeCloserInfoPanel, "comeCloserInfoPanel", A::Close},
+    {&SceneController::zoomInfoPanel, "zoomInfoPanel", A::Close},
+    {&SceneController::scrollInfoPanel, "scrollInfoPanel", A::Close},
+    {&SceneController::stepInfoPanel, "stepInfoPanel", A::Close},
+    {&SceneController::exitDungeonInfoPanel, "exitDungeonInfoPanel", A::Close},
+    {&SceneController::wallInfoPanel, "wallInfoPanel", A::Close},
+    {&SceneController::rangerAbilityInfoPanel, "rangerAbilityInfoPanel", A::Close},
+    {&SceneController::ghostInfoPanel, "ghostInfoPanel", A::Close},
+    {&SceneController::ghostWokeUpMediumLevelInfoPanel, "ghostWokeUpMediumLevelInfoPanel", A::Close},
+    {&SceneController::takeDamageFromGhostInfoPanel, "takeDamageFromGhostInfoPanel", A::Close},
+    {&SceneController::skipButtonInfoPanel, "skipButtonInfoPanel", A::Close},
+    {&SceneController::damageInfoPanel, "damageInfoPanel", A::Close},
+    {&SceneController::pikeInfoPanel, "pikeInfoPanel", A::Close},
+    {&SceneController::webInfoPanel, "webInfoPanel", A::Close},
+    {&SceneController::poisonInfoPanel, "poisonInfoPanel", A::Close},
+    {&SceneController::portalInfoPanel, "portalInfoPanel", A::Close},
+    {&SceneController::pikeWithBonusInfoPanel, "pikeWithBonusInfoPanel", A::Close},
+    {&SceneController::webWithBonusInfoPanel, "webWithBonusInfoPanel", A::Close},
+    {&SceneController::poisonWithBonusInfoPanel, "poisonWithBonusInfoPanel", A::Close},
+    {&SceneController::portalWithBonusInfoPanel, "portalWithBonusInfoPanel", A::Close},
+    {&SceneController::healPotionBonusInfoPanel, "healPotionBonusInfoPanel", A::Close},
+    {&SceneController::antidoteBonusInfoPanel, "antidoteBonusInfoPanel", A::Close},
+    {&SceneController::scrollBonusInfoPanel, "scrollBonusInfoPanel", A::Close},
+    {&SceneController::torchBonusInfoPanel, "torchBonusInfoPanel", A::Close},
+    {&SceneController::coinsInfoPanel, "coinsInfoPanel", A::Close},
+    {&SceneController::treasureInfoPanel, "treasureInfoPanel", A::Close},
+    {&SceneController::mageAbilityInfoPanel, "mageAbilityInfoPanel", A::Close},
+    {&SceneController::barbarianAbilityInfoPanel, "barbarianAbilityInfoPanel", A::Close},
+    {&SceneController::knightAbilityInfoPanel, "knightAbilityInfoPanel", A::Close},
+    {&SceneController::thiefAbilityInfoPanel, "thiefAbilityInfoPanel", A::Close},
+    {&SceneController::commonAbilityInfoPanel, "commonAbilityInfoPanel", A::Close},
+    {&SceneController::deathInfoPanel, "deathInfoPanel", A::Close},
+    {&SceneController::tryAgainInfoPanel, "tryAgainInfoPanel", A::Close},
+    // Closing it hands the second tutorial's turn to the awake ghost.
+    {&SceneController::weaponIsUselessInfoPanel, "weaponIsUselessInfoPanel", A::CloseGhost},
+    {&SceneController::winInfoPanel, "winInfoPanel", A::CloseAndShowWinScreen},
+    {&SceneController::loseInfoPanel, "loseInfoPanel", A::Close},
+};
+
 void BuildHintPanels(Engine& e, SceneController& scene, Node& screen) {
   // Its children must all be hints: it goes when none of them is left shown.
   Node& backdrop = Paint(Fill(Element(e, &screen, "BackgroundInfoPanel", UiKind::Panel, false)), nullptr, kBackdrop);
   scene.backgroundInfoPanel = backdrop;
-  struct Hint {
-    Ref<Node>* field;
-    const char* name;
-    InfoPanelManager::CloseAction close;
-  };
-  using A = InfoPanelManager::CloseAction;
-  const Hint hints[] = {
-      {&scene.tapTileInfoPanel, "tapTileInfoPanel", A::Close},
-      {&scene.mediumLevelInfoPanel, "mediumLevelInfoPanel", A::Close},
-      {&scene.challengeInfoPanel, "challengeInfoPanel", A::Close},
-      {&scene.comeCloserInfoPanel, "comeCloserInfoPanel", A::Close},
-      {&scene.zoomInfoPanel, "zoomInfoPanel", A::Close},
-      {&scene.scrollInfoPanel, "scrollInfoPanel", A::Close},
-      {&scene.stepInfoPanel, "stepInfoPanel", A::Close},
-      {&scene.exitDungeonInfoPanel, "exitDungeonInfoPanel", A::Close},
-      {&scene.wallInfoPanel, "wallInfoPanel", A::Close},
-      {&scene.rangerAbilityInfoPanel, "rangerAbilityInfoPanel", A::Close},
-      {&scene.ghostInfoPanel, "ghostInfoPanel", A::Close},
-      {&scene.ghostWokeUpMediumLevelInfoPanel, "ghostWokeUpMediumLevelInfoPanel", A::Close},
-      {&scene.takeDamageFromGhostInfoPanel, "takeDamageFromGhostInfoPanel", A::Close},
-      {&scene.skipButtonInfoPanel, "skipButtonInfoPanel", A::Close},
-      {&scene.damageInfoPanel, "damageInfoPanel", A::Close},
-      {&scene.pikeInfoPanel, "pikeInfoPanel", A::Close},
-      {&scene.webInfoPanel, "webInfoPanel", A::Close},
-      {&scene.poisonInfoPanel, "poisonInfoPanel", A::Close},
-      {&scene.portalInfoPanel, "portalInfoPanel", A::Close},
-      {&scene.pikeWithBonusInfoPanel, "pikeWithBonusInfoPanel", A::Close},
-      {&scene.webWithBonusInfoPanel, "webWithBonusInfoPanel", A::Close},
-      {&scene.poisonWithBonusInfoPanel, "poisonWithBonusInfoPanel", A::Close},
-      {&scene.portalWithBonusInfoPanel, "portalWithBonusInfoPanel", A::Close},
-      {&scene.healPotionBonusInfoPanel, "healPotionBonusInfoPanel", A::Close},
-      {&scene.antidoteBonusInfoPanel, "antidoteBonusInfoPanel", A::Close},
-      {&scene.scrollBonusInfoPanel, "scrollBonusInfoPanel", A::Close},
-      {&scene.torchBonusInfoPanel, "torchBonusInfoPanel", A::Close},
-      {&scene.coinsInfoPanel, "coinsInfoPanel", A::Close},
-      {&scene.treasureInfoPanel, "treasureInfoPanel", A::Close},
-      {&scene.mageAbilityInfoPanel, "mageAbilityInfoPanel", A::Close},
-      {&scene.barbarianAbilityInfoPanel, "barbarianAbilityInfoPanel", A::Close},
-      {&scene.knightAbilityInfoPanel, "knightAbilityInfoPanel", A::Close},
-      {&scene.thiefAbilityInfoPanel, "thiefAbilityInfoPanel", A::Close},
-      {&scene.commonAbilityInfoPanel, "commonAbilityInfoPanel", A::Close},
-      {&scene.deathInfoPanel, "deathInfoPanel", A::Close},
-      {&scene.tryAgainInfoPanel, "tryAgainInfoPanel", A::Close},
-      // Closing it hands the second tutorial's turn to the awake ghost.
-      {&scene.weaponIsUselessInfoPanel, "weaponIsUselessInfoPanel", A::CloseGhost},
-      {&scene.winInfoPanel, "winInfoPanel", A::CloseAndShowWinScreen},
-      {&scene.loseInfoPanel, "loseInfoPanel", A::Close},
-  };
-  for (const Hint& hint : hints) {
+  for (const Hint& hint : kHints) {
     Node& panel = Card(e, backdrop, hint.name, glm::vec2(620.0F, 300.0F));
     // Filled in the current language each time the hint is shown.
     Place(Text(e, panel, "Title", kTitleStyle), kTop, kTop, glm::vec2(0.0F, -12.0F), glm::vec2(572.0F, 48.0F))
@@ -118,7 +120,7 @@ void BuildHintPanels(Engine& e, SceneController& scene, Node& screen) {
     InfoPanelManager& manager = close.Add<InfoPanelManager>();
     manager.panel = panel;
     manager.action = hint.close;
-    *hint.field = panel;
+    scene.*hint.field = panel;
   }
 }
 
@@ -514,6 +516,12 @@ void ApplyLevelInput(const InputEvent& event) {
       }
     }
   }
+}
+
+std::vector<std::string> LevelHintNames() {
+  std::vector<std::string> names;
+  for (const Hint& hint : kHints) names.emplace_back(hint.name);
+  return names;
 }
 
 }  // namespace cw

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/GameConfig.h"
 #include "platform/Engine.h"
 
@@ -15,5 +18,8 @@ void BuildLevelScene(Engine& engine, const GameConfig& config);
 // "speedDown", "closeInfoPanel" for the topmost hint panel; any other name presses the shown button
 // of that element name, the one on top when several are shown).
 void ApplyLevelInput(const InputEvent& event);
+
+// The names of the level's hint panels (the keys that mark a hint read are made from them).
+std::vector<std::string> LevelHintNames();
 
 }  // namespace cw

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <glm/glm.hpp>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "presentation/Art.h"
+#include "presentation/TexturePack.h"
 
 namespace cw::art {
 namespace {
@@ -88,7 +92,7 @@ const std::vector<Fit>& Fits() {
       {"wall_piece", {{-1.07F, -e, -0.07F}, {0.07F, 0.5F + e, 0.07F}}, {{-1, 0, -0.05F}, {0, 0.5F, 0.05F}}},
       {"wall_torch", {{-0.1F, -0.15F, -0.1F}, {0.1F, 0.2F, 0.1F}}, {{0, -0.05F, -0.05F}, {0, 0.1F, 0.05F}}},
       {"fog_plane", {{-5 - e, -e, -5 - e}, {5 + e, e, 5 + e}}, {{-5, 0, -5}, {5, 0, 5}}},
-      {"fog_tile", {{-0.8F - e, -e, -0.8F - e}, {0.8F + e, e, 0.8F + e}}, {{-0.8F, 0, -0.8F}, {0.8F, 0, 0.8F}}},
+      {"fog_tile", {{-0.5F - e, -e, -0.5F - e}, {0.5F + e, e, 0.5F + e}}, {{-0.5F, 0, -0.5F}, {0.5F, 0, 0.5F}}},
       {"decor_*", {{-0.35F, -0.015F, -0.35F}, {0.35F, 0.15F, 0.35F}}, {{0.1F, 0.0F, 0.1F}, {0.2F, 0.03F, 0.2F}}, 0.1F},
       {"hero_*", {{-0.2F, -e, -0.2F}, {0.2F, 0.6F, 0.2F}}, {{-0.13F, 0.01F, 0}, {0.13F, 0.35F, 0}}},
       {"prop_*", {{-0.35F, -0.02F, -0.3F}, {0.35F, 0.7F, 0.4F}}, {}},
@@ -217,7 +221,7 @@ TEST(ArtMeshes, EachHeroLooksDifferent) {
 int SizeFor(const std::string& name) {
   if (name == "fog" || name == "menu_backdrop") return 256;
   if (name.find("_low") != std::string::npos || name.rfind("icon_", 0) == 0 || name.rfind("ui_", 0) == 0 ||
-      name == "fog_tile") {
+      name.rfind("fog_tile_", 0) == 0) {
     return 64;
   }
   return 128;
@@ -370,6 +374,97 @@ TEST(ArtTextures, MoveAndDangerTargetsDifferInShapeNotOnlyColour) {
 }
 
 // ---- looks -----------------------------------------------------------------------------
+
+// A player who cannot tell red from green, or blue from yellow, still tells a step from a danger:
+// the two targets stay far apart in lightness under each of the three common colour-vision
+// deficiencies (the full-severity simulations of Machado, Oliveira and Fernandes, 2009).
+TEST(ArtTextures, MoveAndDangerTargetsStayApartForColourBlindPlayers) {
+  using Matrix = std::array<std::array<float, 3>, 3>;
+  const std::pair<const char*, Matrix> visions[] = {
+      {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+      {"protanopia",
+       {{{0.152286F, 1.052583F, -0.204868F}, {0.114503F, 0.786281F, 0.099216F}, {-0.003882F, -0.048116F, 1.051998F}}}},
+      {"deuteranopia",
+       {{{0.367322F, 0.860646F, -0.227968F}, {0.280085F, 0.672501F, 0.047413F}, {-0.011820F, 0.042940F, 0.968881F}}}},
+      {"tritanopia",
+       {{{1.255528F, -0.076749F, -0.178779F}, {-0.078411F, 0.930809F, 0.147602F}, {0.004733F, 0.691367F, 0.303900F}}}},
+  };
+  const auto linear = [](float c) {
+    c /= 255.0F;
+    return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
+  };
+  // The lightness (CIE L*) of what the target's drawn pixels average to, as seen.
+  const auto lightness = [&](const std::string& name, const Matrix& m) {
+    const auto im = BuildTexture(name);
+    glm::vec3 sum(0.0F);
+    float weight = 0.0F;
+    for (int y = 0; y < im->height; ++y) {
+      for (int x = 0; x < im->width; ++x) {
+        const float a = Channel(*im, x, y, 3) / 255.0F;
+        if (a < 0.5F) continue;
+        const glm::vec3 rgb(linear(Channel(*im, x, y, 0)), linear(Channel(*im, x, y, 1)),
+                            linear(Channel(*im, x, y, 2)));
+        glm::vec3 seen;
+        for (int i = 0; i < 3; ++i)
+          seen[i] = std::clamp(m[i][0] * rgb.r + m[i][1] * rgb.g + m[i][2] * rgb.b, 0.0F, 1.0F);
+        sum += seen * a;
+        weight += a;
+      }
+    }
+    const glm::vec3 mean = sum / weight;
+    const float luminance = 0.2126F * mean.r + 0.7152F * mean.g + 0.0722F * mean.b;
+    return luminance > 0.008856F ? 116.0F * std::cbrt(luminance) - 16.0F : 903.3F * luminance;
+  };
+  for (const auto& [vision, m] : visions) {
+    const float green = lightness("tile_highlight_green", m);
+    const float red = lightness("tile_highlight_red", m);
+    EXPECT_GT(std::abs(green - red), 20.0F) << vision << ": a step " << green << ", a danger " << red;
+  }
+}
+
+// The pack the build paints gives back every texture byte for byte; a cut or foreign pack is
+// refused with its reason, and the textures are then painted as before.
+TEST(ArtTextures, ThePaintedPackServesTheSameBytesAndABrokenOneIsRefused) {
+  const std::string path = ::testing::TempDir() + "/textures.pack";
+  std::string error;
+  ASSERT_TRUE(WriteTexturePack(path, error)) << error;
+  std::string bytes;
+  {
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  const auto write = [&](const std::string& name, const std::string& content) {
+    std::ofstream(::testing::TempDir() + "/" + name, std::ios::binary) << content;
+    return ::testing::TempDir() + "/" + name;
+  };
+  struct Case {
+    std::string file;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {write("cut.pack", bytes.substr(0, bytes.size() / 2)), "cut short"},
+      {write("other.pack", "CWTXPK01" + std::string(4, '\0')), "other textures"},
+      {write("junk.pack", "not a pack at all"), "not a texture pack"},
+      {::testing::TempDir() + "/missing.pack", "no texture pack"},
+  };
+  for (const Case& c : refused) {
+    std::string why;
+    EXPECT_FALSE(UseTexturePack(c.file, why)) << c.file;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+  std::vector<Image> painted;
+  for (const char* name : {"fog_tile_5", "tile_highlight_start", "ui_button"}) painted.push_back(*BuildTexture(name));
+  std::string why;
+  ASSERT_TRUE(UseTexturePack(path, why)) << why;
+  int i = 0;
+  for (const char* name : {"fog_tile_5", "tile_highlight_start", "ui_button"}) {
+    const auto served = BuildTexture(name);
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(served->width, painted[i].width) << name;
+    EXPECT_TRUE(served->rgba == painted[i].rgba) << name;
+    ++i;
+  }
+}
 
 TEST(ArtLooks, MaterialsNameRealTexturesAndTrapFloorsPassForPlainOnes) {
   for (const std::string& name : MaterialNames()) {

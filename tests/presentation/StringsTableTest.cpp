@@ -33,7 +33,7 @@ std::set<std::string> KeysInCode() {
       std::regex(R"re(ShowDialog(?:Panel)?\("([A-Za-z0-9_]+)",\s*"([A-Za-z0-9_]+)")re"),
       std::regex(R"re(Add<FixedLabel>\("([A-Za-z0-9_]+)")re"),
   };
-  const std::regex hint(R"re(\{&scene\.\w+,\s*"(\w+InfoPanel)")re");
+  const std::regex hint(R"re(\{&SceneController::\w+,\s*"(\w+InfoPanel)")re");
   std::set<std::string> keys;
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(CW_SOURCE_DIR) / "src")) {
     if (!entry.is_regular_file()) continue;

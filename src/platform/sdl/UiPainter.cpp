@@ -171,6 +171,7 @@ void UiPainter::PaintFace(const UiElement& ui, const PixelRect& rect) {
     Quad(white_, fill, color);
     return;
   }
+  if (color.a <= 0.0F) return;  // a container: it only groups and places (every pixel costs)
   if (!ui.sprite.IsSet()) {
     if (ui.kind != UiKind::Text) Quad(white_, rect, color);
     return;
