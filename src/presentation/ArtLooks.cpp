@@ -56,7 +56,7 @@ std::vector<std::pair<std::string, Material>> MakeMaterials() {
   fog.lit = false;
   add("fog", fog);
   for (int clear = 0; clear < 16; ++clear) {
-    Material fogTile = Textured("fog_tile_" + std::to_string(clear), Blend::Alpha);
+    Material fogTile = Textured("fog_tile_" + std::to_string(clear), clear == 0 ? Blend::Opaque : Blend::Alpha);
     fogTile.lit = false;
     add("fog_tile_" + std::to_string(clear), fogTile);
   }

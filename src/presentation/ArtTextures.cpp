@@ -582,8 +582,8 @@ Image FogTile(int clear) {
   Canvas c(64, 64);
   c.Fill([clear](V2 p) {
     const float k = Smooth(0.3F, 0.7F, Fbm(p, 3, 3, 0xF064U));
-    const float shade = 0.05F + 0.035F * k;
-    float alpha = 0.93F;
+    const float shade = 0.045F + 0.014F * k;  // a faint grain: the same picture repeats tile after tile
+    float alpha = clear == 0 ? 1.0F : 0.93F;  // deep in the dark it is drawn opaque: no blending to pay for
     const float toEdge[4] = {p.x, p.y, 1.0F - p.x, 1.0F - p.y};
     for (int side = 0; side < 4; ++side) {
       if ((clear & (1 << side)) != 0) alpha *= Smooth(0.0F, 0.45F, toEdge[side]);

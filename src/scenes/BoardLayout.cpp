@@ -127,7 +127,7 @@ static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   tile.tapImageTemplate = &pictures.tapImage;
   Node& fog = e.CreateNode("FogPiece", &root);
   fog.AddRenderer(pictures.fogTile, pictures.fogDark);
-  fog.SetLocalPosition(glm::vec3(-0.5F, 0.045F, 0.5F));
+  fog.SetLocalPosition(glm::vec3(-0.5F, 0.03F, 0.5F));  // under the tap targets, which must show over it
   tile.fogPiece = fog;
   // The ghost's lair: shown under the treasure once the treasure is seen.
   Node& lair = e.CreateNode("TreasureOnTile", &root);

@@ -34,7 +34,7 @@ Atlas::~Atlas() {
 
 void Atlas::Init() {
   std::vector<unsigned char> clear(static_cast<std::size_t>(kSide) * kSide * 4, 0);
-  texture_ = UploadTexture(kSide, kSide, clear.data(), false, false);
+  texture_ = UploadTexture(kSide, kSide, clear.data(), false);
 }
 
 std::optional<Atlas::Entry> Atlas::Add(int w, int h, const unsigned char* rgba, int rowPixels) {

@@ -60,7 +60,7 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const c
   return 0;
 }
 
-GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps) {
+GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -70,12 +70,7 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repe
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmaps) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   return texture;
 }
 

@@ -16,8 +16,8 @@ extern const char* const kTintedTextureFragment;
 // the driver rejects it, so the caller can stop with a clear message.
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, Log& log);
 
-// An RGBA8 texture from straight-alpha pixels, rows from the top; mipmapped and
-// repeating when asked (floors, fog), clamped otherwise (pictures, glyphs).
-GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps);
+// An RGBA8 texture from straight-alpha pixels, rows from the top, linearly filtered; repeating
+// when asked (floors, walls), clamped otherwise (pictures, glyphs).
+GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat);
 
 }  // namespace cw::sdl

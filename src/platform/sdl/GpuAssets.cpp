@@ -31,10 +31,10 @@ const GpuTexture* GpuAssets::Texture(const std::string& name) {
     Unknown("texture", name);
     return nullptr;
   }
-  // Board surfaces tile and are seen at a slant: they repeat and get mipmaps.
+  // Board surfaces tile: they repeat. None gets mipmaps: the board camera sees them at close to a
+  // texel a pixel, and a mip chain cost a software rasteriser a fifth of the frame.
   const bool surface = name.rfind("floor", 0) == 0 || name.rfind("wall", 0) == 0 || name == "fog";
-  slot = {UploadTexture(image->width, image->height, image->rgba.data(), surface, surface), image->width,
-          image->height};
+  slot = {UploadTexture(image->width, image->height, image->rgba.data(), surface), image->width, image->height};
   return &slot;
 }
 

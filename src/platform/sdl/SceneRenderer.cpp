@@ -214,9 +214,9 @@ bool SceneRenderer::Init() {
       px[3] = static_cast<unsigned char>(a * a * 255.0F);
     }
   }
-  particleTexture_ = UploadTexture(kSide, kSide, spot.data(), false, false);
+  particleTexture_ = UploadTexture(kSide, kSide, spot.data(), false);
   const unsigned char white[4] = {255, 255, 255, 255};
-  whiteTexture_ = UploadTexture(1, 1, white, false, false);
+  whiteTexture_ = UploadTexture(1, 1, white, false);
   return true;
 }
 

@@ -5,7 +5,30 @@
 
 namespace cw::sdl {
 
-SceneTarget::~SceneTarget() { Release(); }
+namespace {
+// One triangle over the whole window, sampling the board's image.
+const char* const kVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* const kFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uBoard;
+out vec4 fragColor;
+void main() { fragColor = texture(uBoard, vUv); }
+)";
+}  // namespace
+
+SceneTarget::~SceneTarget() {
+  Release();
+  if (program_ != 0) glDeleteProgram(program_);
+  if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+}
 
 void SceneTarget::Release() {
   if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
@@ -58,10 +81,29 @@ glm::ivec2 SceneTarget::Begin(glm::ivec2 window) {
 
 void SceneTarget::End(glm::ivec2 window) {
   if (!apart_) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, window.x, window.y);
+  // A plain textured draw: a software rasteriser's blit path costs twice as much for the same pixels.
+  if (program_ == 0) {
+    Log quiet;
+    program_ = LinkProgram(kVertex, kFragment, "board image", quiet);
+    glGenVertexArrays(1, &vao_);
+  }
+  if (program_ == 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(program_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, colour_);
+  glUniform1i(glGetUniformLocation(program_, "uBoard"), 0);
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
 }
 
 }  // namespace cw::sdl

@@ -11,7 +11,7 @@ namespace cw::sdl {
 // stretched onto the window; the interface is then painted over it at full sharpness.
 class SceneTarget {
  public:
-  static constexpr int kMaxLines = 760;
+  static constexpr int kMaxLines = 720;
 
   SceneTarget() = default;
   ~SceneTarget();
@@ -28,6 +28,7 @@ class SceneTarget {
  private:
   void Release();
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
+  GLuint program_ = 0, vao_ = 0;  // draws the board's image over the window
   glm::ivec2 size_{0};
   bool apart_ = false;
 };
