@@ -262,8 +262,9 @@ Mesh Decor(int kind, bool low) {
 Mesh FogTile() {
   MeshBuilder b;
   const C4 w(1.0F);
-  constexpr float h = 0.5F;
-  b.FaceWithNormal({{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}}, {0, 1, 0}, w, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const float half = 0.5F;
+  b.FaceWithNormal({{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}}, {0, 1, 0}, w,
+                   {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   return b.Take();
 }
 
