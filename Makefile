@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; every target installs what it needs first.
-.PHONY: deps run test lint bench bench-window build clean format
+.PHONY: deps run test lint bench bench-window build clean format server
 
 JOBS ?= $(shell nproc)
 
@@ -38,6 +38,12 @@ bench: build
 	@build/release/bench/cryptwake-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Frame time, time to first frame and memory of the game window, drawn by Mesa under a virtual display.
+# The game server in the foreground on loopback, its database under the XDG data directory.
+SERVER_DB ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/cryptwake/server.db
+server: build
+	@mkdir -p $(dir $(SERVER_DB))
+	@build/release/src/app/cryptwake-server --listen 127.0.0.1:8787 --db sqlite:$(SERVER_DB) $(ARGS)
+
 # BASE=REV also builds that revision and shows its figures beside; ROUNDS and FRAMES set the sample.
 bench-window: build
 	@tools/bench-window.sh

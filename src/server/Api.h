@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "server/Storage.h"
+
+namespace cw::server {
+
+// A request as the endpoints see it, whatever carried it.
+struct Request {
+  std::string method;  // "GET", "POST", "PUT"
+  std::string target;  // path and query
+  std::string body;
+  std::string authorization;  // the Authorization header as sent
+  std::string ifNoneMatch;
+  std::string peer;  // the client's address, for the rate limits
+};
+
+struct Response {
+  int status = 200;
+  std::string body;  // JSON
+  std::string etag;
+};
+
+// The endpoints under /v1: each a short pipeline (rate-limit, parse, authenticate, validate,
+// act, answer). Errors answer {"error": "..."} with the status that fits.
+class Api {
+ public:
+  struct Options {
+    std::string adminToken;  // empty: the admin endpoints refuse every call
+    std::int64_t sessionMs = 30LL * 24 * 3600 * 1000;
+    int requestsPerSecond = 50;           // per address, with a burst of twice as many
+    std::function<std::int64_t()> nowMs;  // the wall clock; tests set their own
+  };
+  Api(Storage& storage, Options options);
+
+  Response Handle(const Request& request);
+
+  static constexpr std::size_t kMaxBody = 64 * 1024;  // bigger bodies get 413 before they are read
+
+ private:
+  Response Time() const;
+  Response DeviceLogin(const Request& request);
+  Response GetConfig(const Request& request);
+  Response PutConfig(const Request& request);
+  bool Allowed(const std::string& peer);
+  std::optional<std::string> Player(const Request& request);
+
+  Storage& storage_;
+  Options options_;
+  // Token buckets by address.
+  struct Bucket {
+    double tokens = 0.0;
+    std::int64_t atMs = 0;
+  };
+  std::mutex bucketsMutex_;
+  std::unordered_map<std::string, Bucket> buckets_;
+};
+
+// The remote tuning keys and whether a value is in its form: the operator's writes are checked
+// before any client can read them.
+bool ValidTuningValue(const std::string& key, const std::string& value, std::string& why);
+
+}  // namespace cw::server

@@ -1,0 +1,154 @@
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "server/Storage.h"
+
+namespace cw::server {
+
+namespace {
+
+// One connection, one writer: SQLite serialises writes anyway, and a lock in the process keeps
+// them from waiting on each other's busy time-outs.
+class SqliteStorage final : public Storage {
+ public:
+  explicit SqliteStorage(sqlite3* db) : db_(db) {}
+  ~SqliteStorage() override { sqlite3_close(db_); }
+  SqliteStorage(const SqliteStorage&) = delete;
+  SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+  std::optional<Device> FindDevice(const std::string& installId) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT player_id, secret_hash FROM devices WHERE install_id = ?1");
+    s.Bind(1, installId);
+    if (!s.Row()) return std::nullopt;
+    return Device{s.Text(0), s.Text(1)};
+  }
+
+  bool AddDevice(const std::string& installId, const Device& device) override {
+    const std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    Statement d(db_, "INSERT OR IGNORE INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
+    d.Bind(1, installId);
+    d.Bind(2, device.playerId);
+    d.Bind(3, device.secretHash);
+    d.Row();
+    const bool added = sqlite3_changes(db_) == 1;
+    if (added) {
+      // The row's own number makes the automatic name: no two players ever get the same one.
+      Statement p(db_, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
+      p.Bind(1, device.playerId);
+      p.Row();
+      Statement n(db_, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
+      n.Bind(1, device.playerId);
+      n.Row();
+    }
+    Exec(added ? "COMMIT" : "ROLLBACK");
+    return added;
+  }
+
+  void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
+    s.Bind(1, tokenHash);
+    s.Bind(2, playerId);
+    s.Bind(3, expiresMs);
+    s.Row();
+  }
+
+  std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT player_id FROM sessions WHERE token_hash = ?1 AND expires_ms > ?2");
+    s.Bind(1, tokenHash);
+    s.Bind(2, nowMs);
+    if (!s.Row()) return std::nullopt;
+    return s.Text(0);
+  }
+
+  Config GetConfig() override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT json, version FROM config WHERE id = 1");
+    if (!s.Row()) return {"{}", 0};
+    return {s.Text(0), s.Int(1)};
+  }
+
+  void SetConfig(const std::string& json) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO config(id, json, version) VALUES (1, ?1, 1) "
+                "ON CONFLICT(id) DO UPDATE SET json = excluded.json, version = config.version + 1");
+    s.Bind(1, json);
+    s.Row();
+  }
+
+  bool Prepare(std::string& error) {
+    const char* schema =
+        "PRAGMA journal_mode = WAL;"
+        "PRAGMA synchronous = NORMAL;"
+        "CREATE TABLE IF NOT EXISTS players(player_id TEXT PRIMARY KEY, display_name TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS devices(install_id TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
+        " secret_hash TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
+        " expires_ms INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS config(id INTEGER PRIMARY KEY CHECK (id = 1), json TEXT NOT NULL,"
+        " version INTEGER NOT NULL);";
+    char* message = nullptr;
+    if (sqlite3_exec(db_, schema, nullptr, nullptr, &message) != SQLITE_OK) {
+      error = message != nullptr ? message : "cannot make the tables";
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // A prepared statement, its parameters bound by number: values never become SQL text.
+  class Statement {
+   public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void Bind(int i, const std::string& v) {
+      sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+    bool Row() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
+    std::string Text(int column) const {
+      const auto* text = sqlite3_column_text(stmt_, column);
+      return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+   private:
+    sqlite3_stmt* stmt_ = nullptr;
+  };
+
+  void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+  sqlite3* db_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string& error) {
+  constexpr std::string_view kSqlite = "sqlite:";
+  if (url.rfind(kSqlite, 0) != 0) {
+    error = "the database must be named sqlite:PATH, got \"" + url + "\"";
+    return nullptr;
+  }
+  const std::string path = url.substr(kSqlite.size());
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    error = "cannot open " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  auto storage = std::make_unique<SqliteStorage>(db);
+  if (!storage->Prepare(error)) return nullptr;
+  return storage;
+}
+
+}  // namespace cw::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cw::server {
+
+// What the server keeps, behind one interface so that one process on SQLite and many on
+// PostgreSQL run the same endpoints. Every call is safe from any server thread.
+class Storage {
+ public:
+  struct Device {
+    std::string playerId;
+    std::string secretHash;  // of the install secret: the secret itself is never stored
+  };
+
+  virtual ~Storage() = default;
+
+  virtual std::optional<Device> FindDevice(const std::string& installId) = 0;
+  // A new player for a new install, named "User" and a number no other player has; false when
+  // the install id is taken (by a racing login).
+  virtual bool AddDevice(const std::string& installId, const Device& device) = 0;
+
+  // Sessions by the hash of their token; a session past its expiry is not found.
+  virtual void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) = 0;
+  virtual std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) = 0;
+
+  // The remote tuning values as one JSON object, and its version (bumped on every change).
+  struct Config {
+    std::string json;
+    std::int64_t version = 0;
+  };
+  virtual Config GetConfig() = 0;
+  virtual void SetConfig(const std::string& json) = 0;
+};
+
+// Opens the storage a `--db` value names: "sqlite:PATH" (PostgreSQL comes next); nothing, with
+// the reason, when it cannot be opened.
+std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string& error);
+
+}  // namespace cw::server
