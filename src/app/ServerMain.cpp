@@ -1,6 +1,5 @@
 #include <sodium.h>
 
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,12 +13,6 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitCannotServe = 3;
-
-cw::server::HttpServer* running = nullptr;
-
-extern "C" void StopServing(int /*signal*/) {
-  if (running != nullptr) running->Stop();
-}
 
 std::string Usage() {
   return "cryptwake-server --listen HOST:PORT --db sqlite:PATH [--admin-token-file FILE] [--threads N]\n"
@@ -69,17 +62,19 @@ int main(int argc, char** argv) {
     std::cerr << "cryptwake-server: " << error << "\n";
     return kExitCannotServe;
   }
-  cw::server::Api api(*storage, options);
+  // The rules and data scores are verified with: the game's own.
+  const auto game = cw::LoadGameConfig(cw::DefaultDataDir());
+  if (!game.config) {
+    std::cerr << "cryptwake-server: " << game.error << "\n";
+    return kExitCannotServe;
+  }
+  cw::server::Api api(*storage, *game.config, options);
   cw::server::HttpServer server(api, static_cast<int>(threads));
   if (!server.Listen(host, static_cast<unsigned short>(port), error)) {
     std::cerr << "cryptwake-server: " << error << "\n";
     return kExitCannotServe;
   }
-  running = &server;
-  std::signal(SIGINT, StopServing);
-  std::signal(SIGTERM, StopServing);
   std::cout << "listening on " << server.Address() << std::endl;
   server.Run();
-  running = nullptr;
   return 0;
 }

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#include "core/RunRecord.h"
+#include "sim/RunSession.h"
+#include "sim/Simulator.h"
 
 namespace cw::server {
 
@@ -48,6 +53,48 @@ bool IdChar(unsigned char c) { return std::isalnum(c) != 0 || c == '-' || c == '
 bool HexChar(unsigned char c) { return std::isxdigit(c) != 0; }
 
 std::string Path(const std::string& target) { return target.substr(0, target.find('?')); }
+
+// %XX escapes of a path segment ("Hard%20Mode%20Leaderboard"); a broken escape is kept as it is.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) != 0 &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2])) != 0) {
+      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+// A query parameter's value, or empty.
+std::string Query(const std::string& target, const std::string& name) {
+  const std::size_t q = target.find('?');
+  if (q == std::string::npos) return {};
+  std::size_t at = q + 1;
+  while (at < target.size()) {
+    const std::size_t end = std::min(target.find('&', at), target.size());
+    const std::string pair = target.substr(at, end - at);
+    if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+    at = end + 1;
+  }
+  return {};
+}
+
+// The data hash as replays and clients write it: 16 lowercase hex digits.
+std::string HexHash(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+std::string BoardOf(GameMode mode) { return std::string(GameModeName(mode)) + " Mode Leaderboard"; }
+
+bool IsBoard(const std::string& board) {
+  return board == BoardOf(GameMode::Easy) || board == BoardOf(GameMode::Medium) || board == BoardOf(GameMode::Hard);
+}
 
 // Only a JSON object is taken, and only with string members where strings are asked for.
 std::optional<json> Object(const std::string& body) {
@@ -96,7 +143,8 @@ bool ValidTuningValue(const std::string& key, const std::string& value, std::str
   return ok;
 }
 
-Api::Api(Storage& storage, Options options) : storage_(storage), options_(std::move(options)) {
+Api::Api(Storage& storage, const GameConfig& game, Options options)
+    : storage_(storage), game_(game), options_(std::move(options)) {
   if (!options_.nowMs) {
     options_.nowMs = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -138,6 +186,14 @@ Response Api::Handle(const Request& request) {
   if (path == "/v1/auth/device" && request.method == "POST") return DeviceLogin(request);
   if (path == "/v1/config" && request.method == "GET") return GetConfig(request);
   if (path == "/v1/admin/config" && request.method == "PUT") return PutConfig(request);
+  if (path == "/v1/runs" && request.method == "POST") return StartRun(request);
+  if (path == "/v1/scores" && request.method == "POST") return Score(request);
+  constexpr std::string_view kBoards = "/v1/leaderboards/";
+  constexpr std::string_view kAround = "/around-me";
+  if (request.method == "GET" && path.rfind(kBoards, 0) == 0 && path.size() > kBoards.size() + kAround.size() &&
+      path.compare(path.size() - kAround.size(), kAround.size(), kAround) == 0) {
+    return AroundMe(request, Unescape(path.substr(kBoards.size(), path.size() - kBoards.size() - kAround.size())));
+  }
   return Error(404, "no such endpoint");
 }
 
@@ -190,6 +246,112 @@ Response Api::PutConfig(const Request& request) {
   }
   storage_.SetConfig(body->dump());
   return Json({{"version", storage_.GetConfig().version}});
+}
+
+RankIndex& Api::Board(const std::string& board) {
+  const std::lock_guard lock(boardsMutex_);
+  std::unique_ptr<RankIndex>& index = boards_[board];
+  if (!index) {
+    index = std::make_unique<RankIndex>();
+    for (const Storage::Score& s : storage_.Scores(board)) index->Set(s.playerId, s.value);
+  }
+  return *index;
+}
+
+Response Api::StartRun(const Request& request) {
+  const auto player = Player(request);
+  if (!player) return Error(401, "no valid session");
+  const auto body = Object(request.body);
+  if (!body) return Error(400, "the body must be a JSON object");
+  const auto level = body->find("levelId");
+  if (level == body->end() || !level->is_number_integer() || level->get<long long>() < 1 ||
+      level->get<long long>() > static_cast<long long>(game_.levels.size())) {
+    return Error(400, "levelId must name a level of the list, 1 to " + std::to_string(game_.levels.size()));
+  }
+  const std::string hero = Text(*body, "hero");
+  if (!PlayerClassFromName(hero)) return Error(400, "hero must be one of " + PlayerClassNameList());
+  if (Text(*body, "version") != CW_VERSION || Text(*body, "dataHash") != HexHash(game_.runDataHash)) {
+    return Error(409, std::string("this server plays version ") + CW_VERSION + " with data " +
+                          HexHash(game_.runDataHash) + ": its scores would not be comparable");
+  }
+  std::string items;
+  if (const auto list = body->find("items"); list != body->end()) {
+    if (!list->is_array() || list->size() > 4) return Error(400, "items must be a list of up to four item names");
+    for (const json& item : *list) {
+      const std::string name = item.is_string() ? item.get<std::string>() : "";
+      if (name != "potion" && name != "antidote" && name != "scroll" && name != "torch") {
+        return Error(400, "items are potion, antidote, scroll and torch");
+      }
+      items += (items.empty() ? "" : ",") + name;
+    }
+  }
+  Storage::Run run;
+  run.runId = RandomHex(16);
+  run.playerId = *player;
+  randombytes_buf(&run.seed, sizeof run.seed);
+  run.seed >>= 1;  // stored as a signed 64-bit integer
+  run.levelId = static_cast<int>(level->get<long long>());
+  run.hero = hero;
+  run.items = items;
+  run.createdMs = options_.nowMs();
+  storage_.AddRun(run);
+  return Json({{"runId", run.runId}, {"seed", std::to_string(run.seed)}});
+}
+
+Response Api::Score(const Request& request) {
+  const auto player = Player(request);
+  if (!player) return Error(401, "no valid session");
+  const auto body = Object(request.body);
+  if (!body) return Error(400, "the body must be a JSON object");
+  const std::string runId = Text(*body, "runId");
+  const std::string replayText = Text(*body, "replay");
+  if (!Matches(runId, 32, 32, HexChar) || replayText.empty()) return Error(400, "runId and replay are needed");
+  // Parsed before the run is taken: a malformed upload does not use the run up.
+  auto replay = ParseReplay(replayText);
+  if (!replay.value) return Error(400, "the replay cannot be read: " + replay.error);
+  const auto run = storage_.TakeRun(runId, *player);
+  if (!run) return Error(409, "no such run of this player, or its score was already taken");
+  if (options_.nowMs() - run->createdMs > options_.runMs) return Error(409, "the run started too long ago");
+  const ReplayHeader& h = replay.value->header;
+  const LevelParameters& level = game_.levels[static_cast<std::size_t>(run->levelId - 1)];
+  std::string items;
+  for (const std::string& item : h.items) items += (items.empty() ? "" : ",") + item;
+  // The replay must be of the run the server seeded, with this build's rules and data.
+  if (h.seed != run->seed) return Error(409, "the replay is of another seed");
+  if (!(h.level == level)) return Error(409, "the replay is of another level");
+  if (PlayerClassFromName(run->hero) != h.hero || items != run->items) {
+    return Error(409, "the replay has another hero or other items than the run");
+  }
+  if (h.version != CW_VERSION || h.dataHash != game_.runDataHash) return Error(409, "the replay is of other data");
+  // The profile keys a run starts with are the tutorial's and the hints' marks, nothing else.
+  const PreferenceMap allowed = FinishedTutorialKeys();
+  for (const auto& entry : h.keys) {
+    const std::string& key = entry.first;
+    const bool mark = allowed.contains(key) || key.ends_with("InfoPanelShown") || key.ends_with("InfoPanel");
+    if (!mark) return Error(409, "the replay starts from a profile key no run may have: " + key);
+  }
+  const RunResult result = PlayScripted(game_, *replay.value, kMaxRunTicks);
+  if (result.outcome != "win") return Error(409, "the replay does not win the run");
+  const std::string board = BoardOf(level.gameMode);
+  storage_.RaiseBest(board, *player, result.score);
+  Board(board).Set(*player, result.score);
+  return Json({{"board", board}, {"score", result.score}});
+}
+
+Response Api::AroundMe(const Request& request, const std::string& board) {
+  const auto player = Player(request);
+  if (!player) return Error(401, "no valid session");
+  if (!IsBoard(board)) return Error(404, "no such board");
+  const std::string maxText = Query(request.target, "max");
+  const int max = maxText.empty() ? 20 : std::clamp(std::atoi(maxText.c_str()), 1, 100);
+  json rows = json::array();
+  for (const RankIndex::Row& row : Board(board).Around(*player, static_cast<std::size_t>(max))) {
+    rows.push_back({{"position", row.position},
+                    {"playerId", row.playerId},
+                    {"displayName", storage_.DisplayName(row.playerId)},
+                    {"value", row.value}});
+  }
+  return Json({{"rows", rows}});
 }
 
 }  // namespace cw::server

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "core/GameConfig.h"
+#include "server/RankIndex.h"
 #include "server/Storage.h"
 
 namespace cw::server {
@@ -34,10 +37,12 @@ class Api {
   struct Options {
     std::string adminToken;  // empty: the admin endpoints refuse every call
     std::int64_t sessionMs = 30LL * 24 * 3600 * 1000;
-    int requestsPerSecond = 50;           // per address, with a burst of twice as many
-    std::function<std::int64_t()> nowMs;  // the wall clock; tests set their own
+    int requestsPerSecond = 50;              // per address, with a burst of twice as many
+    std::function<std::int64_t()> nowMs;     // the wall clock; tests set their own
+    std::int64_t runMs = 6LL * 3600 * 1000;  // a run's score is taken this long after it started
   };
-  Api(Storage& storage, Options options);
+  // `game`: the rules and data a score's replay is played with, the client's own.
+  Api(Storage& storage, const GameConfig& game, Options options);
 
   Response Handle(const Request& request);
 
@@ -48,11 +53,18 @@ class Api {
   Response DeviceLogin(const Request& request);
   Response GetConfig(const Request& request);
   Response PutConfig(const Request& request);
+  Response StartRun(const Request& request);
+  Response Score(const Request& request);
+  Response AroundMe(const Request& request, const std::string& board);
+  RankIndex& Board(const std::string& board);
   bool Allowed(const std::string& peer);
   std::optional<std::string> Player(const Request& request);
 
   Storage& storage_;
+  const GameConfig& game_;
   Options options_;
+  std::mutex boardsMutex_;
+  std::unordered_map<std::string, std::unique_ptr<RankIndex>> boards_;  // loaded on first use
   // Token buckets by address.
   struct Bucket {
     double tokens = 0.0;

@@ -2,6 +2,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <csignal>
 #include <thread>
 #include <utility>  // Boost 1.74's Asio uses std::exchange without including it
 #include <vector>
@@ -121,6 +122,10 @@ std::string HttpServer::Address() const {
 }
 
 void HttpServer::Run() {
+  asio::signal_set signals(state_->io, SIGINT, SIGTERM);
+  signals.async_wait([this](beast::error_code ec, int) {
+    if (!ec) Stop();
+  });
   std::vector<std::thread> helpers;
   for (int i = 1; i < state_->threads; ++i) helpers.emplace_back([this] { state_->io.run(); });
   state_->io.run();

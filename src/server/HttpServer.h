@@ -21,7 +21,8 @@ class HttpServer {
   bool Listen(const std::string& host, unsigned short port, std::string& error);
   // HOST:PORT as bound.
   std::string Address() const;
-  // Serves until Stop (from another thread or a signal).
+  // Serves until Stop, or until SIGINT or SIGTERM (taken by the server's own loop: a signal
+  // handler may do next to nothing safely).
   void Run();
   void Stop();
 

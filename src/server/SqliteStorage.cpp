@@ -65,6 +65,64 @@ class SqliteStorage final : public Storage {
     return s.Text(0);
   }
 
+  void AddRun(const Run& run) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO runs(run_id, player_id, seed, level_id, hero, items, created_ms, taken) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
+    s.Bind(1, run.runId);
+    s.Bind(2, run.playerId);
+    s.Bind(3, static_cast<std::int64_t>(run.seed));
+    s.Bind(4, static_cast<std::int64_t>(run.levelId));
+    s.Bind(5, run.hero);
+    s.Bind(6, run.items);
+    s.Bind(7, run.createdMs);
+    s.Row();
+  }
+
+  std::optional<Run> TakeRun(const std::string& runId, const std::string& playerId) override {
+    const std::lock_guard lock(mutex_);
+    Statement take(db_, "UPDATE runs SET taken = 1 WHERE run_id = ?1 AND player_id = ?2 AND taken = 0");
+    take.Bind(1, runId);
+    take.Bind(2, playerId);
+    take.Row();
+    if (sqlite3_changes(db_) != 1) return std::nullopt;
+    Statement s(db_, "SELECT seed, level_id, hero, items, created_ms FROM runs WHERE run_id = ?1");
+    s.Bind(1, runId);
+    if (!s.Row()) return std::nullopt;
+    return Run{runId,     playerId, static_cast<std::uint64_t>(s.Int(0)), static_cast<int>(s.Int(1)), s.Text(2),
+               s.Text(3), s.Int(4)};
+  }
+
+  bool RaiseBest(const std::string& board, const std::string& playerId, std::int64_t value) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(
+        db_,
+        "INSERT INTO scores(board, player_id, value) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(board, player_id) DO UPDATE SET value = excluded.value WHERE excluded.value > scores.value");
+    s.Bind(1, board);
+    s.Bind(2, playerId);
+    s.Bind(3, value);
+    s.Row();
+    return sqlite3_changes(db_) == 1;
+  }
+
+  std::vector<Score> Scores(const std::string& board) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT player_id, value FROM scores WHERE board = ?1");
+    s.Bind(1, board);
+    std::vector<Score> scores;
+    while (s.Row()) scores.push_back({s.Text(0), s.Int(1)});
+    return scores;
+  }
+
+  std::string DisplayName(const std::string& playerId) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT display_name FROM players WHERE player_id = ?1");
+    s.Bind(1, playerId);
+    return s.Row() ? s.Text(0) : "";
+  }
+
   Config GetConfig() override {
     const std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT json, version FROM config WHERE id = 1");
@@ -91,7 +149,12 @@ class SqliteStorage final : public Storage {
         "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
         " expires_ms INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS config(id INTEGER PRIMARY KEY CHECK (id = 1), json TEXT NOT NULL,"
-        " version INTEGER NOT NULL);";
+        " version INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS runs(run_id TEXT PRIMARY KEY, player_id TEXT NOT NULL, seed INTEGER NOT NULL,"
+        " level_id INTEGER NOT NULL, hero TEXT NOT NULL, items TEXT NOT NULL, created_ms INTEGER NOT NULL,"
+        " taken INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player_id TEXT NOT NULL, value INTEGER NOT NULL,"
+        " PRIMARY KEY(board, player_id));";
     char* message = nullptr;
     if (sqlite3_exec(db_, schema, nullptr, nullptr, &message) != SQLITE_OK) {
       error = message != nullptr ? message : "cannot make the tables";

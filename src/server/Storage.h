@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cw::server {
 
@@ -26,6 +27,30 @@ class Storage {
   // Sessions by the hash of their token; a session past its expiry is not found.
   virtual void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) = 0;
   virtual std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) = 0;
+
+  // An online run the server gave a seed to; a score is taken for it once.
+  struct Run {
+    std::string runId;
+    std::string playerId;
+    std::uint64_t seed = 0;
+    int levelId = 0;
+    std::string hero;
+    std::string items;  // as registered, comma-separated
+    std::int64_t createdMs = 0;
+  };
+  virtual void AddRun(const Run& run) = 0;
+  // The run, taken for scoring: nothing when it is unknown, another player's or already taken.
+  virtual std::optional<Run> TakeRun(const std::string& runId, const std::string& playerId) = 0;
+
+  // Best scores per board and player: raised, never lowered.
+  struct Score {
+    std::string playerId;
+    std::int64_t value = 0;
+  };
+  // True when `value` is now the player's best on the board.
+  virtual bool RaiseBest(const std::string& board, const std::string& playerId, std::int64_t value) = 0;
+  virtual std::vector<Score> Scores(const std::string& board) = 0;
+  virtual std::string DisplayName(const std::string& playerId) = 0;
 
   // The remote tuning values as one JSON object, and its version (bumped on every change).
   struct Config {

@@ -14,6 +14,12 @@
 #include <utility>  // Boost 1.74's Asio uses std::exchange without including it
 #include <vector>
 
+#include "core/GameConfig.h"
+#include "core/RunRecord.h"
+#include "sim/Bot.h"
+#include "sim/RunSession.h"
+#include "sim/Simulator.h"
+
 extern char** environ;
 
 namespace cw {
@@ -180,6 +186,103 @@ TEST_F(ServerTest, AnAddressSendingTooFastIsSlowedDown) {
   int limited = 0;
   for (int i = 0; i < 300 && limited == 0; ++i) limited += Call(http::verb::get, "/v1/time").status == 429 ? 1 : 0;
   EXPECT_EQ(limited, 1) << "past the burst the address waits";
+}
+
+// A run the server seeded, played by the expert bot on the game's own core and recorded.
+struct PlayedRun {
+  std::string runId;
+  Replay replay;
+  RunResult result;
+};
+
+class ScoreTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    auto loaded = LoadGameConfig(DefaultDataDir());
+    ASSERT_TRUE(loaded.config) << loaded.error;
+    config_ = *loaded.config;
+  }
+  json RunRequest() const {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(config_.runDataHash));
+    return {{"levelId", 1},           {"mode", "Easy"},        {"hero", "Warrior"},
+            {"items", json::array()}, {"version", CW_VERSION}, {"dataHash", hash}};
+  }
+  // Runs of level 1 until the bot wins one (it wins nearly all).
+  PlayedRun Win(const std::string& session) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const Reply started = Call(http::verb::post, "/v1/runs", RunRequest().dump(), session);
+      EXPECT_EQ(started.status, 200) << started.body;
+      PlayedRun run;
+      run.runId = started.Json()["runId"];
+      ReplayHeader header;
+      header.seed = std::stoull(started.Json()["seed"].get<std::string>());
+      header.level = config_.levels[0];
+      header.hero = PlayerClass::Warrior;
+      header.keys = FinishedTutorialKeys();
+      header.version = CW_VERSION;
+      header.dataHash = config_.runDataHash;
+      run.result = PlayWithBot(config_, header, &run.replay, BotKind::Expert);
+      if (run.result.outcome == "win") return run;
+    }
+    ADD_FAILURE() << "the bot won none of ten runs of level 1";
+    return {};
+  }
+  Reply Submit(const std::string& session, const std::string& runId, const Replay& replay) {
+    return Call(http::verb::post, "/v1/scores", json{{"runId", runId}, {"replay", WriteReplay(replay)}}.dump(),
+                session);
+  }
+  GameConfig config_;
+};
+
+TEST_F(ScoreTest, AWonReplayOfTheServersSeedIsPublishedOnceAndRankedAndEveryForgeryIsRefused) {
+  const std::string alice = Login("install-alice", kSecretA).Json()["session"];
+  const std::string bob = Login("install-bob-1", kSecretB).Json()["session"];
+  const PlayedRun won = Win(alice);
+  ASSERT_FALSE(won.runId.empty());
+
+  // Forgeries first: each is refused, and none uses the run up but the reused one.
+  Replay otherSeed = won.replay;
+  otherSeed.header.seed += 1;
+  Replay otherData = won.replay;
+  otherData.header.dataHash ^= 1;
+  Replay cheatKeys = won.replay;
+  cheatKeys.header.keys["coinsCount"] = std::string("99999");
+  Replay cut = won.replay;
+  cut.inputs.resize(cut.inputs.size() / 2);  // it no longer wins
+  EXPECT_EQ(Submit(bob, won.runId, won.replay).status, 409) << "another player's run";
+  EXPECT_EQ(Submit("", won.runId, won.replay).status, 401);
+  EXPECT_EQ(
+      Call(http::verb::post, "/v1/scores", json{{"runId", won.runId}, {"replay", "garbage"}}.dump(), alice).status,
+      400);
+  const PlayedRun spare1 = Win(alice);
+  EXPECT_EQ(Submit(alice, spare1.runId, otherSeed).status, 409) << "a replay of another seed";
+  const PlayedRun spare2 = Win(alice);
+  EXPECT_EQ(Submit(alice, spare2.runId, otherData).status, 409) << "a replay of other data";
+  const PlayedRun spare3 = Win(alice);
+  EXPECT_EQ(Submit(alice, spare3.runId, cheatKeys).status, 409) << "a profile key no run may start with";
+  const PlayedRun spare4 = Win(alice);
+  Replay cutOfSpare = spare4.replay;
+  cutOfSpare.inputs.resize(cutOfSpare.inputs.size() / 2);
+  EXPECT_EQ(Submit(alice, spare4.runId, cutOfSpare).status, 409) << "a replay that does not win";
+
+  const Reply published = Submit(alice, won.runId, won.replay);
+  ASSERT_EQ(published.status, 200) << published.body;
+  EXPECT_EQ(published.Json()["board"], "Easy Mode Leaderboard");
+  EXPECT_EQ(published.Json()["score"], won.result.score) << "the score is the server's own replay's";
+  EXPECT_EQ(Submit(alice, won.runId, won.replay).status, 409) << "a runId is scored once";
+
+  const PlayedRun bobs = Win(bob);
+  ASSERT_EQ(Submit(bob, bobs.runId, bobs.replay).status, 200);
+  const Reply board = Call(http::verb::get, "/v1/leaderboards/Easy%20Mode%20Leaderboard/around-me?max=20", "", bob);
+  ASSERT_EQ(board.status, 200) << board.body;
+  const json rows = board.Json()["rows"];
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[0]["position"], 1);
+  EXPECT_GE(rows[0]["value"].get<int>(), rows[1]["value"].get<int>());
+  EXPECT_EQ(rows[0]["displayName"].get<std::string>().rfind("User", 0), 0U);
+  EXPECT_EQ(Call(http::verb::get, "/v1/leaderboards/No%20Such%20Board/around-me", "", bob).status, 404);
 }
 
 }  // namespace
