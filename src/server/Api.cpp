@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/RunRecord.h"
+#include "server/Names.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
 
@@ -187,6 +188,7 @@ Response Api::Handle(const Request& request) {
   if (path == "/v1/config" && request.method == "GET") return GetConfig(request);
   if (path == "/v1/admin/config" && request.method == "PUT") return PutConfig(request);
   if (path == "/v1/runs" && request.method == "POST") return StartRun(request);
+  if (path == "/v1/player/name" && request.method == "PUT") return SetName(request);
   if (path == "/v1/scores" && request.method == "POST") return Score(request);
   constexpr std::string_view kBoards = "/v1/leaderboards/";
   constexpr std::string_view kAround = "/around-me";
@@ -352,6 +354,25 @@ Response Api::AroundMe(const Request& request, const std::string& board) {
                     {"value", row.value}});
   }
   return Json({{"rows", rows}});
+}
+
+Response Api::SetName(const Request& request) {
+  const auto player = Player(request);
+  if (!player) return Error(401, "no valid session");
+  const auto body = Object(request.body);
+  if (!body) return Error(400, "the body must be a JSON object");
+  std::string why;
+  const auto name = CheckName(Text(*body, "name"), why);
+  if (!name) return Error(400, why);
+  switch (storage_.SetName(*player, name->name, name->folded, options_.nowMs(), kNameChangesPerDay)) {
+    case Storage::NameChange::Taken:
+      return Error(409, "another player has that name");
+    case Storage::NameChange::TooOften:
+      return Error(429, "a name may change " + std::to_string(kNameChangesPerDay) + " times a day");
+    case Storage::NameChange::Done:
+      break;
+  }
+  return Json({{"name", name->name}});
 }
 
 }  // namespace cw::server

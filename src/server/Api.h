@@ -54,6 +54,8 @@ class Api {
   Response GetConfig(const Request& request);
   Response PutConfig(const Request& request);
   Response StartRun(const Request& request);
+  Response SetName(const Request& request);
+  static constexpr int kNameChangesPerDay = 3;
   Response Score(const Request& request);
   Response AroundMe(const Request& request, const std::string& board);
   RankIndex& Board(const std::string& board);

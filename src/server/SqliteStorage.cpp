@@ -123,6 +123,34 @@ class SqliteStorage final : public Storage {
     return s.Row() ? s.Text(0) : "";
   }
 
+  NameChange SetName(const std::string& playerId, const std::string& name, const std::string& folded,
+                     std::int64_t nowMs, int perDay) override {
+    const std::lock_guard lock(mutex_);
+    constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+    Exec("BEGIN IMMEDIATE");
+    Statement recent(db_, "SELECT COUNT(*) FROM name_changes WHERE player_id = ?1 AND at_ms > ?2");
+    recent.Bind(1, playerId);
+    recent.Bind(2, nowMs - kDayMs);
+    if (recent.Row() && recent.Int(0) >= perDay) {
+      Exec("ROLLBACK");
+      return NameChange::TooOften;
+    }
+    Statement s(db_, "UPDATE players SET display_name = ?2, folded_name = ?3 WHERE player_id = ?1");
+    s.Bind(1, playerId);
+    s.Bind(2, name);
+    s.Bind(3, folded);
+    if (s.Step() == SQLITE_CONSTRAINT) {
+      Exec("ROLLBACK");
+      return NameChange::Taken;
+    }
+    Statement log(db_, "INSERT INTO name_changes(player_id, at_ms) VALUES (?1, ?2)");
+    log.Bind(1, playerId);
+    log.Bind(2, nowMs);
+    log.Row();
+    Exec("COMMIT");
+    return NameChange::Done;
+  }
+
   Config GetConfig() override {
     const std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT json, version FROM config WHERE id = 1");
@@ -143,7 +171,10 @@ class SqliteStorage final : public Storage {
     const char* schema =
         "PRAGMA journal_mode = WAL;"
         "PRAGMA synchronous = NORMAL;"
-        "CREATE TABLE IF NOT EXISTS players(player_id TEXT PRIMARY KEY, display_name TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS players(player_id TEXT PRIMARY KEY, display_name TEXT NOT NULL,"
+        " folded_name TEXT UNIQUE);"
+        "CREATE TABLE IF NOT EXISTS name_changes(player_id TEXT NOT NULL, at_ms INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS name_changes_by_player ON name_changes(player_id, at_ms);"
         "CREATE TABLE IF NOT EXISTS devices(install_id TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
         " secret_hash TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
@@ -176,7 +207,8 @@ class SqliteStorage final : public Storage {
       sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    bool Row() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
+    bool Row() { return Step() == SQLITE_ROW; }
+    int Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     std::string Text(int column) const {
       const auto* text = sqlite3_column_text(stmt_, column);
       return text != nullptr ? reinterpret_cast<const char*>(text) : "";

@@ -51,6 +51,10 @@ class Storage {
   virtual bool RaiseBest(const std::string& board, const std::string& playerId, std::int64_t value) = 0;
   virtual std::vector<Score> Scores(const std::string& board) = 0;
   virtual std::string DisplayName(const std::string& playerId) = 0;
+  // A chosen name, unique by its folded form; at most `perDay` changes in any 24 hours.
+  enum class NameChange { Done, Taken, TooOften };
+  virtual NameChange SetName(const std::string& playerId, const std::string& name, const std::string& folded,
+                             std::int64_t nowMs, int perDay) = 0;
 
   // The remote tuning values as one JSON object, and its version (bumped on every change).
   struct Config {

@@ -188,6 +188,44 @@ TEST_F(ServerTest, AnAddressSendingTooFastIsSlowedDown) {
   EXPECT_EQ(limited, 1) << "past the burst the address waits";
 }
 
+TEST_F(ServerTest, NamesAreCheckedNormalisedUniqueWhateverTheirCaseAndChangedOnlySoOften) {
+  const std::string alice = Login("install-alice", kSecretA).Json()["session"];
+  const std::string bob = Login("install-bob-1", kSecretB).Json()["session"];
+  const auto set = [&](const std::string& session, const std::string& name) {
+    return Call(http::verb::put, "/v1/player/name", json{{"name", name}}.dump(), session);
+  };
+  struct Case {
+    std::string name;
+    int status;
+  };
+  const Case refused[] = {
+      {"ab", 400},                 // too short
+      {"seventeen letters", 400},  // too long
+      {"bad\tname", 400},          // a control character
+      {"evil\u202Ename", 400},     // a bidirectional override
+      {" lead", 400},
+      {"trail ", 400},
+      {"two  spaces", 400},
+      {"semi;colon", 400},
+      {"User123", 400},    // the automatic form
+      {"xXAdminXx", 400},  // blocklisted
+  };
+  for (const Case& c : refused) EXPECT_EQ(set(alice, c.name).status, c.status) << c.name;
+  EXPECT_EQ(Call(http::verb::put, "/v1/player/name", "{\"name\":\"\xff\xfe\xfd\"}", alice).status, 400) << "not UTF-8";
+  EXPECT_EQ(set("", "Wanderer").status, 401);
+
+  const Reply taken = set(alice, "Wanderer");
+  ASSERT_EQ(taken.status, 200) << taken.body;
+  EXPECT_EQ(set(bob, "WANDERER").status, 409) << "unique whatever the case";
+  // Composed and decomposed spellings are one name: "Émile" as É and as E + combining acute.
+  ASSERT_EQ(set(bob, "\u00C9mile").status, 200);
+  const Reply decomposed = set(alice, "E\u0301mile");
+  EXPECT_EQ(decomposed.status, 409) << decomposed.body;
+  EXPECT_EQ(set(alice, "Путник_7").status, 200) << "letters of any script";
+  EXPECT_EQ(set(alice, "Wanderer-2").status, 200);
+  EXPECT_EQ(set(alice, "Wanderer 3").status, 429) << "three changes a day";
+}
+
 // A run the server seeded, played by the expert bot on the game's own core and recorded.
 struct PlayedRun {
   std::string runId;
