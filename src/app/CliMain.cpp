@@ -176,12 +176,6 @@ int RunMaze(int argc, char** argv) {
   return 0;
 }
 
-std::string HexHash(std::uint64_t hash) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 nlohmann::json ResultJson(const RunResult& r) {
   return {{"outcome", r.outcome},       {"score", r.score},           {"steps", r.steps}, {"deaths", r.deaths},
           {"ghostSteps", r.ghostSteps}, {"coinsFound", r.coinsFound}, {"tick", r.tick},   {"state", r.state}};
@@ -340,7 +334,8 @@ int RunReplay(int argc, char** argv) {
     return kExitUsage;
   }
   ReplayHeader& h = replay.value->header;
-  const std::string here = std::string("this is version ") + CW_VERSION + " with data " + HexHash(config->runDataHash);
+  const std::string here =
+      std::string("this is version ") + CW_VERSION + " with data " + DataHashText(config->runDataHash);
   // A header without them cannot be checked, so it might play another game.
   const bool noVersion = h.version.empty();
   const bool noHash = h.dataHash == 0;
@@ -354,7 +349,7 @@ int RunReplay(int argc, char** argv) {
   }
   if ((h.version != CW_VERSION || h.dataHash != config->runDataHash) && !restamp) {
     std::cerr << "cryptwake-cli: " << path << " was recorded with version " << h.version << " and data "
-              << HexHash(h.dataHash) << "; " << here << ", so it would not play the same run\n";
+              << DataHashText(h.dataHash) << "; " << here << ", so it would not play the same run\n";
     return kExitReplayMismatch;
   }
   JsonLinesTrace trace;

@@ -343,14 +343,6 @@ std::uint64_t HashFromJson(const Json& j) {
   throw Fault{R"("dataHash" must be 16 lowercase hex digits, got )" + Dump(j)};
 }
 
-std::string HashText(std::uint64_t hash) {
-  std::string text(16, '0');
-  for (auto digit = text.rbegin(); digit != text.rend() && hash != 0; ++digit, hash >>= 4U) {
-    *digit = "0123456789abcdef"[hash & 0xFU];
-  }
-  return text;
-}
-
 std::vector<std::string> ItemsFromJson(const Json& j) {
   if (!j.is_array()) throw Fault{R"("items" must be an array of item names, got )" + Dump(j)};
   std::vector<std::string> items;
@@ -442,11 +434,19 @@ OrderedJson HeaderToJson(const ReplayHeader& header) {
   j["items"] = header.items;
   j["keys"] = std::move(keys);
   j["version"] = header.version;
-  j["dataHash"] = HashText(header.dataHash);
+  j["dataHash"] = DataHashText(header.dataHash);
   return j;
 }
 
 }  // namespace
+
+std::string DataHashText(std::uint64_t hash) {
+  std::string text(16, '0');
+  for (auto digit = text.rbegin(); digit != text.rend() && hash != 0; ++digit, hash >>= 4U) {
+    *digit = "0123456789abcdef"[hash & 0xFU];
+  }
+  return text;
+}
 
 Parsed<LevelParameters> ParseLevel(std::string_view text) {
   return Guard([&] { return Prefixed("level: ", [&] { return LevelFromJson(ParseJson(text, false)); }); });

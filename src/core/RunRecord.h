@@ -91,6 +91,8 @@ std::string WriteInput(const ScriptedInput& input);
 // "version":"..","dataHash":"<16 hex digits>"}) followed by input lines.
 // Without "keys", those of a player who has finished the tutorial.
 Parsed<Replay> ParseReplay(std::string_view text);
+// A data hash as replays and the server write it: 16 lowercase hex digits.
+std::string DataHashText(std::uint64_t hash);
 std::string WriteReplay(const Replay& replay);
 
 // The keys of a player who has finished the tutorial.

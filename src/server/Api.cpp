@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -82,13 +81,6 @@ std::string Query(const std::string& target, const std::string& name) {
     at = end + 1;
   }
   return {};
-}
-
-// The data hash as replays and clients write it: 16 lowercase hex digits.
-std::string HexHash(std::uint64_t hash) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
 }
 
 std::string BoardOf(GameMode mode) { return std::string(GameModeName(mode)) + " Mode Leaderboard"; }
@@ -272,9 +264,9 @@ Response Api::StartRun(const Request& request) {
   }
   const std::string hero = Text(*body, "hero");
   if (!PlayerClassFromName(hero)) return Error(400, "hero must be one of " + PlayerClassNameList());
-  if (Text(*body, "version") != CW_VERSION || Text(*body, "dataHash") != HexHash(game_.runDataHash)) {
+  if (Text(*body, "version") != CW_VERSION || Text(*body, "dataHash") != DataHashText(game_.runDataHash)) {
     return Error(409, std::string("this server plays version ") + CW_VERSION + " with data " +
-                          HexHash(game_.runDataHash) + ": its scores would not be comparable");
+                          DataHashText(game_.runDataHash) + ": its scores would not be comparable");
   }
   std::string items;
   if (const auto list = body->find("items"); list != body->end()) {
