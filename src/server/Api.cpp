@@ -146,15 +146,15 @@ Api::Api(Storage& storage, const GameConfig& game, Options options)
   }
 }
 
-bool Api::Allowed(const std::string& peer) {
+bool Api::Allowed(const std::string& who, int perSecond) {
   const std::int64_t now = options_.nowMs();
-  const double rate = options_.requestsPerSecond;
+  const double rate = perSecond;
   const std::lock_guard lock(bucketsMutex_);
   // Forget quiet addresses now and then, so the table stays the size of the busy ones.
   if (buckets_.size() > 100000) {
     std::erase_if(buckets_, [&](const auto& entry) { return now - entry.second.atMs > 60000; });
   }
-  auto [it, fresh] = buckets_.try_emplace(peer, Bucket{2.0 * rate, now});
+  auto [it, fresh] = buckets_.try_emplace(who, Bucket{2.0 * rate, now});
   Bucket& b = it->second;
   b.tokens = std::min(2.0 * rate, b.tokens + rate * static_cast<double>(now - b.atMs) / 1000.0);
   b.atMs = now;
@@ -171,8 +171,18 @@ std::optional<std::string> Api::Player(const Request& request) {
   return storage_.SessionPlayer(HashOf(token), options_.nowMs());
 }
 
+Api::Authorised Api::Authorise(const Request& request) {
+  auto player = Player(request);
+  if (!player) return {std::nullopt, Error(401, "no valid session")};
+  // A player spread over many addresses is held to its own budget too.
+  if (!Allowed("player:" + *player, options_.playerRequestsPerSecond)) {
+    return {std::nullopt, Error(429, "too many requests from this player")};
+  }
+  return {std::move(player), {}};
+}
+
 Response Api::Handle(const Request& request) {
-  if (!Allowed(request.peer)) return Error(429, "too many requests");
+  if (!Allowed(request.peer, options_.requestsPerSecond)) return Error(429, "too many requests");
   if (request.body.size() > kMaxBody) return Error(413, "the body is too large");
   const std::string path = Path(request.target);
   if (path == "/v1/time" && request.method == "GET") return Time();
@@ -218,7 +228,7 @@ Response Api::DeviceLogin(const Request& request) {
 }
 
 Response Api::GetConfig(const Request& request) {
-  if (!Player(request)) return Error(401, "no valid session");
+  if (auto [player, refusal] = Authorise(request); !player) return refusal;
   const Storage::Config config = storage_.GetConfig();
   const std::string etag = "\"v" + std::to_string(config.version) + "\"";
   if (request.ifNoneMatch == etag) return {304, "", etag};
@@ -253,8 +263,8 @@ RankIndex& Api::Board(const std::string& board) {
 }
 
 Response Api::StartRun(const Request& request) {
-  const auto player = Player(request);
-  if (!player) return Error(401, "no valid session");
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
   const auto body = Object(request.body);
   if (!body) return Error(400, "the body must be a JSON object");
   const auto level = body->find("levelId");
@@ -293,8 +303,8 @@ Response Api::StartRun(const Request& request) {
 }
 
 Response Api::Score(const Request& request) {
-  const auto player = Player(request);
-  if (!player) return Error(401, "no valid session");
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
   const auto body = Object(request.body);
   if (!body) return Error(400, "the body must be a JSON object");
   const std::string runId = Text(*body, "runId");
@@ -333,8 +343,8 @@ Response Api::Score(const Request& request) {
 }
 
 Response Api::AroundMe(const Request& request, const std::string& board) {
-  const auto player = Player(request);
-  if (!player) return Error(401, "no valid session");
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
   if (!IsBoard(board)) return Error(404, "no such board");
   const std::string maxText = Query(request.target, "max");
   const int max = maxText.empty() ? 20 : std::clamp(std::atoi(maxText.c_str()), 1, 100);
@@ -349,8 +359,8 @@ Response Api::AroundMe(const Request& request, const std::string& board) {
 }
 
 Response Api::SetName(const Request& request) {
-  const auto player = Player(request);
-  if (!player) return Error(401, "no valid session");
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
   const auto body = Object(request.body);
   if (!body) return Error(400, "the body must be a JSON object");
   std::string why;

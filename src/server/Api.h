@@ -38,6 +38,7 @@ class Api {
     std::string adminToken;  // empty: the admin endpoints refuse every call
     std::int64_t sessionMs = 30LL * 24 * 3600 * 1000;
     int requestsPerSecond = 50;              // per address, with a burst of twice as many
+    int playerRequestsPerSecond = 20;        // per player on the calls with a session, whatever its address
     std::function<std::int64_t()> nowMs;     // the wall clock; tests set their own
     std::int64_t runMs = 6LL * 3600 * 1000;  // a run's score is taken this long after it started
   };
@@ -59,8 +60,15 @@ class Api {
   Response Score(const Request& request);
   Response AroundMe(const Request& request, const std::string& board);
   RankIndex& Board(const std::string& board);
-  bool Allowed(const std::string& peer);
+  // Takes a token from the bucket of `who` (an address, or "player:" and an id).
+  bool Allowed(const std::string& who, int perSecond);
   std::optional<std::string> Player(const Request& request);
+  // The session's player within its own rate limit, or the refusal to answer with.
+  struct Authorised {
+    std::optional<std::string> player;
+    Response refusal;
+  };
+  Authorised Authorise(const Request& request);
 
   Storage& storage_;
   const GameConfig& game_;
