@@ -191,6 +191,13 @@ Response Api::Handle(const Request& request) {
   if (path == "/v1/admin/config" && request.method == "PUT") return PutConfig(request);
   if (path == "/v1/runs" && request.method == "POST") return StartRun(request);
   if (path == "/v1/player/name" && request.method == "PUT") return SetName(request);
+  if (path == "/v1/ads/rewarded" && request.method == "GET") return OfferVideo(request);
+  constexpr std::string_view kAds = "/v1/ads/";
+  constexpr std::string_view kComplete = "/complete";
+  if (request.method == "POST" && path.rfind(kAds, 0) == 0 && path.size() > kAds.size() + kComplete.size() &&
+      path.compare(path.size() - kComplete.size(), kComplete.size(), kComplete) == 0) {
+    return CompleteVideo(request, path.substr(kAds.size(), path.size() - kAds.size() - kComplete.size()));
+  }
   if (path == "/v1/scores" && request.method == "POST") return Score(request);
   constexpr std::string_view kBoards = "/v1/leaderboards/";
   constexpr std::string_view kAround = "/around-me";
@@ -375,6 +382,33 @@ Response Api::SetName(const Request& request) {
       break;
   }
   return Json({{"name", name->name}});
+}
+
+Response Api::OfferVideo(const Request& request) {
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
+  const std::string slot = Query(request.target, "slot");
+  if (slot != "energy" && slot != "coins" && slot != "resurrect" && slot != "bonusCoins") {
+    return Error(400, "slot is energy, coins, resurrect or bonusCoins");
+  }
+  const Storage::Video video{RandomHex(16), *player, slot, options_.nowMs()};
+  if (!storage_.AddVideo(video, kVideosPerDay)) {
+    return Error(429, "no more than " + std::to_string(kVideosPerDay) + " videos a day");
+  }
+  return Json({{"adId", "house-" + slot}, {"durationMs", kVideoMs}, {"nonce", video.nonce}});
+}
+
+Response Api::CompleteVideo(const Request& request, const std::string& nonce) {
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
+  if (!Matches(nonce, 32, 32, HexChar)) return Error(404, "no such video");
+  // Taken before it is judged: a nonce completes once, whatever the answer.
+  const auto video = storage_.CompleteVideo(nonce, *player);
+  if (!video) return Error(409, "no such video of this player, or it was completed already");
+  const std::int64_t watched = options_.nowMs() - video->issuedMs;
+  if (watched < kVideoMs) return Error(409, "the video has not played to its end");
+  if (watched > kVideoMs + 3600LL * 1000) return Error(409, "the video was handed out too long ago");
+  return Json({{"slot", video->slot}, {"earned", true}});
 }
 
 }  // namespace cw::server

@@ -48,6 +48,8 @@ class Api {
   Response Handle(const Request& request);
 
   static constexpr std::size_t kMaxBody = 64 * 1024;  // bigger bodies get 413 before they are read
+  static constexpr int kVideosPerDay = 20;
+  static constexpr std::int64_t kVideoMs = 30'000;  // a house clip's length; completing sooner is refused
 
  private:
   Response Time() const;
@@ -56,6 +58,8 @@ class Api {
   Response PutConfig(const Request& request);
   Response StartRun(const Request& request);
   Response SetName(const Request& request);
+  Response OfferVideo(const Request& request);
+  Response CompleteVideo(const Request& request, const std::string& nonce);
   static constexpr int kNameChangesPerDay = 3;
   Response Score(const Request& request);
   Response AroundMe(const Request& request, const std::string& board);

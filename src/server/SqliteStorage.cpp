@@ -151,6 +151,40 @@ class SqliteStorage final : public Storage {
     return NameChange::Done;
   }
 
+  bool AddVideo(const Video& video, int perDay) override {
+    const std::lock_guard lock(mutex_);
+    constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+    Exec("BEGIN IMMEDIATE");
+    Statement recent(db_, "SELECT COUNT(*) FROM videos WHERE player_id = ?1 AND issued_ms > ?2");
+    recent.Bind(1, video.playerId);
+    recent.Bind(2, video.issuedMs - kDayMs);
+    if (recent.Row() && recent.Int(0) >= perDay) {
+      Exec("ROLLBACK");
+      return false;
+    }
+    Statement s(db_, "INSERT INTO videos(nonce, player_id, slot, issued_ms, done) VALUES (?1, ?2, ?3, ?4, 0)");
+    s.Bind(1, video.nonce);
+    s.Bind(2, video.playerId);
+    s.Bind(3, video.slot);
+    s.Bind(4, video.issuedMs);
+    s.Row();
+    Exec("COMMIT");
+    return true;
+  }
+
+  std::optional<Video> CompleteVideo(const std::string& nonce, const std::string& playerId) override {
+    const std::lock_guard lock(mutex_);
+    Statement take(db_, "UPDATE videos SET done = 1 WHERE nonce = ?1 AND player_id = ?2 AND done = 0");
+    take.Bind(1, nonce);
+    take.Bind(2, playerId);
+    take.Row();
+    if (sqlite3_changes(db_) != 1) return std::nullopt;
+    Statement s(db_, "SELECT slot, issued_ms FROM videos WHERE nonce = ?1");
+    s.Bind(1, nonce);
+    if (!s.Row()) return std::nullopt;
+    return Video{nonce, playerId, s.Text(0), s.Int(1)};
+  }
+
   Config GetConfig() override {
     const std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT json, version FROM config WHERE id = 1");
@@ -185,7 +219,10 @@ class SqliteStorage final : public Storage {
         " level_id INTEGER NOT NULL, hero TEXT NOT NULL, items TEXT NOT NULL, created_ms INTEGER NOT NULL,"
         " taken INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player_id TEXT NOT NULL, value INTEGER NOT NULL,"
-        " PRIMARY KEY(board, player_id));";
+        " PRIMARY KEY(board, player_id));"
+        "CREATE TABLE IF NOT EXISTS videos(nonce TEXT PRIMARY KEY, player_id TEXT NOT NULL, slot TEXT NOT NULL,"
+        " issued_ms INTEGER NOT NULL, done INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS videos_by_player ON videos(player_id, issued_ms);";
     char* message = nullptr;
     if (sqlite3_exec(db_, schema, nullptr, nullptr, &message) != SQLITE_OK) {
       error = message != nullptr ? message : "cannot make the tables";

@@ -56,6 +56,18 @@ class Storage {
   virtual NameChange SetName(const std::string& playerId, const std::string& name, const std::string& folded,
                              std::int64_t nowMs, int perDay) = 0;
 
+  // A house video handed out: its nonce completes it once, for its player, before it expires.
+  struct Video {
+    std::string nonce;
+    std::string playerId;
+    std::string slot;
+    std::int64_t issuedMs = 0;
+  };
+  // Adds the video unless the player already had `perDay` in the last 24 hours.
+  virtual bool AddVideo(const Video& video, int perDay) = 0;
+  // The video, taken once: nothing when unknown, another player's or already completed.
+  virtual std::optional<Video> CompleteVideo(const std::string& nonce, const std::string& playerId) = 0;
+
   // The remote tuning values as one JSON object, and its version (bumped on every change).
   struct Config {
     std::string json;

@@ -80,5 +80,34 @@ TEST_F(ApiTest, ASessionExpiresAndAPlayerIsRateLimitedWhateverItsAddresses) {
   EXPECT_EQ(Call("GET", "/v1/config", "", fresh, "10.2.0.1").status, 200) << "a second later it may go on";
 }
 
+TEST_F(ApiTest, AHouseVideoPaysOncePlayedToItsEndAndOnlySoManyADay) {
+  const std::string session = Login("install-0001");
+  const std::string other = Login("install-0002");
+  const auto offer = [&] { return Call("GET", "/v1/ads/rewarded?slot=energy", "", session); };
+  EXPECT_EQ(Call("GET", "/v1/ads/rewarded?slot=gold", "", session).status, 400);
+  const Response offered = offer();
+  ASSERT_EQ(offered.status, 200) << offered.body;
+  const std::string nonce = nlohmann::json::parse(offered.body)["nonce"];
+  const std::string complete = "/v1/ads/" + nonce + "/complete";
+  EXPECT_EQ(Call("POST", complete, "", other).status, 409) << "another player's video";
+  now_ += Api::kVideoMs;
+  EXPECT_EQ(Call("POST", complete, "", session).status, 200);
+  EXPECT_EQ(Call("POST", complete, "", session).status, 409) << "a nonce pays once";
+
+  const Response early = offer();
+  const std::string earlyNonce = nlohmann::json::parse(early.body)["nonce"];
+  now_ += Api::kVideoMs / 2;
+  EXPECT_EQ(Call("POST", "/v1/ads/" + earlyNonce + "/complete", "", session).status, 409) << "closed before its end";
+
+  int offers = 2;
+  while (offer().status == 200) {
+    ++offers;
+    now_ += 1000;  // within the player's rate limit
+  }
+  EXPECT_EQ(offers, Api::kVideosPerDay);
+  now_ += 24LL * 3600 * 1000;
+  EXPECT_EQ(offer().status, 200) << "a day later the count starts again";
+}
+
 }  // namespace
 }  // namespace cw::server
