@@ -82,11 +82,9 @@ class SqliteStorage final : public Storage {
 
   std::optional<Run> TakeRun(const std::string& runId, const std::string& playerId) override {
     const std::lock_guard lock(mutex_);
-    Statement take(db_, "UPDATE runs SET taken = 1 WHERE run_id = ?1 AND player_id = ?2 AND taken = 0");
-    take.Bind(1, runId);
-    take.Bind(2, playerId);
-    take.Row();
-    if (sqlite3_changes(db_) != 1) return std::nullopt;
+    if (!TakeOnce("UPDATE runs SET taken = 1 WHERE run_id = ?1 AND player_id = ?2 AND taken = 0", runId, playerId)) {
+      return std::nullopt;
+    }
     Statement s(db_, "SELECT seed, level_id, hero, items, created_ms FROM runs WHERE run_id = ?1");
     s.Bind(1, runId);
     if (!s.Row()) return std::nullopt;
@@ -128,10 +126,8 @@ class SqliteStorage final : public Storage {
     const std::lock_guard lock(mutex_);
     constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
     Exec("BEGIN IMMEDIATE");
-    Statement recent(db_, "SELECT COUNT(*) FROM name_changes WHERE player_id = ?1 AND at_ms > ?2");
-    recent.Bind(1, playerId);
-    recent.Bind(2, nowMs - kDayMs);
-    if (recent.Row() && recent.Int(0) >= perDay) {
+    if (CountSince("SELECT COUNT(*) FROM name_changes WHERE player_id = ?1 AND at_ms > ?2", playerId, nowMs - kDayMs) >=
+        perDay) {
       Exec("ROLLBACK");
       return NameChange::TooOften;
     }
@@ -155,10 +151,8 @@ class SqliteStorage final : public Storage {
     const std::lock_guard lock(mutex_);
     constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
     Exec("BEGIN IMMEDIATE");
-    Statement recent(db_, "SELECT COUNT(*) FROM videos WHERE player_id = ?1 AND issued_ms > ?2");
-    recent.Bind(1, video.playerId);
-    recent.Bind(2, video.issuedMs - kDayMs);
-    if (recent.Row() && recent.Int(0) >= perDay) {
+    if (CountSince("SELECT COUNT(*) FROM videos WHERE player_id = ?1 AND issued_ms > ?2", video.playerId,
+                   video.issuedMs - kDayMs) >= perDay) {
       Exec("ROLLBACK");
       return false;
     }
@@ -174,11 +168,9 @@ class SqliteStorage final : public Storage {
 
   std::optional<Video> CompleteVideo(const std::string& nonce, const std::string& playerId) override {
     const std::lock_guard lock(mutex_);
-    Statement take(db_, "UPDATE videos SET done = 1 WHERE nonce = ?1 AND player_id = ?2 AND done = 0");
-    take.Bind(1, nonce);
-    take.Bind(2, playerId);
-    take.Row();
-    if (sqlite3_changes(db_) != 1) return std::nullopt;
+    if (!TakeOnce("UPDATE videos SET done = 1 WHERE nonce = ?1 AND player_id = ?2 AND done = 0", nonce, playerId)) {
+      return std::nullopt;
+    }
     Statement s(db_, "SELECT slot, issued_ms FROM videos WHERE nonce = ?1");
     s.Bind(1, nonce);
     if (!s.Row()) return std::nullopt;
@@ -257,6 +249,22 @@ class SqliteStorage final : public Storage {
   };
 
   void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+  // Marks the row of `id` and `playerId` used; false when there was none left unused.
+  bool TakeOnce(const char* sql, const std::string& id, const std::string& playerId) {
+    Statement take(db_, sql);
+    take.Bind(1, id);
+    take.Bind(2, playerId);
+    take.Row();
+    return sqlite3_changes(db_) == 1;
+  }
+  // A player's rows since a moment (name changes, videos): the daily caps count them.
+  std::int64_t CountSince(const char* sql, const std::string& playerId, std::int64_t sinceMs) {
+    Statement count(db_, sql);
+    count.Bind(1, playerId);
+    count.Bind(2, sinceMs);
+    return count.Row() ? count.Int(0) : 0;
+  }
 
   sqlite3* db_;
   std::mutex mutex_;
