@@ -1,7 +1,5 @@
 #include "platform/sdl/Atlas.h"
 
-#include <vector>
-
 namespace cw::sdl {
 
 namespace {
@@ -33,8 +31,9 @@ Atlas::~Atlas() {
 }
 
 void Atlas::Init() {
-  std::vector<unsigned char> clear(static_cast<std::size_t>(kSide) * kSide * 4, 0);
-  texture_ = UploadTexture(kSide, kSide, clear.data(), false);
+  // Allocated empty and cleared by the GL: uploading 16 MB of zeros cost a fifth of the first frame.
+  texture_ = UploadTexture(kSide, kSide, nullptr, false);
+  ClearTexture(texture_);
 }
 
 std::optional<Atlas::Entry> Atlas::Add(int w, int h, const unsigned char* rgba, int rowPixels) {

@@ -74,4 +74,23 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repe
   return texture;
 }
 
+void ClearTexture(GLuint texture) {
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLfloat color[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0F, 0.0F, 0.0F, 0.0F);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(color[0], color[1], color[2], color[3]);
+  if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &framebuffer);
+}
+
 }  // namespace cw::sdl
