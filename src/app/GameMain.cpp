@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -440,12 +441,13 @@ int Run(int argc, char** argv) {
   log.Info("seed " + std::to_string(o.header.seed));
   // The textures the build painted; without them each is painted when first shown.
   // CRYPTWAKE_TEXTURE_PACK names another pack; set empty, none is read (to measure what it saves).
+  // It is read while the window opens: nothing looks at the textures before the screen is set up.
   const char* packOverride = std::getenv("CRYPTWAKE_TEXTURE_PACK");
   const std::string pack = packOverride != nullptr ? packOverride : CW_TEXTURE_PACK;
-  if (std::string why; pack.empty() || !art::UseTexturePack(pack, why)) {
-    log.Info("art: " + (pack.empty() ? std::string("no texture pack asked for") : why) +
-             "; textures are painted as needed");
-  }
+  auto packRead = std::async(std::launch::async, [&pack] {
+    std::string why = "no texture pack asked for";
+    return std::pair(!pack.empty() && art::UseTexturePack(pack, why), why);
+  });
 
   SDL_SetMainReady();
   SilenceAlsa();
@@ -455,6 +457,7 @@ int Run(int argc, char** argv) {
   windowOptions.vsync = !scripted;
   std::string error;
   auto window = sdl::Window::Open(windowOptions, log, error);
+  if (auto [used, why] = packRead.get(); !used) log.Info("art: " + why + "; textures are painted as needed");
   if (!window) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
