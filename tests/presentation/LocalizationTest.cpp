@@ -70,17 +70,15 @@ TEST_F(LocalizationTest, TranslationFillsTheArgumentAndFallsBack) {
   EXPECT_EQ(text.font, l10n->europeanFont);
 }
 
-TEST_F(LocalizationTest, ChineseAndJapanesePunctuationGetsSpaceKoreanKeepsItButUsesTheCjkFont) {
-  struct Case {
-    Language language;
-    const char* expected;
-  };
-  for (const Case& c : {Case{Language::japanese, "甲, 乙。 丙"}, Case{Language::chinese, "甲, 乙。 丙"},
-                        Case{Language::korean, "가，나。다"}}) {
-    Set(c.language);
-    EXPECT_EQ(l10n->GetTranslatedText("punct", ""), c.expected);
+// Full-width marks carry their own spacing, and a Chinese comma stays one: the texts show as written.
+TEST_F(LocalizationTest, CjkTextsAreShownAsWrittenInTheirOwnFont) {
+  for (const Language language : {Language::japanese, Language::chinese, Language::korean}) {
+    Set(language);
+    EXPECT_EQ(l10n->GetTranslatedText("punct", ""), l10n->Service().GetText("punct", engine.Prefs()));
     EXPECT_NE(l10n->GetFont(), l10n->europeanFont);
   }
+  Set(Language::chinese);
+  EXPECT_EQ(l10n->GetTranslatedText("punct", ""), "甲，乙。丙");
   Set(Language::chinese);
   const Asset chinese = l10n->GetFont();
   Set(Language::japanese);
@@ -110,7 +108,7 @@ TEST_F(LocalizationTest, TextsFollowTheStoredLanguageHoweverItChanges) {
     const char* text;
     bool cjkFont;
   };
-  for (const Case& c : {Case{"German", "Schritte: 1", false}, Case{"Japanese", "歩数： 1", true},
+  for (const Case& c : {Case{"German", "Schritte: 1", false}, Case{"Japanese", "歩数：1", true},
                         Case{"Klingon", "Steps: 1", false}, Case{"Dutch", "Stappen: 1", false}}) {
     engine.Prefs().SetString("localization", c.stored);
     EXPECT_EQ(l10n->GetTranslatedText("steps", "1"), c.text) << c.stored;

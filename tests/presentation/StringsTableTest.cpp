@@ -11,6 +11,7 @@
 
 #include "presentation/CsvTable.h"
 #include "presentation/Language.h"
+#include "presentation/PluralRules.h"
 
 namespace cw {
 namespace {
@@ -28,8 +29,8 @@ std::string Read(const fs::path& path) {
 // hint panels of the level screen (a title and a body each) and fixed labels.
 std::set<std::string> KeysInCode() {
   const std::regex patterns[] = {
-      std::regex(R"re(GetTranslatedText\([^,;]*,\s*"([A-Za-z0-9_]+)"\s*[,)])re"),
-      std::regex(R"re(SetStateText\("([A-Za-z0-9_]+)"\s*[,)])re"),
+      std::regex(R"re(GetTranslated(?:Text|Count)\([^,;]*,\s*"([A-Za-z0-9_]+)"\s*[,)])re"),
+      std::regex(R"re(SetState(?:Text|Count)\("([A-Za-z0-9_]+)"\s*[,)])re"),
       std::regex(R"re(ShowDialog(?:Panel)?\("([A-Za-z0-9_]+)",\s*"([A-Za-z0-9_]+)")re"),
       std::regex(R"re(Add<FixedLabel>\("([A-Za-z0-9_]+)")re"),
   };
@@ -69,6 +70,26 @@ TEST(StringsTableTest, EveryKeyOfTheCodeHasATextInEveryLanguageWithItsPlaceholde
   for (const CsvTable::Row& row : table.rows) {
     EXPECT_TRUE(rows.emplace(row.cells[0], &row).second)
         << "key \"" << row.cells[0] << "\" twice (line " << row.line << ")";
+  }
+  // A plural row belongs to a key, names a category its languages choose, and shows the count.
+  for (const auto& [key, row] : rows) {
+    const std::size_t colon = key.find(':');
+    if (colon == std::string::npos) continue;
+    const auto base = rows.find(key.substr(0, colon));
+    const auto category = PluralCategoryFromName(key.substr(colon + 1));
+    if (base == rows.end() || !category) {
+      ADD_FAILURE() << "line " << row->line << ": \"" << key << "\" is no plural form of a key";
+      continue;
+    }
+    for (std::size_t column = 1; column < row->cells.size(); ++column) {
+      const std::string& text = row->cells[column];
+      if (text.empty()) continue;
+      const std::string& language = table.header[column];
+      EXPECT_TRUE(LanguageUsesPluralCategory(language, *category))
+          << key << ": " << language << " never says \"" << key.substr(colon + 1) << "\" for a whole number";
+      EXPECT_NE(text.find("{0}"), std::string::npos) << key << ": the " << language << " text lost its {0}";
+      EXPECT_FALSE(base->second->cells[column].empty()) << key << ": a " << language << " form of no text";
+    }
   }
   const std::set<std::string> keys = KeysInCode();
   EXPECT_GT(keys.size(), 100U) << "the scan found too few keys to be looking in the right places";
