@@ -109,6 +109,13 @@ bool LocalizationService::HasLanguage(std::string_view name) const {
   return std::find(languages.begin(), languages.end(), name) != languages.end();
 }
 
+bool LocalizationService::HasPluralForms(std::string_view key) const {
+  for (int c = 0; c <= static_cast<int>(PluralCategory::other); ++c) {
+    if (HasKey(std::string(key) + ":" + std::string(PluralCategoryName(static_cast<PluralCategory>(c))))) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> LocalizationService::Keys() const {
   std::vector<std::string> keys;
   keys.reserve(table_->rows.size());

@@ -57,6 +57,8 @@ class LocalizationService {
 
   bool HasLanguage(std::string_view name) const;
   bool HasKey(std::string_view key) const { return table_->rows.find(key) != table_->rows.end(); }
+  // Whether the key has rows of plural forms ("key:one", ...).
+  bool HasPluralForms(std::string_view key) const;
   const std::vector<std::string>& Languages() const { return table_->languages; }
   std::vector<std::string> Keys() const;
 

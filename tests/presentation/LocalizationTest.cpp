@@ -6,6 +6,7 @@
 #include "presentation/CsvTable.h"
 #include "presentation/FixedLabel.h"
 #include "presentation/LocalizationManager.h"
+#include "presentation/PseudoLanguage.h"
 
 namespace cw {
 namespace {
@@ -209,6 +210,23 @@ TEST_F(OptionsTest, FirstLaunchTakesTheDeviceLanguageLaterOnesTheStoredOne) {
   none.Prefs().SetString("FirstTutorial", "true");  // and no index: English
   none.CreateNode("L").Add<LocalizationManager>();
   EXPECT_EQ(none.CreateNode("P").Add<OptionsManager>().currentLanguage, Language::english);
+}
+
+// The development language is chosen on the command line; opening the options keeps it, a step leaves it.
+TEST_F(OptionsTest, TheDevelopmentLanguageStaysUntilAStepPicksAnother) {
+  for (const bool firstLaunch : {true, false}) {
+    SCOPED_TRACE(firstLaunch ? "first launch" : "later");
+    engine.Prefs().DeleteAll();
+    if (!firstLaunch) engine.Prefs().SetString("FirstTutorial", "true");
+    engine.Prefs().SetString("localization", std::string(kPseudoLanguage));
+    OptionsManager& options = Open();
+    std::string pseudo = PseudoText("Steps: {0}");
+    pseudo.replace(pseudo.find("{0}"), 3, "4");
+    EXPECT_EQ(l10n->GetTranslatedText("steps", "4"), pseudo);
+    EXPECT_EQ(IsShown(options.okButton), firstLaunch);
+    options.NextLanguageButton();
+    EXPECT_EQ(l10n->currentLanguage, "Ukranian") << "from the stored English, one step on";
+  }
 }
 
 TEST_F(OptionsTest, VolumeSlidersSnapAtTheEndsAndPersist) {
