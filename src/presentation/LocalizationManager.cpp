@@ -97,7 +97,7 @@ void LocalizationManager::ChangeLanguage(std::string_view languageName) {
   const std::string name(languageName);
   currentLanguage = name;
   service_->SetCurrentLanguage(name, GetEngine().Prefs());
-  // Fixed labels take the new language's font and punctuation too, not only its words.
+  // Fixed labels take the new language's font too, not only its words.
   for (UiElement* label : service_->FixedLabels())
     GetTranslatedText(label, std::string(label->key), std::string(label->argument));
   OnLanguageChanged(name);
