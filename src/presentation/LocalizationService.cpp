@@ -99,7 +99,8 @@ std::shared_ptr<StringTable> LocalizationService::Parse(std::string_view text, s
   if (english != languages.end()) {
     const auto column = static_cast<std::size_t>(english - languages.begin());
     languages.emplace_back(kPseudoLanguage);
-    for (auto& [key, texts] : rows) texts.push_back(PseudoText(texts[column]));
+    // A row without English (a plural form only some languages need) has none here either.
+    for (auto& [key, texts] : rows) texts.push_back(texts[column].empty() ? "" : PseudoText(texts[column]));
   }
   return result;
 }

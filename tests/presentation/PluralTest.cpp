@@ -75,6 +75,8 @@ class CountedTextTest : public ::testing::Test {
         "coins:one,{0} монета,{0} coin,{0} монета,{0} Münze,,,{0} pièce,,,,,\n"
         "coins:few,{0} монеты,,{0} монети,,,,,,,,,\n"
         "plain,Шаги: {0},Steps: {0},,,,,,,,,,\n"
+        "energy,{0} энергии,{0} energy,,,,,,,,,,\n"
+        "energy:one,{0} энергия,,,,,,,,,,,\n"
         "coins:lots,x,x,,,,,,,,,,\n"
         "orphan:one,x,x,,,,,,,,,,\n",
         "test.csv", engine.log);
@@ -107,6 +109,11 @@ TEST_F(CountedTextTest, TheCountChoosesTheRowOfItsFormAndFallsBackToTheKey) {
   std::string pseudo = PseudoText("{0} coin");
   pseudo.replace(pseudo.find("{0}"), 3, "1");
   EXPECT_EQ(l10n->GetTranslatedCount("coins", 1), pseudo);
+  pseudo = PseudoText("{0} energy");
+  pseudo.replace(pseudo.find("{0}"), 3, "1");
+  EXPECT_EQ(l10n->GetTranslatedCount("energy", 1), pseudo) << "a form only Russian needs is none of its";
+  l10n->ChangeLanguage(Language::english);
+  EXPECT_EQ(l10n->GetTranslatedCount("energy", 1), "1 energy");
   l10n->ChangeLanguage(Language::russian);
   EXPECT_EQ(l10n->GetTranslatedText("coins", "1"), "1 монет") << "the one-argument call shows the key's own row";
   EXPECT_EQ(l10n->GetTranslatedCount("plain", 1), "Шаги: 1") << "a key without plural rows";
