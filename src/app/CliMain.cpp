@@ -65,8 +65,8 @@ std::string Usage() {
          "  balance [--levels FILE] [--runs N] [--hero CLASS|all] [--seed S] [--chart OUT.svg] [--data DIR]\n"
          "      let the bot play N runs (100) of every level of a list (the data's levels.json) for each class\n"
          "      (all), seeds S (1) on; print one JSON line per level and draw the win rates into OUT.svg\n"
-         "  strings --lang NAME KEY [ARG] [--data DIR]\n"
-         "      print the text of KEY in language NAME\n"
+         "  strings --lang NAME KEY [ARG | --count N] [--data DIR]\n"
+         "      print the text of KEY in language NAME; --count N in the plural form for N things\n"
          "  session --profile P [--inputs F] [--ticks N] [--bot expert|novice] [--record OUT] [--seed S]\n"
          "          [--list-buttons] [--data DIR]\n"
          "      play the whole game headless from its first screen on the profile P (made when missing);\n"
@@ -82,7 +82,7 @@ std::string Usage() {
          "\n"
          "CLASS is one of " +
          PlayerClassNameList() + ".\nNAME is one of " + LanguageNameList() +
-         ".\n"
+         ", or Pseudo (the English texts accented, 40% longer and bracketed).\n"
          "S is an integer from 0 to 18446744073709551615.\n"
          "--trace prints every event of the run as a JSON line before the result line.\n"
          "--keys FILE names a JSON object of the preference keys a run starts with (by default those of a\n"
@@ -487,13 +487,14 @@ int RunBalance(int argc, char** argv) {
 }
 
 int RunStrings(int argc, char** argv) {
-  Args args(argc, argv, 2, kProgram, {{"lang"}, kData}, /*takesWords=*/true);
+  Args args(argc, argv, 2, kProgram, {{"lang"}, {"count"}, kData}, /*takesWords=*/true);
   const auto typed = args.Text("lang");
+  const auto count = args.Integer("count", -1000000000LL, 1000000000LL);
   const std::string dataDir = args.Text("data").value_or(DefaultDataDir());
   const std::vector<std::string>& words = args.Words();
   if (!args.Check()) return kExitUsage;
-  if (!typed || words.empty() || words.size() > 2) {
-    std::cerr << "cryptwake-cli: strings needs --lang NAME, a KEY and at most one ARG\n";
+  if (!typed || words.empty() || words.size() > (count ? 1U : 2U)) {
+    std::cerr << "cryptwake-cli: strings needs --lang NAME, a KEY and at most one ARG (none with --count)\n";
     return kExitUsage;
   }
   const auto language = LanguageFromName(*typed);
@@ -513,7 +514,9 @@ int RunStrings(int argc, char** argv) {
   if (!l10n.Service().HasLanguage(*language)) {
     std::cerr << "cryptwake-cli: " << tablePath << " has no texts in " << *language << "; showing English\n";
   }
-  std::cout << l10n.GetTranslatedText(words[0], words.size() > 1 ? words[1] : "") << "\n";
+  std::cout << (count ? l10n.GetTranslatedCount(words[0], *count)
+                      : l10n.GetTranslatedText(words[0], words.size() > 1 ? words[1] : ""))
+            << "\n";
   return 0;
 }
 

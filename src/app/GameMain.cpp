@@ -61,7 +61,8 @@ std::string Usage() {
          "\n"
          "  CLASS is one of " +
          PlayerClassNameList() + " (Knight when not given).\n  NAME is one of " + LanguageNameList() +
-         ".\n"
+         ", or Pseudo: the English texts\n  accented, 40% longer and bracketed, to find untranslated and overflowing "
+         "texts.\n"
          "  Exit codes: 0 done, 2 bad arguments or files (an unreadable profile too), 3 the profile is in use\n"
          "  by another running copy, 5 no display or no OpenGL ES 3.0.\n";
 }

@@ -132,7 +132,7 @@ void TileManager::StepIntoPikeTrap() {
 Routine TileManager::TakeDamageFromPikes() {
   const StepActors a = co_await Actors();
   if (!a) co_return;
-  a.scene->SetStateText("mess_task_panel_sawtrap_damage", std::to_string(a.hero->damageRatio));
+  a.scene->SetStateCount("mess_task_panel_sawtrap_damage", a.hero->damageRatio);
   a.hero->SpawnEffect(a.hero->bloodParticle);
   co_await Wait(0.2);
   a.hero->SpawnEffect(a.hero->bloodParticle);
@@ -265,7 +265,7 @@ void TileManager::GetPoisoned() {
       "trap", {{"kind", "poison"}, {"tile", Cell()}, {"effect", "poisoned"}, {"turns", static_cast<long long>(turns)}});
   scene->totalScore -= 10 * turns;
   hero->poisonStatus += turns;  // added to any poisoning still running
-  scene->SetStateText("mess_task_panel_poisoned", std::to_string(turns));
+  scene->SetStateCount("mess_task_panel_poisoned", turns);
   SetShown(hero->poisonImage, true);
   SetText(hero->poisonStatusText, std::to_string(hero->poisonStatus));
   isTrap = false;  // the darts are spent; their model stays

@@ -337,11 +337,11 @@ void MenuManager::OpenSuggestRewardPanel(const std::string& type) {
   }
   // Offline the offer still shows: its video button says there is no connection, its shop button leads on.
   SetShown(suggestRewardPanel, true);
-  GetTranslatedText(suggestRewardText.Get(), type == "coins" ? "menu_watch_gold" : "menu_watch_energy",
-                    std::to_string(GameController::Instance() != nullptr
-                                       ? (type == "coins" ? GameController::Instance()->coinsForRewardedVideo
-                                                          : GameController::Instance()->energyForRewardedVideo)
-                                       : 0));
+  GetTranslatedCount(suggestRewardText.Get(), type == "coins" ? "menu_watch_gold" : "menu_watch_energy",
+                     GameController::Instance() != nullptr
+                         ? (type == "coins" ? GameController::Instance()->coinsForRewardedVideo
+                                            : GameController::Instance()->energyForRewardedVideo)
+                         : 0);
 }
 
 void MenuManager::WatchRewardVideo() {

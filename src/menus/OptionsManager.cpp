@@ -26,6 +26,9 @@ void OptionsManager::Awake() {
 
 void OptionsManager::SetLanguage() {
   Preferences& prefs = GetEngine().Prefs();
+  LocalizationManager* l10n = LocalizationManager::Instance();
+  // The development language is set on the command line and stays until a step picks another.
+  const bool pseudo = l10n != nullptr && l10n->Service().CurrentLanguage(prefs) == kPseudoLanguage;
   if (prefs.HasKey("FirstTutorial")) {
     int index = prefs.GetInt(kIndexKey, 1);
     if (index < 0 || index >= kLanguageCount) {
@@ -37,7 +40,7 @@ void OptionsManager::SetLanguage() {
   } else {
     // The first launch: start in the device's language when it is one of ours.
     currentLanguageIndex = 1;
-    if (LocalizationManager* l10n = LocalizationManager::Instance()) {
+    if (l10n != nullptr) {
       const std::string device = l10n->Service().CurrentLanguage(prefs);
       for (int i = 0; i < kLanguageCount; ++i) {
         if (LanguageName(i) == device) currentLanguageIndex = i;
@@ -46,12 +49,13 @@ void OptionsManager::SetLanguage() {
     prefs.SetInt(kIndexKey, currentLanguageIndex);
     SetShown(okButton, true);
   }
-  ApplyLanguage();
+  ApplyLanguage(!pseudo);
 }
 
-void OptionsManager::ApplyLanguage() {
+void OptionsManager::ApplyLanguage(bool change) {
   currentLanguage = LanguageList[currentLanguageIndex];
-  if (LocalizationManager* l10n = LocalizationManager::Instance()) l10n->ChangeLanguage(currentLanguage);
+  LocalizationManager* l10n = LocalizationManager::Instance();
+  if (l10n != nullptr && change) l10n->ChangeLanguage(currentLanguage);
   if (Node* text = languageText.Get()) {
     GetTranslatedText(text, "language_" + std::string(LanguageName(static_cast<int>(currentLanguage))));
   }

@@ -37,7 +37,7 @@ class OptionsManager final : public Behaviour {
 
  private:
   void StepLanguage(int step);
-  void ApplyLanguage();
+  void ApplyLanguage(bool change = true);
 };
 
 }  // namespace cw

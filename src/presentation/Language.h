@@ -24,6 +24,10 @@ enum class Language {  // NOLINT: the stored names
 
 inline constexpr int kLanguageCount = 12;
 
+// A language for development only, never offered in the options: every English text accented,
+// 40% longer and in brackets, so an untranslated or overflowing text shows at a glance.
+inline constexpr std::string_view kPseudoLanguage = "Pseudo";
+
 // The service's name of a language; any value outside 0..11 is "English".
 inline std::string_view LanguageName(int value) {
   constexpr std::string_view kNames[kLanguageCount] = {"Russian", "English",  "Ukranian",   "German",
@@ -38,7 +42,8 @@ inline std::string_view LanguageEnglishName(int value) {
   return stored == "Ukranian" ? "Ukrainian" : stored;
 }
 
-// The stored name of a language typed by a player (either spelling, any case); nothing when unknown.
+// The stored name of a language typed by a player (either spelling, any case, or the development
+// language); nothing when unknown.
 inline std::optional<std::string_view> LanguageFromName(std::string_view name) {
   const auto same = [&](std::string_view known) {
     if (known.size() != name.size()) return false;
@@ -51,6 +56,7 @@ inline std::optional<std::string_view> LanguageFromName(std::string_view name) {
   for (int i = 0; i < kLanguageCount; ++i) {
     if (same(LanguageName(i)) || same(LanguageEnglishName(i))) return LanguageName(i);
   }
+  if (same(kPseudoLanguage)) return kPseudoLanguage;
   return std::nullopt;
 }
 

@@ -47,20 +47,21 @@ void LocalizationManager::Awake() {
 
 std::string LocalizationManager::GetTranslatedText(std::string_view key, std::string_view arg) {
   const Preferences& prefs = GetEngine().Prefs();
-  const std::string& language = service_->CachedLanguage(prefs);
-  currentLanguage = language;
-  std::string text = service_->GetText(key, prefs);
+  currentLanguage = service_->CachedLanguage(prefs);
+  return Finish(service_->GetText(key, prefs), key, arg);
+}
+
+std::string LocalizationManager::GetTranslatedCount(std::string_view key, long long count) {
+  const Preferences& prefs = GetEngine().Prefs();
+  currentLanguage = service_->CachedLanguage(prefs);
+  return Finish(service_->GetCountedText(key, count, prefs), key, std::to_string(count));
+}
+
+// Texts are shown as written: full-width punctuation carries its own spacing, and a Chinese
+// comma is a Chinese comma.
+std::string LocalizationManager::Finish(std::string text, std::string_view key, std::string_view arg) {
   if (text.empty()) return std::string(key);  // no translation: the key itself, no argument
   ReplaceAll(text, "{0}", arg);
-  if (language == "Japanese" || language == "Chinese") {
-    // Full-width punctuation gets room to breathe; only the comma changes character.
-    ReplaceAll(text, "，", ", ");
-    ReplaceAll(text, "。", "。 ");
-    ReplaceAll(text, "、", "、 ");
-    ReplaceAll(text, "！", "！ ");
-    ReplaceAll(text, "？", "？ ");
-    ReplaceAll(text, "：", "： ");
-  }
   return text;
 }
 
@@ -69,6 +70,14 @@ void LocalizationManager::GetTranslatedText(UiElement* textField, std::string_vi
   textField->key = key;
   textField->argument = arg;
   textField->text = GetTranslatedText(key, arg);
+  textField->font = GetFont();
+}
+
+void LocalizationManager::GetTranslatedCount(UiElement* textField, std::string_view key, long long count) {
+  if (textField == nullptr) return;
+  textField->key = key;
+  textField->argument = std::to_string(count);
+  textField->text = GetTranslatedCount(key, count);
   textField->font = GetFont();
 }
 
@@ -81,10 +90,14 @@ Asset LocalizationManager::GetFont() {
 }
 
 void LocalizationManager::ChangeLanguage(Language language) {
-  const std::string name(LanguageName(static_cast<int>(language)));
+  ChangeLanguage(LanguageName(static_cast<int>(language)));
+}
+
+void LocalizationManager::ChangeLanguage(std::string_view languageName) {
+  const std::string name(languageName);
   currentLanguage = name;
   service_->SetCurrentLanguage(name, GetEngine().Prefs());
-  // Fixed labels take the new language's font and punctuation too, not only its words.
+  // Fixed labels take the new language's font too, not only its words.
   for (UiElement* label : service_->FixedLabels())
     GetTranslatedText(label, std::string(label->key), std::string(label->argument));
   OnLanguageChanged(name);

@@ -25,8 +25,15 @@ class LocalizationManager : public Behaviour {
   // The translation of `key` with "{0}" filled by `arg`, into the element (with the language's font).
   void GetTranslatedText(UiElement* textField, std::string_view key, std::string_view arg);
   std::string GetTranslatedText(std::string_view key, std::string_view arg);
+  // The same for a text that counts `count` things: "{0}" is the count, and the form is the one the
+  // language's plural rules choose for it ("1 step", "2 steps"; "1 шаг", "2 шага", "5 шагов"),
+  // where the table gives one; else the key's own text.
+  void GetTranslatedCount(UiElement* textField, std::string_view key, long long count);
+  std::string GetTranslatedCount(std::string_view key, long long count);
   Asset GetFont();
   void ChangeLanguage(Language language);
+  // By the service's name: the options' languages and the development one.
+  void ChangeLanguage(std::string_view name);
   virtual void OnLanguageChanged(const std::string& language);
 
   Asset europeanFont;
@@ -40,6 +47,8 @@ class LocalizationManager : public Behaviour {
   LocalizationService& Service() { return *service_; }
 
  private:
+  std::string Finish(std::string text, std::string_view key, std::string_view arg);
+
   std::unique_ptr<LocalizationService> service_ = std::make_unique<LocalizationService>();
   Asset cjkFont_[3];  // Chinese, Japanese, Korean faces
 };

@@ -8,6 +8,9 @@
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "presentation/CsvTable.h"
+#include "presentation/Language.h"
+#include "presentation/PluralRules.h"
+#include "presentation/PseudoLanguage.h"
 
 namespace cw {
 
@@ -74,12 +77,44 @@ std::shared_ptr<StringTable> LocalizationService::Parse(std::string_view text, s
     }
     rows.emplace(key, std::vector<std::string>(row.cells.begin() + 1, row.cells.end()));
   }
+  // A plural row needs a known category and the key it belongs to; a stray one would never show.
+  std::vector<std::string> stray;
+  for (const auto& [key, texts] : rows) {
+    const std::size_t colon = key.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string base = key.substr(0, colon);
+    if (!PluralCategoryFromName(key.substr(colon + 1))) {
+      log.Warning(std::string(name) + ": key \"" + key + "\": \"" + key.substr(colon + 1) +
+                  "\" is not a plural category (zero, one, two, few, many, other); the row is skipped");
+      stray.push_back(key);
+    } else if (rows.count(base) == 0) {
+      log.Warning(std::string(name) + ": key \"" + key + "\": no row \"" + base +
+                  "\" to be a form of; the row is skipped");
+      stray.push_back(key);
+    }
+  }
+  for (const std::string& key : stray) rows.erase(key);
+  // The development language: every English text accented, longer and bracketed.
+  const auto english = std::find(languages.begin(), languages.end(), "English");
+  if (english != languages.end()) {
+    const auto column = static_cast<std::size_t>(english - languages.begin());
+    languages.emplace_back(kPseudoLanguage);
+    // A row without English (a plural form only some languages need) has none here either.
+    for (auto& [key, texts] : rows) texts.push_back(texts[column].empty() ? "" : PseudoText(texts[column]));
+  }
   return result;
 }
 
 bool LocalizationService::HasLanguage(std::string_view name) const {
   const auto& languages = table_->languages;
   return std::find(languages.begin(), languages.end(), name) != languages.end();
+}
+
+bool LocalizationService::HasPluralForms(std::string_view key) const {
+  for (int c = 0; c <= static_cast<int>(PluralCategory::other); ++c) {
+    if (HasKey(std::string(key) + ":" + std::string(PluralCategoryName(static_cast<PluralCategory>(c))))) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> LocalizationService::Keys() const {
@@ -132,6 +167,33 @@ std::string LocalizationService::TextIn(std::string_view key, std::size_t column
   // A text missing in this language falls back to the English one.
   if (const std::size_t english = Column("English"); english < texts.size()) return texts[english];
   return "";
+}
+
+std::string LocalizationService::CountedTextIn(std::string_view key, long long count, std::size_t column) const {
+  const auto row = table_->rows.find(key);
+  if (key.empty() || row == table_->rows.end()) return TextIn(key, column);
+  // The language of the text shown decides the form: one falling back to English counts as English.
+  const std::vector<std::string>& texts = row->second;
+  const std::size_t shown = column < texts.size() && !texts[column].empty() ? column : Column("English");
+  if (shown < table_->languages.size()) {
+    const PluralCategory category = PluralCategoryOf(table_->languages[shown], count);
+    std::string variantKey(key);
+    variantKey += ':';
+    variantKey += PluralCategoryName(category);
+    if (const auto variant = table_->rows.find(variantKey); variant != table_->rows.end()) {
+      if (shown < variant->second.size() && !variant->second[shown].empty()) return variant->second[shown];
+    }
+  }
+  return TextIn(key, column);
+}
+
+std::string LocalizationService::GetCountedText(std::string_view key, long long count, const Preferences& prefs) const {
+  return CountedTextIn(key, count, Resolve(prefs).column);
+}
+
+std::string LocalizationService::GetCountedText(std::string_view key, long long count,
+                                                std::string_view language) const {
+  return CountedTextIn(key, count, Column(language));
 }
 
 std::string LocalizationService::GetText(std::string_view key, const Preferences& prefs) const {

@@ -15,7 +15,8 @@ namespace cw {
 class Log;
 struct UiElement;
 
-// The texts of every language: key -> one text per language column.
+// The texts of every language: key -> one text per language column. A counted text may have a
+// row per plural category beside its own, keyed "key:one", "key:few", "key:many" and so on.
 struct StringTable {
   std::vector<std::string> languages;  // column order
   // key -> text per language; found by a string_view without a copy.
@@ -49,9 +50,15 @@ class LocalizationService {
   // CurrentLanguage, worked out again only when the preferences have changed since.
   const std::string& CachedLanguage(const Preferences& prefs) const { return Resolve(prefs).current; }
   std::string GetText(std::string_view key, std::string_view language) const;
+  // The text of `key` for `count` things: the row of the count's plural category in the language
+  // the text is shown in, else the key's own text (as GetText gives it).
+  std::string GetCountedText(std::string_view key, long long count, const Preferences& prefs) const;
+  std::string GetCountedText(std::string_view key, long long count, std::string_view language) const;
 
   bool HasLanguage(std::string_view name) const;
   bool HasKey(std::string_view key) const { return table_->rows.find(key) != table_->rows.end(); }
+  // Whether the key has rows of plural forms ("key:one", ...).
+  bool HasPluralForms(std::string_view key) const;
   const std::vector<std::string>& Languages() const { return table_->languages; }
   std::vector<std::string> Keys() const;
 
@@ -68,6 +75,7 @@ class LocalizationService {
   static std::shared_ptr<StringTable> Parse(std::string_view text, std::string_view name, Log& log);
   std::size_t Column(std::string_view language) const;
   std::string TextIn(std::string_view key, std::size_t column) const;
+  std::string CountedTextIn(std::string_view key, long long count, std::size_t column) const;
   // The language texts are read in, kept for one revision of the preferences:
   // a lookup then reads neither the environment nor the store.
   struct Resolved {

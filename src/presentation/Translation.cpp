@@ -20,4 +20,17 @@ void GetTranslatedText(Node* textNode, std::string_view key, std::string_view ar
   if (textNode != nullptr) GetTranslatedText(textNode->GetUi(), key, argument);
 }
 
+void GetTranslatedCount(UiElement* text, std::string_view key, long long count) {
+  if (text == nullptr) return;
+  if (LocalizationManager* manager = LocalizationManager::Instance()) {
+    manager->GetTranslatedCount(text, key, count);
+    return;
+  }
+  GetTranslatedText(text, key, std::to_string(count));
+}
+
+void GetTranslatedCount(Node* textNode, std::string_view key, long long count) {
+  if (textNode != nullptr) GetTranslatedCount(textNode->GetUi(), key, count);
+}
+
 }  // namespace cw

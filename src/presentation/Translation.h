@@ -11,5 +11,8 @@ namespace cw {
 // argument, so a language change can refill it.
 void GetTranslatedText(UiElement* text, std::string_view key, std::string_view argument = "");
 void GetTranslatedText(Node* textNode, std::string_view key, std::string_view argument = "");
+// A text that counts `count` things, in the plural form the language gives that number.
+void GetTranslatedCount(UiElement* text, std::string_view key, long long count);
+void GetTranslatedCount(Node* textNode, std::string_view key, long long count);
 
 }  // namespace cw

@@ -54,8 +54,9 @@ PriceButton MakePriceButton(Engine& e, Node& parent, const std::string& name, gl
   Node& button = Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, size), "ui_button");
   const float coin = std::min(size.y - 26.0F, 44.0F);
   Picture(e, button, "Coin", "icon_coins", kLeft, glm::vec2(8.0F, 0.0F), glm::vec2(coin));
-  // Room for the longest caption ("Für 3000 kaufen") at a readable size.
-  Node& caption = Place(Text(e, button, "Label", TextStyle{21.0F, false, 0.7F}), kRight, kRight, glm::vec2(-6.0F, 0.0F),
+  // Room for the longest caption ("Für 3000 kaufen") at a readable size, and a little below it
+  // for a language that says it longer.
+  Node& caption = Place(Text(e, button, "Label", TextStyle{21.0F, false, 0.6F}), kRight, kRight, glm::vec2(-6.0F, 0.0F),
                         glm::vec2(size.x - coin - 18.0F, size.y - 8.0F));
   SetButtonFace(button, ButtonFace::Bright);
   return {&button, &caption};

@@ -1,6 +1,7 @@
 #include "shop/ShopItem.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "core/GameController.h"
 #include "menus/MenuManager.h"
@@ -91,7 +92,15 @@ void ShopItem::ChangeTranslation() {
   if (name.find("Energy") != std::string::npos && titleText) {
     constexpr std::string_view kPrefix = "IAP_Energy_";
     const std::string_view id = thisProduct->productId;
-    GetTranslatedText(titleText.Get(), "menu_energy_counter", id.starts_with(kPrefix) ? id.substr(kPrefix.size()) : id);
+    // The pack's id ends in the energy it gives (the catalogue checks it).
+    const std::string_view amount = id.starts_with(kPrefix) ? id.substr(kPrefix.size()) : id;
+    long long energy = 0;
+    const auto [end, error] = std::from_chars(amount.data(), amount.data() + amount.size(), energy);
+    if (error == std::errc{} && end == amount.data() + amount.size()) {
+      GetTranslatedCount(titleText.Get(), "menu_energy_counter", energy);
+    } else {
+      GetTranslatedText(titleText.Get(), "menu_energy_counter", amount);
+    }
   }
   if (Node* locked = lockedText.Get(); locked != nullptr && !locked->GetUi()->key.empty()) {
     const std::string level = locked->GetUi()->argument;

@@ -212,6 +212,15 @@ const TileManager* SceneController::CentringTile() const {
 
 void SceneController::SetStateText(std::string_view key, std::string_view argument) {
   GetTranslatedText(stateText.Get(), key, argument);
+  KeepStateText(key, argument);
+}
+
+void SceneController::SetStateCount(std::string_view key, long long count) {
+  GetTranslatedCount(stateText.Get(), key, count);
+  KeepStateText(key, std::to_string(count));
+}
+
+void SceneController::KeepStateText(std::string_view key, std::string_view argument) {
   // An event's message ("Poisoned for 2 turns!") is news for a moment; then the line tells the
   // turn again. Whose turn it is, the start choice and the end stand until the state moves on.
   constexpr double kEventSeconds = 3.0;

@@ -59,6 +59,8 @@ class SceneController final : public Behaviour {
   // The tile a camera centring with no target looks at, or null.
   const TileManager* CentringTile() const;
   void SetStateText(std::string_view key, std::string_view argument = "");
+  // A message that counts something ("Poisoned for 2 turns!"), in the language's plural form.
+  void SetStateCount(std::string_view key, long long count);
   // Counts a coin pile picked up, on the HUD too.
   void AddFoundCoins();
   bool InSecondTutorialStage() const;  // "FirstTutorialComplete" present, "SecondTutorialComplete" absent
@@ -128,6 +130,7 @@ class SceneController final : public Behaviour {
   // What the status line says between events (the turn, the start choice), and until when an
   // event's message stands over it.
   std::string standingKey_, standingArgument_;
+  void KeepStateText(std::string_view key, std::string_view argument);
   double eventTextUntil_ = -1.0;
   // The transparency rays change only when the camera, the hero or a collider does.
   glm::vec3 lastCamera_{1e30F};

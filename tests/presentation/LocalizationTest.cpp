@@ -6,6 +6,7 @@
 #include "presentation/CsvTable.h"
 #include "presentation/FixedLabel.h"
 #include "presentation/LocalizationManager.h"
+#include "presentation/PseudoLanguage.h"
 
 namespace cw {
 namespace {
@@ -70,17 +71,15 @@ TEST_F(LocalizationTest, TranslationFillsTheArgumentAndFallsBack) {
   EXPECT_EQ(text.font, l10n->europeanFont);
 }
 
-TEST_F(LocalizationTest, ChineseAndJapanesePunctuationGetsSpaceKoreanKeepsItButUsesTheCjkFont) {
-  struct Case {
-    Language language;
-    const char* expected;
-  };
-  for (const Case& c : {Case{Language::japanese, "甲, 乙。 丙"}, Case{Language::chinese, "甲, 乙。 丙"},
-                        Case{Language::korean, "가，나。다"}}) {
-    Set(c.language);
-    EXPECT_EQ(l10n->GetTranslatedText("punct", ""), c.expected);
+// Full-width marks carry their own spacing, and a Chinese comma stays one: the texts show as written.
+TEST_F(LocalizationTest, CjkTextsAreShownAsWrittenInTheirOwnFont) {
+  for (const Language language : {Language::japanese, Language::chinese, Language::korean}) {
+    Set(language);
+    EXPECT_EQ(l10n->GetTranslatedText("punct", ""), l10n->Service().GetText("punct", engine.Prefs()));
     EXPECT_NE(l10n->GetFont(), l10n->europeanFont);
   }
+  Set(Language::chinese);
+  EXPECT_EQ(l10n->GetTranslatedText("punct", ""), "甲，乙。丙");
   Set(Language::chinese);
   const Asset chinese = l10n->GetFont();
   Set(Language::japanese);
@@ -110,7 +109,7 @@ TEST_F(LocalizationTest, TextsFollowTheStoredLanguageHoweverItChanges) {
     const char* text;
     bool cjkFont;
   };
-  for (const Case& c : {Case{"German", "Schritte: 1", false}, Case{"Japanese", "歩数： 1", true},
+  for (const Case& c : {Case{"German", "Schritte: 1", false}, Case{"Japanese", "歩数：1", true},
                         Case{"Klingon", "Steps: 1", false}, Case{"Dutch", "Stappen: 1", false}}) {
     engine.Prefs().SetString("localization", c.stored);
     EXPECT_EQ(l10n->GetTranslatedText("steps", "1"), c.text) << c.stored;
@@ -211,6 +210,23 @@ TEST_F(OptionsTest, FirstLaunchTakesTheDeviceLanguageLaterOnesTheStoredOne) {
   none.Prefs().SetString("FirstTutorial", "true");  // and no index: English
   none.CreateNode("L").Add<LocalizationManager>();
   EXPECT_EQ(none.CreateNode("P").Add<OptionsManager>().currentLanguage, Language::english);
+}
+
+// The development language is chosen on the command line; opening the options keeps it, a step leaves it.
+TEST_F(OptionsTest, TheDevelopmentLanguageStaysUntilAStepPicksAnother) {
+  for (const bool firstLaunch : {true, false}) {
+    SCOPED_TRACE(firstLaunch ? "first launch" : "later");
+    engine.Prefs().DeleteAll();
+    if (!firstLaunch) engine.Prefs().SetString("FirstTutorial", "true");
+    engine.Prefs().SetString("localization", std::string(kPseudoLanguage));
+    OptionsManager& options = Open();
+    std::string pseudo = PseudoText("Steps: {0}");
+    pseudo.replace(pseudo.find("{0}"), 3, "4");
+    EXPECT_EQ(l10n->GetTranslatedText("steps", "4"), pseudo);
+    EXPECT_EQ(IsShown(options.okButton), firstLaunch);
+    options.NextLanguageButton();
+    EXPECT_EQ(l10n->currentLanguage, "Ukranian") << "from the stored English, one step on";
+  }
 }
 
 TEST_F(OptionsTest, VolumeSlidersSnapAtTheEndsAndPersist) {

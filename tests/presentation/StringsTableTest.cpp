@@ -2,6 +2,8 @@
 // translation call has a text in every language, with its placeholder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 
 #include "presentation/CsvTable.h"
 #include "presentation/Language.h"
+#include "presentation/PluralRules.h"
 
 namespace cw {
 namespace {
@@ -28,8 +31,8 @@ std::string Read(const fs::path& path) {
 // hint panels of the level screen (a title and a body each) and fixed labels.
 std::set<std::string> KeysInCode() {
   const std::regex patterns[] = {
-      std::regex(R"re(GetTranslatedText\([^,;]*,\s*"([A-Za-z0-9_]+)"\s*[,)])re"),
-      std::regex(R"re(SetStateText\("([A-Za-z0-9_]+)"\s*[,)])re"),
+      std::regex(R"re(GetTranslated(?:Text|Count)\([^,;]*,\s*"([A-Za-z0-9_]+)"\s*[,)])re"),
+      std::regex(R"re(SetState(?:Text|Count)\("([A-Za-z0-9_]+)"\s*[,)])re"),
       std::regex(R"re(ShowDialog(?:Panel)?\("([A-Za-z0-9_]+)",\s*"([A-Za-z0-9_]+)")re"),
       std::regex(R"re(Add<FixedLabel>\("([A-Za-z0-9_]+)")re"),
   };
@@ -70,6 +73,26 @@ TEST(StringsTableTest, EveryKeyOfTheCodeHasATextInEveryLanguageWithItsPlaceholde
     EXPECT_TRUE(rows.emplace(row.cells[0], &row).second)
         << "key \"" << row.cells[0] << "\" twice (line " << row.line << ")";
   }
+  // A plural row belongs to a key, names a category its languages choose, and shows the count.
+  for (const auto& [key, row] : rows) {
+    const std::size_t colon = key.find(':');
+    if (colon == std::string::npos) continue;
+    const auto base = rows.find(key.substr(0, colon));
+    const auto category = PluralCategoryFromName(key.substr(colon + 1));
+    if (base == rows.end() || !category) {
+      ADD_FAILURE() << "line " << row->line << ": \"" << key << "\" is no plural form of a key";
+      continue;
+    }
+    for (std::size_t column = 1; column < row->cells.size(); ++column) {
+      const std::string& text = row->cells[column];
+      if (text.empty()) continue;
+      const std::string& language = table.header[column];
+      EXPECT_TRUE(LanguageUsesPluralCategory(language, *category))
+          << key << ": " << language << " never says \"" << key.substr(colon + 1) << "\" for a whole number";
+      EXPECT_NE(text.find("{0}"), std::string::npos) << key << ": the " << language << " text lost its {0}";
+      EXPECT_FALSE(base->second->cells[column].empty()) << key << ": a " << language << " form of no text";
+    }
+  }
   const std::set<std::string> keys = KeysInCode();
   EXPECT_GT(keys.size(), 100U) << "the scan found too few keys to be looking in the right places";
   for (const std::string& key : keys) {
@@ -87,6 +110,53 @@ TEST(StringsTableTest, EveryKeyOfTheCodeHasATextInEveryLanguageWithItsPlaceholde
       if (placeholder) {
         EXPECT_NE(cells[column].find("{0}"), std::string::npos)
             << "key \"" << key << "\": the " << language << " text lost its {0}";
+      }
+    }
+  }
+}
+
+// The glossary beside the table: every term in every language, a term that is a key's text
+// the same as that text, and the items and energy named alike wherever a Chinese, Japanese or
+// Korean text names them (those languages do not inflect them, so a different word is a different term).
+TEST(StringsTableTest, TheGlossaryHoldsEveryTermInEveryLanguageAsTheTableUsesIt) {
+  const CsvTable strings = CsvTable::Parse(Read(fs::path(CW_SOURCE_DIR) / "data/strings.csv"), "data/strings.csv");
+  const CsvTable glossary = CsvTable::Parse(Read(fs::path(CW_SOURCE_DIR) / "data/glossary.csv"), "data/glossary.csv");
+  EXPECT_TRUE(glossary.errors.empty()) << glossary.errors.front();
+  std::vector<std::string> expectedHeader{"term", "key"};
+  for (int i = 0; i < kLanguageCount; ++i) expectedHeader.emplace_back(LanguageName(i));
+  expectedHeader.emplace_back("note");
+  ASSERT_EQ(glossary.header, expectedHeader);
+  EXPECT_GT(glossary.rows.size(), 40U);
+  std::map<std::string, const CsvTable::Row*> rows;
+  for (const CsvTable::Row& row : strings.rows) rows.emplace(row.cells[0], &row);
+  const auto column = [&](std::string_view language) {
+    return static_cast<std::size_t>(std::find(strings.header.begin(), strings.header.end(), language) -
+                                    strings.header.begin());
+  };
+  const std::set<std::string> itemTerms = {"heal potion", "antidote", "null-magic scroll", "torch", "energy"};
+  for (const CsvTable::Row& term : glossary.rows) {
+    const std::string& key = term.cells[1];
+    const auto row = rows.find(key);
+    EXPECT_TRUE(key.empty() || row != rows.end()) << term.cells[0] << ": no key " << key;
+    for (int i = 0; i < kLanguageCount; ++i) {
+      const std::string language(LanguageName(i));
+      const std::string& text = term.cells[static_cast<std::size_t>(i) + 2];
+      EXPECT_FALSE(text.empty()) << term.cells[0] << " has no " << language << " term";
+      if (row != rows.end()) {
+        EXPECT_EQ(text, row->second->cells[column(language)]) << term.cells[0] << " in " << language;
+      }
+      if (itemTerms.count(term.cells[0]) == 0 ||
+          (language != "Chinese" && language != "Japanese" && language != "Korean")) {
+        continue;
+      }
+      for (const CsvTable::Row& s : strings.rows) {
+        std::string english = s.cells[column("English")];
+        std::transform(english.begin(), english.end(), english.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (english.find(term.cells[0]) == std::string::npos) continue;
+        EXPECT_NE(s.cells[column(language)].find(text), std::string::npos)
+            << s.cells[0] << " names the " << term.cells[0] << " otherwise in " << language << ": "
+            << s.cells[column(language)];
       }
     }
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/sdl/LineBreak.h"
+
 namespace cw::sdl {
 
 namespace {
@@ -25,54 +27,6 @@ std::pair<std::string, long> SplitFace(const std::string& font) {
   return {font.substr(0, hash), face};
 }
 
-// One code point at `at`; a broken sequence counts as one byte, so a cut never
-// lands inside a character and nothing is lost.
-std::pair<char32_t, std::size_t> Decode(std::string_view s, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(s[at]);
-  std::size_t length = 1;
-  char32_t cp = lead;
-  if (lead >= 0xF0 && lead < 0xF8) {
-    length = 4;
-    cp = lead & 0x07U;
-  } else if (lead >= 0xE0) {
-    length = lead < 0xF0 ? 3 : 1;
-    cp = lead & 0x0FU;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    cp = lead & 0x1FU;
-  }
-  if (length == 1 || at + length > s.size()) return {lead, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(s[at + i]);
-    if ((next & 0xC0U) != 0x80U) return {lead, 1};
-    cp = (cp << 6U) | (next & 0x3FU);
-  }
-  return {cp, length};
-}
-
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\x3000'; }
-
-// Scripts written without spaces between words: a line may end between any
-// two of their characters. Hangul is written with spaces and breaks at them.
-bool BreaksAnywhere(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3000 && c <= 0x312F) || (c >= 0x3190 && c <= 0x31FF) ||
-         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
-}
-
-// Closing marks and small kana stay with what comes before them.
-bool NoBreakBefore(char32_t c) {
-  static constexpr std::u32string_view kMarks =
-      U"、。，．・：；！？）」』】〉》〕｝ー々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ!?,.:;)]}%»…";
-  return kMarks.find(c) != std::u32string_view::npos;
-}
-
-// Opening marks stay with what comes after them.
-bool NoBreakAfter(char32_t c) {
-  static constexpr std::u32string_view kMarks = U"（「『【〈《〔｛([{«¿¡";
-  return kMarks.find(c) != std::u32string_view::npos;
-}
-
 // The unbreakable runs of a paragraph, each with the spaces after it; a line
 // may end after any run, and the spaces where it ends are dropped.
 struct Run {
@@ -81,33 +35,22 @@ struct Run {
 };
 
 std::vector<Run> Runs(std::string_view paragraph) {
-  std::vector<Run> runs(1);
-  char32_t last = 0;  // the last character that is not a space
-  for (std::size_t at = 0; at < paragraph.size();) {
-    const auto [c, length] = Decode(paragraph, at);
-    const std::string_view bytes = paragraph.substr(at, length);
-    at += length;
-    Run& run = runs.back();
-    if (IsSpace(c)) {
-      run.gap += bytes;
-      continue;
+  std::vector<std::size_t> starts = LineBreakOpportunities(paragraph);
+  starts.insert(starts.begin(), 0);
+  starts.push_back(paragraph.size());
+  std::vector<Run> runs;
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+    const std::string_view piece = paragraph.substr(starts[k], starts[k + 1] - starts[k]);
+    // The spaces at its end are where a line may end.
+    std::size_t wordEnd = 0;
+    for (std::size_t at = 0; at < piece.size();) {
+      const DecodedChar c = DecodeUtf8(piece, at);
+      at += c.length;
+      if (!IsBreakingSpace(c.code)) wordEnd = at;
     }
-    bool breakBefore = false;
-    if (!run.gap.empty()) {
-      // "mur !" and "« mot": a space before a closing mark or after an opening one holds.
-      if (NoBreakBefore(c) || (last != 0 && NoBreakAfter(last))) {
-        run.word += run.gap;
-        run.gap.clear();
-      } else {
-        breakBefore = true;
-      }
-    } else if (!run.word.empty()) {
-      breakBefore = (BreaksAnywhere(last) || BreaksAnywhere(c)) && !NoBreakBefore(c) && !NoBreakAfter(last);
-    }
-    if (breakBefore) runs.emplace_back();
-    runs.back().word += bytes;
-    last = c;
+    runs.push_back({std::string(piece.substr(0, wordEnd)), std::string(piece.substr(wordEnd))});
   }
+  if (runs.empty()) runs.emplace_back();
   return runs;
 }
 

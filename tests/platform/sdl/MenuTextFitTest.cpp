@@ -44,8 +44,8 @@ TEST(MenuTextFitTest, EveryTextOfTheMenuHubFitsInEveryLanguage) {
   const std::vector<std::string> dialogKeys = {"no_internet_connection", "resume_refunded", "resume_abandoned"};
 
   test::TextFitCheck fit(fonts);
-  for (int language = 0; language < kLanguageCount; ++language) {
-    l10n->ChangeLanguage(static_cast<Language>(language));
+  for (const std::string_view language : test::CheckedLanguages()) {
+    l10n->ChangeLanguage(language);
     engine.Tick();
     fit.Shown(*screen, language);
     Node* text = menu.dialogPanel->FindInSubtree("DialogText");
@@ -53,8 +53,12 @@ TEST(MenuTextFitTest, EveryTextOfTheMenuHubFitsInEveryLanguage) {
       GetTranslatedText(text, key);
       fit.Text(*text, language);
     }
-    GetTranslatedText(menu.suggestRewardText.Get(), "menu_watch_energy", "9999");
-    fit.Text(*menu.suggestRewardText, language);
+    for (const char* key : {"menu_watch_energy", "menu_watch_gold"}) {
+      for (const long long count : test::kCheckedCounts) {
+        GetTranslatedCount(menu.suggestRewardText.Get(), key, count);
+        fit.Text(*menu.suggestRewardText, language);
+      }
+    }
   }
   EXPECT_GT(fit.checked, 300);
   EXPECT_TRUE(fit.faults.empty()) << fit.Report();

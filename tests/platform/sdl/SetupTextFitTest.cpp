@@ -39,8 +39,8 @@ TEST(SetupTextFitTest, EveryTextOfTheSetUpPanelFitsInEveryLanguageForEveryHero) 
   ASSERT_TRUE(fonts.Ready());
 
   test::TextFitCheck fit(fonts);
-  for (int language = 0; language < kLanguageCount; ++language) {
-    l10n->ChangeLanguage(static_cast<Language>(language));
+  for (const std::string_view language : test::CheckedLanguages()) {
+    l10n->ChangeLanguage(language);
     for (int hero = 0; hero < StartGameManager::kHeroCount; ++hero) {
       setup.NextHeroButton();
       menu.startGamePanel->ForEachInSubtree([&](Node& node) { fit.Text(node, language); });

@@ -54,8 +54,8 @@ TEST(ShopTextFitTest, EveryTextOfTheShopAndHeroesPanelsFitsInEveryLanguageForEve
 
   test::TextFitCheck fit(fonts);
   const char* const names[] = {"Warrior", "Mage", "Ranger", "Barbarian", "Knight", "Thief"};
-  for (int language = 0; language < kLanguageCount; ++language) {
-    l10n->ChangeLanguage(static_cast<Language>(language));
+  for (const std::string_view language : test::CheckedLanguages()) {
+    l10n->ChangeLanguage(language);
     showAll();
     fit.Shown(*menu.shopPanel, language);
     for (const char* name : names) {

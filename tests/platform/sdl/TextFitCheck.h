@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/GameConfig.h"
@@ -21,20 +22,19 @@ class TextFitCheck {
   explicit TextFitCheck(sdl::Fonts& fonts) : fonts_(fonts) {}
 
   // One text element as it shows now (a stretched one takes its parent's room and is not checked).
-  void Text(const Node& node, int language) {
+  void Text(const Node& node, std::string_view language) {
     const UiElement* ui = node.GetUi();
     if (ui == nullptr || ui->kind != UiKind::Text || ui->text.empty() || ui->stretch) return;
     ++checked;
     const sdl::TextBlock block = sdl::LayOutText(fonts_, *ui, ui->text, 1.0F);
     if (block.fits) return;
     std::ostringstream line;
-    line << (node.Parent() != nullptr ? node.Parent()->Name() : "") << "/" << node.Name() << " ["
-         << LanguageName(language) << "] \"" << ui->text << "\" needs " << block.width << "x" << block.height << " in "
-         << ui->size.x << "x" << ui->size.y;
+    line << (node.Parent() != nullptr ? node.Parent()->Name() : "") << "/" << node.Name() << " [" << language << "] \""
+         << ui->text << "\" needs " << block.width << "x" << block.height << " in " << ui->size.x << "x" << ui->size.y;
     faults.push_back(line.str());
   }
   // Every text shown under `root`.
-  void Shown(Node& root, int language) {
+  void Shown(Node& root, std::string_view language) {
     root.ForEachInSubtree([&](Node& node) {
       if (node.ActiveInHierarchy()) Text(node, language);
     });
@@ -52,6 +52,18 @@ class TextFitCheck {
  private:
   sdl::Fonts& fonts_;
 };
+
+// Every language of the options, and the development one, whose longer texts show what would
+// overflow in a language still to come.
+inline std::vector<std::string_view> CheckedLanguages() {
+  std::vector<std::string_view> languages;
+  for (int i = 0; i < kLanguageCount; ++i) languages.push_back(LanguageName(i));
+  languages.push_back(kPseudoLanguage);
+  return languages;
+}
+
+// The counts a counted text is checked with: each plural form, and the widest number.
+inline constexpr long long kCheckedCounts[] = {0, 1, 2, 5, 21, 9999};
 
 // The main menu scene as the game loads it, headless and quiet, its first tick run.
 inline void LoadMenuScene(Engine& engine, const GameConfig& config) {

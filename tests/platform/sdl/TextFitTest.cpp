@@ -18,6 +18,7 @@
 #include "menus/AnotherLifeManager.h"
 #include "menus/EndScreenManager.h"
 #include "platform/Ui.h"
+#include "platform/sdl/TextFitCheck.h"
 #include "platform/sdl/TextLayout.h"
 #include "presentation/CsvTable.h"
 #include "presentation/Language.h"
@@ -53,7 +54,7 @@ struct CodeKeys {
 };
 
 CodeKeys ScanSources() {
-  const std::regex state(R"re(SetStateText\("(\w+)"\s*[,)])re");
+  const std::regex state(R"re(SetState(?:Text|Count)\("(\w+)"\s*[,)])re");
   const std::regex step(R"re(GetTranslatedText\(\s*[\w.>-]*stepText[^,;]*,\s*"(\w+)")re");
   const std::regex dialog(R"re(ShowDialog(?:Panel)?\("(\w+)",\s*"(\w+)"\))re");
   CodeKeys keys;
@@ -241,26 +242,32 @@ TEST_F(TextFitTest, EveryTextOfTheLevelScreenFitsInEveryLanguage) {
   engine.log.SetCapture(true);
   sdl::Fonts fonts(engine.log, l10n->europeanFont.Name());
   ASSERT_TRUE(fonts.Ready());
-  for (int language = 0; language < kLanguageCount; ++language) {
-    l10n->ChangeLanguage(static_cast<Language>(language));
-    const std::string name(LanguageName(language));
+  for (const std::string_view language : test::CheckedLanguages()) {
+    l10n->ChangeLanguage(language);
+    const std::string name(language);
     int checked = 0;
     for (const Checked& text : texts) {
       for (const Shown& s : text.shown) {
         UiElement element = *text.ui;
-        std::string shown = s.plain;
+        // A counted text in each of its forms, any other with the widest argument.
+        std::vector<std::string> forms = {s.plain};
         if (!s.key.empty()) {
-          shown = l10n->GetTranslatedText(s.key, kArgument);
+          forms = {l10n->GetTranslatedText(s.key, kArgument)};
+          if (l10n->Service().HasPluralForms(s.key)) {
+            for (const long long count : test::kCheckedCounts) forms.push_back(l10n->GetTranslatedCount(s.key, count));
+          }
           element.font = l10n->GetFont();  // what the translation call gives the element
         }
-        const sdl::TextBlock block = sdl::LayOutText(fonts, element, shown, 1.0F, text.box);
-        ++checked;
-        if (block.fits) continue;
-        std::ostringstream line;
-        line << text.path << " [" << name << "] " << (s.key.empty() ? "(plain)" : s.key) << ": \"" << shown
-             << "\" needs " << block.width << "x" << block.height << " px at " << block.pixelSize << " px in "
-             << text.box.x << "x" << text.box.y;
-        faults.push_back(line.str());
+        for (const std::string& shown : forms) {
+          const sdl::TextBlock block = sdl::LayOutText(fonts, element, shown, 1.0F, text.box);
+          ++checked;
+          if (block.fits) continue;
+          std::ostringstream line;
+          line << text.path << " [" << name << "] " << (s.key.empty() ? "(plain)" : s.key) << ": \"" << shown
+               << "\" needs " << block.width << "x" << block.height << " px at " << block.pixelSize << " px in "
+               << text.box.x << "x" << text.box.y;
+          faults.push_back(line.str());
+        }
       }
     }
     std::cout << "text fit: " << checked << " texts checked in " << name << "\n";

@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "platform/sdl/LineBreak.h"
 #include "platform/sdl/TextLayout.h"
+#include "presentation/CsvTable.h"
 #include "presentation/LocalizationManager.h"
 
 namespace cw::sdl {
@@ -114,6 +119,89 @@ TEST(TextLayoutTest, TextsFitTheirBoxWrappingAndShrinkingAsTheElementAllows) {
     }
     EXPECT_LE(static_cast<float>(TTF_FontLineSkip(font) * static_cast<int>(block.lines.size())), c.box.y * c.scale);
   }
+}
+
+std::u32string Decoded(std::string_view text) {
+  std::u32string decoded;
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedChar c = DecodeUtf8(text, at);
+    decoded += c.code;
+    at += c.length;
+  }
+  return decoded;
+}
+
+// Every Chinese and Japanese text of the game, and probes of the marks no text uses yet, wrapped
+// at every width from a few characters up: no line starts with a mark that closes or follows,
+// none ends with one that opens, a range "1～3" is never split, and nothing is lost.
+TEST(TextLayoutTest, NarrowLinesNeverStartOrEndWithTheWrongMark) {
+  const std::string cjk = FindFont("", "NotoSansCJK-Regular.ttc");
+  struct Case {
+    std::string font;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {cjk + "#2", "点击“开始”按钮，然后选择‘关卡’（第1～3关）。"},
+      {cjk + "#2", "【提示】幽灵醒了！它会穿墙飞向最近的英雄……小心〈陷阱〉和《卷轴》。"},
+      {cjk + "#0", "「プレイ」をタップ！ジャンプーっ、時々ゆっくり『1〜3ターン』…ゃゅょ〔注〕"},
+      {cjk + "#0", "毒矢：1～3ターン毒状態になり、毎ターン1歩失う。ショップ・アイテム"},
+      {FindFont("", "NotoSans-Regular.ttf"), "Touche « Jouer » pour partir ! Un mur ? “Play” ‘now’ ¿Qué? ¡Ya!"},
+  };
+  const std::string table = [] {
+    std::ifstream in(std::filesystem::path(CW_SOURCE_DIR) / "data/strings.csv", std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+  }();
+  const CsvTable strings = CsvTable::Parse(table, "strings.csv");
+  const auto chinese = std::find(strings.header.begin(), strings.header.end(), "Chinese") - strings.header.begin();
+  const auto japanese = std::find(strings.header.begin(), strings.header.end(), "Japanese") - strings.header.begin();
+  for (const CsvTable::Row& row : strings.rows) {
+    cases.push_back({cjk + "#2", row.cells.at(chinese)});
+    cases.push_back({cjk + "#0", row.cells.at(japanese)});
+  }
+  ASSERT_GT(cases.size(), 400U);
+  const std::u32string noStart =
+      U"、。，．：；！？!?,.:;)]}"
+      U"）］｝」』】〕〉》〗〙”’»ーｰ々ゝゞヽヾ〻ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ～〜・…%";
+  const std::u32string noEnd = U"（［｛「『【〔〈《〖〘“‘«([{¿¡„";
+  const auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+  const auto isWave = [](char32_t c) { return c == U'～' || c == U'〜'; };
+
+  Log log;
+  log.SetStderrLevel(static_cast<int>(LogLevel::Error) + 1);
+  Fonts fonts(log, cjk);
+  ASSERT_TRUE(fonts.Ready());
+  int layouts = 0;
+  for (const Case& c : cases) {
+    UiElement element;
+    element.font = Asset(c.font);
+    element.wrap = true;
+    element.fontSize = 24.0F;
+    for (float width = 48.0F; width <= 720.0F; width += 24.0F) {
+      element.size = {width, 100000.0F};
+      const TextBlock block = LayOutText(fonts, element, c.text, 1.0F);
+      ++layouts;
+      std::string joined;
+      for (std::size_t k = 0; k < block.lines.size(); ++k) {
+        const std::u32string line = Decoded(block.lines[k]);
+        joined += block.lines[k];
+        if (line.empty()) continue;
+        const std::string where =
+            "\"" + block.lines[k] + "\" at " + std::to_string(static_cast<int>(width)) + " px in \"" + c.text + "\"";
+        if (k > 0) {
+          EXPECT_EQ(noStart.find(line.front()), std::u32string::npos) << "starts a line: " << where;
+        }
+        if (k + 1 < block.lines.size()) {
+          EXPECT_EQ(noEnd.find(line.back()), std::u32string::npos) << "ends a line: " << where;
+          const std::u32string next = Decoded(block.lines[k + 1]);
+          EXPECT_FALSE(!next.empty() && isWave(line.back()) && isDigit(next.front())) << "splits a range: " << where;
+        }
+      }
+      EXPECT_EQ(WithoutSpaces(joined), WithoutSpaces(c.text)) << "every character on some line, none cut";
+    }
+  }
+  EXPECT_GT(layouts, 10000);
 }
 
 TEST(TextLayoutTest, AMissingFontIsReportedOnceAndItsTextsAreNotDrawn) {
