@@ -15,7 +15,7 @@ const std::string& At(const std::vector<std::string>& list, std::size_t i) {
 }
 
 // The five heroes a gift may name, in the order of the tile's pictures.
-int HeroPicture(PlayerClass hero) {
+int HeroIndex(PlayerClass hero) {
   switch (hero) {
     case PlayerClass::Mage:
       return 0;
@@ -34,6 +34,14 @@ int HeroPicture(PlayerClass hero) {
 }
 
 }  // namespace
+
+const std::string& DailyBonusElement::ItemPicture(int item) const {
+  return At(bonusSprites, static_cast<std::size_t>(item >= 1 && item <= 4 ? item - 1 : 4));
+}
+
+const std::string& DailyBonusElement::HeroPicture(std::optional<PlayerClass> hero) const {
+  return At(heroSprites, static_cast<std::size_t>(hero ? HeroIndex(*hero) : 5));
+}
 
 void DailyBonusElement::ShowPicture(const std::string& sprite) {
   if (Node* image = bonusImage.Get(); image != nullptr && image->GetUi() != nullptr && !sprite.empty()) {
@@ -55,7 +63,7 @@ void DailyBonusElement::SetBonus(const std::string& value, int bonusDay) {
       break;
     case DailyGift::Type::hero:
       SetShown(bonusText, false);
-      ShowPicture(At(heroSprites, static_cast<std::size_t>(gift.hero ? HeroPicture(*gift.hero) : 5)));
+      ShowPicture(HeroPicture(gift.hero));
       break;
     case DailyGift::Type::bonus: {
       SetShown(bonusText, false);
@@ -69,7 +77,7 @@ void DailyBonusElement::SetBonus(const std::string& value, int bonusDay) {
         }
         SetText(Ref<Node>(child), "x" + std::to_string(gift.amount));
       }
-      ShowPicture(At(bonusSprites, static_cast<std::size_t>(gift.item >= 1 ? gift.item - 1 : 4)));
+      ShowPicture(ItemPicture(gift.item));
       break;
     }
     case DailyGift::Type::none:

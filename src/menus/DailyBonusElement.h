@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class DailyBonusElement final : public Behaviour {
   // drawn, the hero unlocked, or the coins given when every hero was owned).
   Routine UnlockAnimation(std::string givenPicture, std::string givenAmount);
   void ActivateBonus(const std::string& givenPicture = "", const std::string& givenAmount = "");
+  // This tile's picture of item 1-4 (0: the random item) and of a hero (none: the random hero).
+  const std::string& ItemPicture(int item) const;
+  const std::string& HeroPicture(std::optional<PlayerClass> hero) const;
 
   Ref<Node> dayText, bonusText, anotherBonusText, bonusImage, lockPanel;
   std::vector<std::string> bonusSprites;  // items 1-4, then the random item

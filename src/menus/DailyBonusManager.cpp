@@ -12,33 +12,6 @@
 
 namespace cw {
 
-namespace {
-
-const char* ItemSprite(int item) {
-  const char* sprites[] = {"icon_potion", "icon_antidote", "icon_scroll", "icon_torch"};
-  return sprites[std::clamp(item, 1, 4) - 1];
-}
-
-const char* HeroName(PlayerClass hero) {
-  switch (hero) {
-    case PlayerClass::Mage:
-      return "Mage";
-    case PlayerClass::Ranger:
-      return "Ranger";
-    case PlayerClass::Barbarian:
-      return "Barbarian";
-    case PlayerClass::Knight:
-      return "Knight";
-    case PlayerClass::Thief:
-      return "Thief";
-    case PlayerClass::Warrior:
-      break;
-  }
-  return "Warrior";
-}
-
-}  // namespace
-
 DailyBonusManager* DailyBonusManager::Instance() { return Engine::CurrentInstance<DailyBonusManager>(); }
 
 void DailyBonusManager::Awake() {
@@ -118,7 +91,6 @@ DailyBonusManager::Given DailyBonusManager::Credit(const std::string& descriptio
       if (g.item == 2) game->Bonus2Count(count);
       if (g.item == 3) game->Bonus3Count(count);
       if (g.item == 4) game->Bonus4Count(count);
-      g.picture = ItemSprite(g.item);
       break;
     }
     case DailyGift::Type::hero: {
@@ -135,13 +107,11 @@ DailyBonusManager::Given DailyBonusManager::Credit(const std::string& descriptio
       if (!hero) {
         // Every hero is owned already: coins instead.
         g.coins = 500;
+        g.coinsInsteadOfHero = true;
         game->CoinsCount(g.coins);
-        g.picture = "icon_coins";
-        g.amount = "500";
         break;
       }
       g.hero = hero;
-      g.picture = std::string("portrait_") + HeroName(*hero);
       const std::string feature = HeroFeatureId(*hero) + ":Ever";
       if (PurchasingManager* shop = PurchasingManager::Instance()) {
         shop->EnableFeature(feature);
@@ -197,7 +167,17 @@ void DailyBonusManager::GiveDailyBonus(int day) {
   e.GetAnalytics().LogEvent("GiveDayliBonus", {{"day", static_cast<long long>(currentDay)}});
   if (static_cast<std::size_t>(currentDay - 1) < dailyBonuses.size()) {
     if (DailyBonusElement* today = dailyBonuses[static_cast<std::size_t>(currentDay - 1)].Get()) {
-      today->ActivateBonus(given_ ? given_->picture : "", given_ ? given_->amount : "");
+      // Once open, today's tile shows what the gift turned out to be.
+      std::string picture, amount;
+      if (given_ && given_->coinsInsteadOfHero) {
+        picture = today->coinsSprite;
+        amount = std::to_string(given_->coins);
+      } else if (given_ && given_->hero) {
+        picture = today->HeroPicture(given_->hero);
+      } else if (given_ && given_->item > 0) {
+        picture = today->ItemPicture(given_->item);
+      }
+      today->ActivateBonus(picture, amount);
     }
   }
   if (EnergyManager* energy = EnergyManager::Instance()) energy->ScheduleDailyBonusCustom();

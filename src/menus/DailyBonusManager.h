@@ -27,8 +27,7 @@ class DailyBonusManager final : public Behaviour {
     std::optional<PlayerClass> hero;  // the hero unlocked
     int coins = 0;                    // coins given (also instead of a hero when all are owned)
     int energy = 0;
-    std::string picture;  // what today's tile shows once open
-    std::string amount;   // the number over it, when it changed
+    bool coinsInsteadOfHero = false;
   };
 
   static DailyBonusManager* Instance();

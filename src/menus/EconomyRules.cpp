@@ -8,6 +8,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/TextFile.h"
+
 namespace cw {
 
 namespace {
@@ -35,16 +37,6 @@ std::optional<long> ParseWhole(std::string_view text) {
   const long v = std::strtol(s.c_str(), &end, 10);
   if (errno != 0 || end == s.c_str() || *end != '\0') return std::nullopt;
   return v;
-}
-
-std::vector<std::string_view> SplitColons(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t colon; (colon = text.find(':', start)) != std::string_view::npos; start = colon + 1) {
-    parts.push_back(text.substr(start, colon - start));
-  }
-  parts.push_back(text.substr(start));
-  return parts;
 }
 
 }  // namespace
@@ -190,7 +182,7 @@ int NextBonusDay(sys_days lastDay, sys_days today, int bonusDay) {
 
 DailyGift ParseDailyGift(std::string_view text) {
   DailyGift gift;
-  const std::vector<std::string_view> f = SplitColons(text);
+  const std::vector<std::string_view> f = SplitOn(text, ':');
   if (f.size() < 2) {
     gift.problem = "needs a type and a value";
     return gift;

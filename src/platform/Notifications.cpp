@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/TextFile.h"
+
 namespace cw {
 
 namespace {
@@ -41,14 +43,19 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-    fields.push_back(line.substr(start, tab - start));
+// Removes from a schedule what is due by `now` and hands it out in the schedule's order.
+template <class Schedule>
+std::vector<Notification> TakeDue(Schedule& schedule, Clock::time_point now) {
+  std::vector<Notification> due;
+  for (auto it = schedule.begin(); it != schedule.end();) {
+    if (it->second.notification.fireTime <= now) {
+      due.push_back(it->second.notification);
+      it = schedule.erase(it);
+    } else {
+      ++it;
+    }
   }
-  fields.push_back(line.substr(start));
-  return fields;
+  return due;
 }
 
 }  // namespace
@@ -67,14 +74,7 @@ int RecordingNotifications::Send(const Notification& notification, const std::st
 }
 
 void RecordingNotifications::Update(Clock::time_point deviceNow) {
-  for (auto it = scheduled.begin(); it != scheduled.end();) {
-    if (it->second.notification.fireTime <= deviceNow) {
-      shown.push_back(it->second.notification);
-      it = scheduled.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  for (Notification& n : TakeDue(scheduled, deviceNow)) shown.push_back(std::move(n));
 }
 
 const RecordingNotifications::Scheduled* RecordingNotifications::On(const std::string& channelId) const {
@@ -109,15 +109,7 @@ void ScheduledNotifications::CancelAll() {
 }
 
 void ScheduledNotifications::Update(Clock::time_point deviceNow) {
-  std::vector<Notification> due;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.notification.fireTime <= deviceNow) {
-      due.push_back(it->second.notification);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<Notification> due = TakeDue(entries_, deviceNow);
   const bool missed = !started_;
   started_ = true;
   if (due.empty()) return;
@@ -146,7 +138,8 @@ void ScheduledNotifications::Load() {
       nextId_ = std::max(nextId_, std::atoi(line.c_str() + 5));
       continue;
     }
-    const std::vector<std::string> f = SplitTabs(line);
+    std::vector<std::string> f;
+    for (std::string_view part : SplitOn(line, '\t')) f.emplace_back(part);
     char* end = nullptr;
     const long long ms = f.size() == 6 ? std::strtoll(f[1].c_str(), &end, 10) : 0;
     const int id = f.size() == 6 ? std::atoi(f[0].c_str()) : 0;

@@ -27,8 +27,9 @@ DailyBonusElement& BuildTile(Engine& e, Node& card, int index) {
                              "icon_coins");
   element.bonusText = Place(Text(e, tile, "BonusText", TextStyle{26.0F, false, 0.6F}), kBottom, kBottom,
                             glm::vec2(0.0F, 12.0F), glm::vec2(120.0F, 34.0F));
-  Node& another = Place(Element(e, &tile, "AnotherBonusText", UiKind::Panel, false), kBottom, kBottom,
-                        glm::vec2(0.0F, 12.0F), glm::vec2(120.0F, 34.0F));
+  Node& another = Paint(Place(Element(e, &tile, "AnotherBonusText", UiKind::Panel, false), kBottom, kBottom,
+                              glm::vec2(0.0F, 12.0F), glm::vec2(120.0F, 34.0F)),
+                        nullptr, kClear);
   Place(Text(e, another, "Count", TextStyle{26.0F, false, 0.6F}), kCentre, kCentre, glm::vec2(0.0F),
         glm::vec2(120.0F, 34.0F));
   element.anotherBonusText = another;

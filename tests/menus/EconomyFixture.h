@@ -16,6 +16,7 @@
 #include "menus/DailyBonusManager.h"
 #include "menus/EnergyManager.h"
 #include "menus/MenuManager.h"
+#include "menus/StartGameManager.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
 #include "scenes/MenuLayout.h"
@@ -103,6 +104,13 @@ class EconomyFixture : public ::testing::Test {
   }
 
   GameController& Game() { return *GameController::Instance(); }
+  // The set-up panel's start of a run costing `cost`.
+  void StartRun(int cost) {
+    menu->PlayButton();
+    engine->Tick();
+    Game().currentModeEnergyCost = cost;
+    menu->startGamePanel->Get<StartGameManager>()->StartButton();
+  }
   void SetCharge(int charge) { prefs.SetString("energyCharge", "0," + std::to_string(charge)); }
   void SetAnchorAgo(std::chrono::system_clock::duration ago) {
     prefs.SetString(EnergyManager::kAnchorKey, FormatUtcMillis(time().GetTime() - ago));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "menus/EconomyFixture.h"
-#include "menus/StartGameManager.h"
 
 namespace cw {
 namespace {
@@ -196,10 +195,7 @@ TEST_F(EnergyTest, ARunStartedOnAFullChargeAnnouncesFullEnergyOneStepLater) {
   remote = {{"param_EnergyForTimeFrequency", "2"}, {"param_EnergyForTimeMultiplier", "5"}};
   OpenMenu();
   ASSERT_EQ(Game().EnergyCharge(), 20);
-  menu->PlayButton();
-  engine->Tick();
-  Game().currentModeEnergyCost = 5;
-  menu->startGamePanel->Get<StartGameManager>()->StartButton();
+  StartRun(5);
   EXPECT_EQ(Game().EnergyCharge(), 15);
   EXPECT_EQ(Anchor(), time().GetTime());
   ASSERT_NE(EnergyNote(), nullptr);
@@ -240,10 +236,7 @@ TEST_F(EnergyTest, AChargeAboveTheCapThatDropsBelowItStartsAFreshAnchor) {
   SetCharge(24);
   SetAnchorAgo(30h);  // stale, from long before the charge went above the cap
   OpenMenu();
-  menu->PlayButton();
-  engine->Tick();
-  Game().currentModeEnergyCost = 6;
-  menu->startGamePanel->Get<StartGameManager>()->StartButton();
+  StartRun(6);
   EXPECT_EQ(Game().EnergyCharge(), 18);
   EXPECT_EQ(Anchor(), time().GetTime());
 }
