@@ -194,9 +194,13 @@ void EnergyManager::SheduleNotification() {
   const std::optional<WallTime> anchor = ReadAnchor(unreadable);
   WallDuration next = tuning.Period();
   if (anchor && *anchor != now) next = TimeToNextStep(*anchor, now, tuning);
-  if (anchor) anchor_ = *anchor;
   CancelAll();
   ScheduleAllEnergyRestoredCustom(next);
+  // The charge has just dropped below the cap: the countdown shows until the level loads.
+  if (anchor) {
+    anchor_ = *anchor;
+    if (!countdown_.IsRunning()) countdown_ = StartRoutine(ShowTimerForNextAddEnergy());
+  }
 }
 
 void EnergyManager::GetMoreEnergyButton() {

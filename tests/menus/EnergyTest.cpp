@@ -200,6 +200,8 @@ TEST_F(EnergyTest, ARunStartedOnAFullChargeAnnouncesFullEnergyOneStepLater) {
   EXPECT_EQ(Anchor(), time().GetTime());
   ASSERT_NE(EnergyNote(), nullptr);
   EXPECT_EQ(EnergyNote()->notification.fireTime, time().DeviceNow() + 2h);
+  EXPECT_EQ(TextOf(menu->energyResetTimerText), "120:00") << "counting down until the level loads";
+  EXPECT_TRUE(IsShown(menu->energyResetTimerPanel));
 }
 
 TEST_F(EnergyTest, ANotificationFiresOnTheDeviceClockAtTheTrustedDistance) {
