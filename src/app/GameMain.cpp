@@ -24,10 +24,13 @@
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
 #include "platform/Preferences.h"
+#include "platform/RewardClock.h"
 #include "platform/TextFile.h"
+#include "platform/notify/DesktopNotifications.h"
 #include "platform/sdl/Gl.h"
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/Language.h"
+#include "presentation/LocalizationManager.h"
 #include "presentation/TexturePack.h"
 #include "scenes/LevelLayout.h"
 #include "sim/Bot.h"
@@ -416,6 +419,9 @@ int Run(int argc, char** argv) {
   if (o.language) profile.SetString("localization", *o.language);
 
   // One level directly, or the whole game from its loading screen.
+  // The engine reads these until its end: they outlive the session.
+  DeviceInternetTime deviceTime;  // until the network time is read
+  std::unique_ptr<DesktopNotifications> notifications;
   std::unique_ptr<RunSession> run;
   std::unique_ptr<GameSession> game;
   SystemTimeSource wallClock;
@@ -429,8 +435,18 @@ int Run(int argc, char** argv) {
     // Scripted shots keep the session's fixed day, so they come out the same each time.
     if (!scripted) sessionOptions.clock = &wallClock;
     if (store && !store->IsReadOnly()) sessionOptions.journalPath = RunJournalPath(store->Path());
+    if (!scripted) sessionOptions.internetTime = &deviceTime;
     game = std::make_unique<GameSession>(*loaded.config, profile, sessionOptions);
     for (SessionLine& line : o.lines) game->Schedule(std::move(line));
+    if (!scripted) {
+      // Kept beside the profile, so what falls due while the game is closed is told at the next start.
+      const std::string path = store && !store->IsReadOnly() ? store->Path() + ".notifications" : "";
+      notifications = std::make_unique<DesktopNotifications>(path, game->GetEngine().log, [] {
+        LocalizationManager* l10n = LocalizationManager::Instance();
+        return l10n != nullptr ? l10n->GetTranslatedText("notification_while_away", "") : "While you were away";
+      });
+      game->GetEngine().SetNotifications(notifications.get());
+    }
   }
   Engine& engine = run ? run->GetEngine() : game->GetEngine();
   Log& log = engine.log;

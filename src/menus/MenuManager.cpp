@@ -6,6 +6,7 @@
 
 #include "core/GameController.h"
 #include "core/RunRecord.h"
+#include "menus/EnergyManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/Translation.h"
@@ -77,9 +78,10 @@ void MenuManager::Start() {
   ShowRateRequest();
   // No store page to rate on yet: the rate button stays hidden until the online tuning turns it on.
   SetShown(rateButton, false);
-  // Videos come with the online services; until then their buttons stay hidden.
-  SetShown(getMoreCoinsVideoButton, false);
-  SetShown(getMoreEnergyVideoButton, false);
+  // Coins and energy share one video: both buttons show while it is ready.
+  const bool video = dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded();
+  SetShown(getMoreCoinsVideoButton, video);
+  SetShown(getMoreEnergyVideoButton, video);
 }
 
 void MenuManager::ShowRateRequest() {
@@ -358,6 +360,10 @@ void MenuManager::OpenShopOnSpecificTab() {
 }
 
 void MenuManager::GetMoreEnergyButton() {
+  if (EnergyManager* energy = EnergyManager::Instance()) {
+    energy->GetMoreEnergyButton();
+    return;
+  }
   AudioManager::PlayButtonClick();
   ShowDialogPanel("no_internet_connection", "Ok");
 }

@@ -7,6 +7,7 @@
 
 #include "core/GameController.h"
 #include "core/HeroOwnership.h"
+#include "menus/EnergyManager.h"
 #include "menus/LevelParameters.h"
 #include "menus/MenuManager.h"
 #include "platform/Ui.h"
@@ -31,19 +32,6 @@ Node* Parent(const Ref<Node>& node) {
 }
 
 }  // namespace
-
-std::string FormatUtcTime(TimeSource::TimePoint time) {
-  using namespace std::chrono;
-  const auto day = floor<days>(time);
-  const year_month_day date(day);
-  const hh_mm_ss<seconds> clock(floor<seconds>(time - day));
-  char text[32];
-  std::snprintf(text, sizeof(text), "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return text;
-}
 
 float StartGameManager::ScrollPositionFor(int levelID, int cardCount) {
   if (cardCount < 2) return 1.0F;
@@ -344,7 +332,7 @@ void StartGameManager::StartButton() {
   // The restore clock starts when the charge first drops below the cap; a
   // charge above it (a gift) counts as full.
   if (charge >= cap && charge - cost < cap) {
-    e.Prefs().SetString("TimeFromLastEnergyUpdate", FormatUtcTime(e.Clock().Now()));
+    e.Prefs().SetString(EnergyManager::kAnchorKey, FormatUtcMillis(e.RewardNow().time));
   }
   game->EnergyCharge(-cost);
   if (menu != nullptr && cost != 0) menu->ChangeEnergyCount(-cost);
@@ -381,8 +369,7 @@ void StartGameManager::StartButton() {
 }
 
 void StartGameManager::SheduleNotification() {
-  // Restore notifications come with the energy service; nothing to schedule here yet.
-  GetEngine().log.Debug("energy below the cap: the restore notification is due to be rescheduled");
+  if (EnergyManager* energy = EnergyManager::Instance()) energy->SheduleNotification();
 }
 
 }  // namespace cw

@@ -86,7 +86,4 @@ class StartGameManager final : public Behaviour {
   std::uint64_t languageToken_ = 0;
 };
 
-// A wall-clock time as ISO-8601 UTC text, "2026-12-23T21:33:37Z".
-std::string FormatUtcTime(TimeSource::TimePoint time);
-
 }  // namespace cw

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,10 +15,13 @@
 
 #include "platform/Analytics.h"
 #include "platform/Input.h"
+#include "platform/InternetTime.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/Notifications.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/RewardClock.h"
 #include "platform/Routine.h"
 #include "platform/TimeSource.h"
 #include "platform/Trace.h"
@@ -175,6 +179,18 @@ class Engine {
   const TimeSource& Clock() const { return *clock_; }
   void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
   ManualTimeSource& DefaultClock() { return defaultClock_; }
+  // The network time the rewards follow; by default one set by hand.
+  const InternetTime& GetInternetTime() const { return *internetTime_; }
+  void SetInternetTime(const InternetTime* time) { internetTime_ = time != nullptr ? time : &defaultInternetTime_; }
+  ManualInternetTime& DefaultInternetTime() { return defaultInternetTime_; }
+  // The time energy restores and their notifications follow (see RewardClock).
+  RewardClock::Reading RewardNow() { return rewardClock_.Now(*internetTime_, *prefs_); }
+  // Local notifications; by default a recording that shows nothing.
+  Notifications& GetNotifications() { return *notifications_; }
+  void SetNotifications(Notifications* n) { notifications_ = n != nullptr ? n : &defaultNotifications_; }
+  RecordingNotifications& DefaultNotifications() { return defaultNotifications_; }
+  // The remote tuning value of a key as text; nothing when it has none (the built-in default applies).
+  std::function<std::optional<std::string>(std::string_view key)> remoteTuning;
   bool isDevelopmentBuild = false;
   PointerState pointer;                   // filled by the window every tick
   glm::vec2 screenSize{1280.0F, 720.0F};  // pixels
@@ -260,6 +276,11 @@ class Engine {
   Analytics* analytics_ = &defaultAnalytics_;
   ManualTimeSource defaultClock_;
   const TimeSource* clock_ = &defaultClock_;
+  ManualInternetTime defaultInternetTime_;
+  const InternetTime* internetTime_ = &defaultInternetTime_;
+  RewardClock rewardClock_;
+  RecordingNotifications defaultNotifications_;
+  Notifications* notifications_ = &defaultNotifications_;
 };
 
 template <class T>

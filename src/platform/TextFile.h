@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cw {
 
@@ -25,5 +26,8 @@ FileText ReadTextFile(const std::string& path, std::size_t maxBytes = kMaxTextFi
 // half written is removed. Returns the reason (reading after the file's name),
 // empty when done.
 std::string WriteTextFile(const std::string& path, std::string_view text);
+
+// The parts of `text` between each `separator` (one part more than there are separators).
+std::vector<std::string_view> SplitOn(std::string_view text, char separator);
 
 }  // namespace cw

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "menus/DailyBonusManager.h"
+#include "menus/EnergyManager.h"
 #include "menus/InfoPanelManager.h"
 #include "menus/MenuManager.h"
 #include "menus/OptionsManager.h"
 #include "platform/UiQuery.h"
 #include "presentation/AudioManager.h"
+#include "scenes/DailyBonusLayout.h"
 #include "scenes/OptionsLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/SetupLayout.h"
@@ -138,6 +141,7 @@ void BuildTopBar(Engine& e, Node& screen, MenuManager& menu) {
   menu.getMoreEnergyVideoButton =
       IconButton(e, *energy.panel, "GetMoreEnergyVideoButton", "icon_plus", kRight, glm::vec2(44.0F, 0.0F), 40.0F);
   menu.getMoreEnergyVideoButton->SetActive(false);
+  OnPress(*menu.getMoreEnergyVideoButton, menu, [](MenuManager& m) { m.GetMoreEnergyButton(); });
 
   const Counter coins =
       BuildCounter(e, screen, "CoinsPanel", "icon_coins", kTopRight, glm::vec2(-16.0F, -12.0F), 230.0F);
@@ -255,6 +259,12 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   Node& controller = engine.CreateNode("MenuManager");
   controller.SetActive(false);  // its Start reads the fields laid out below
   MenuManager& menu = controller.Add<MenuManager>();
+  EnergyManager& energy = controller.Add<EnergyManager>();
+  DailyBonusManager& daily = controller.Add<DailyBonusManager>();
+  energy.menu = menu;
+  energy.dailyBonus = daily;
+  daily.menu = menu;
+  menu.dueChecks = &energy;
   // Siblings paint in order: the hub first, then the panels over it, the hints and dialogs on top.
   Node& screen = Paint(Fill(Element(engine, nullptr, "MenuScreen", UiKind::Panel)), nullptr, kMenuBackground);
   Paint(Fill(Element(engine, &screen, "Backdrop", UiKind::Picture)), "menu_backdrop");
@@ -263,6 +273,7 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   BuildSetupPanel(engine, screen, menu, config);
   BuildShopPanels(engine, screen, menu, config);
   BuildPanels(engine, screen, menu);
+  menu.dailyBonusPanel = BuildDailyBonusPanel(engine, screen, daily);
   menu.optionsPanel = BuildOptionsPanel(engine, screen, menu.playTutorialPanel);
   BuildHints(engine, screen, menu);
   controller.SetActive(true);

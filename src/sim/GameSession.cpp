@@ -168,6 +168,9 @@ GameSession::GameSession(const GameConfig& config, MapPreferences& profile, cons
   e.log.SetCapture(false);
   e.DefaultClock().Set(*ParseUtc(kSessionEpoch));
   if (options.clock != nullptr) e.SetClock(options.clock);
+  SetSessionTime(*ParseUtc(kSessionEpoch));
+  if (options.internetTime != nullptr) e.SetInternetTime(options.internetTime);
+  if (options.notifications != nullptr) e.SetNotifications(options.notifications);
   e.runSeedSource = [this, state = options.seed]() mutable {
     if (resumeSeed_) return *std::exchange(resumeSeed_, std::nullopt);
     return SplitMix(state);
@@ -307,6 +310,7 @@ void GameSession::ApplyDue() {
         break;
       case SessionLine::Kind::Clock:
         e.DefaultClock().Set(line.clock);
+        SetSessionTime(line.clock);
         break;
     }
   }
@@ -358,11 +362,22 @@ void GameSession::FollowRun() {
   }
 }
 
+// The script's clock is the device's and the server's alike: a session plays online.
+void GameSession::SetSessionTime(std::chrono::system_clock::time_point t) {
+  ManualInternetTime& time = engine_->DefaultInternetTime();
+  time.SetDevice(t);
+  time.ReadServer(t);
+}
+
 void GameSession::Tick() {
   ApplyDue();
   FollowRun();
   if (options_.killAtTick && engine_->TickCount() + 1 >= *options_.killAtTick) std::raise(SIGKILL);
+  // A tick's real time passes on the session's own clocks (the countdown runs with it).
+  engine_->DefaultInternetTime().Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(Engine::kTickSeconds)));
   engine_->Tick();
+  engine_->GetNotifications().Update(engine_->GetInternetTime().DeviceNow());
   if (fastForwardNext_ < fastForward_.size()) FastForward();
 }
 
@@ -425,6 +440,21 @@ std::string GameSession::Report(bool listButtons) {
     out["lastRun"] = {{"startTick", lastRunStartTick_},
                       {"inputs", lastRun_->inputs.size()},
                       {"over", scene == nullptr || RunSession::IsOver(scene)}};
+  }
+  if (&e.GetNotifications() == &e.DefaultNotifications()) {
+    // The local notifications still to come, by channel, and those that came while the session ran.
+    Json scheduled = Json::array();
+    for (const auto& [id, entry] : e.DefaultNotifications().scheduled) {
+      scheduled.push_back({{"id", id},
+                           {"channel", entry.channelId},
+                           {"title", entry.notification.title},
+                           {"fireTime", FormatUtc(entry.notification.fireTime)}});
+    }
+    Json shown = Json::array();
+    for (const Notification& n : e.DefaultNotifications().shown) {
+      shown.push_back({{"title", n.title}, {"fireTime", FormatUtc(n.fireTime)}});
+    }
+    out["notifications"] = {{"scheduled", scheduled}, {"shown", shown}};
   }
   if (e.QuitRequested()) out["quit"] = true;
   return out.dump();

@@ -50,6 +50,11 @@ class GameSession {
     // The window draws and reads the real clock; headless sessions skip the looks and start on a fixed day.
     bool drawn = false;
     const TimeSource* clock = nullptr;
+    // The network time the rewards follow; null: one set by the script's clock lines and moved on
+    // by each tick's real time, as if the server answered at once.
+    const InternetTime* internetTime = nullptr;
+    // Where local notifications go; null: a recording the report lists.
+    Notifications* notifications = nullptr;
     // Where the run in progress is journaled (beside the profile); empty: no journal.
     std::string journalPath;
     // A stand-in for the game being killed: the process ends at this tick, as by SIGKILL.
@@ -76,6 +81,7 @@ class GameSession {
   class Interrupted;
   friend class Interrupted;
   void ApplyDue();
+  void SetSessionTime(std::chrono::system_clock::time_point t);
   void FollowRun();
   void FastForward();
   Replay HeaderOfRunStarting() const;

@@ -251,7 +251,7 @@ TEST_F(StartGameTest, TheRestoreClockStartsWhenAStartTakesAFullChargeBelowTheCap
   for (const Case& c : cases) {
     Engine world;
     world.log.SetStderrLevel(LogLevel::Error);
-    world.DefaultClock().Set(sys_days(2026y / 12 / 23) + 21h + 33min + 7s);
+    world.DefaultInternetTime().ReadServer(sys_days(2026y / 12 / 23) + 21h + 33min + 7s);
     GameController& g = world.CreateNode("GameController").Add<GameController>();
     g.ApplyConfig(config);
     Node& hub = world.CreateNode("MenuManager");
@@ -267,7 +267,7 @@ TEST_F(StartGameTest, TheRestoreClockStartsWhenAStartTakesAFullChargeBelowTheCap
     EXPECT_EQ(g.EnergyCharge(), c.charge - c.cost);
     EXPECT_EQ(world.Prefs().HasKey("TimeFromLastEnergyUpdate"), c.written) << c.charge << " - " << c.cost;
     if (c.written) {
-      EXPECT_EQ(world.Prefs().GetString("TimeFromLastEnergyUpdate", ""), "2026-12-23T21:33:07Z");
+      EXPECT_EQ(world.Prefs().GetString("TimeFromLastEnergyUpdate", ""), "2026-12-23T21:33:07.000Z");
     }
   }
 }
