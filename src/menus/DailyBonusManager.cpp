@@ -34,8 +34,8 @@ void DailyBonusManager::AddDailyBonus() {
   Engine& e = GetEngine();
   Preferences& prefs = e.Prefs();
   const InternetTime& time = e.GetInternetTime();
-  const auto stored = prefs.HasKey(kLastLaunchDayKey) ? ParseLocalDay(prefs.GetString(kLastLaunchDayKey))
-                                                      : std::optional<std::chrono::sys_days>();
+  std::optional<std::chrono::sys_days> stored;
+  if (prefs.HasKey(kLastLaunchDayKey)) stored = ParseLocalDay(prefs.GetString(kLastLaunchDayKey));
   const auto trusted = time.TrustedNow();
   if (!e.internetReachable || !trusted) {
     // A day is counted only on the server's time: the device's clock would hand out a gift for
