@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "board/TapPicking.h"
 #include "platform/Engine.h"
 
 namespace cw {
@@ -23,10 +24,14 @@ class CameraZoomAndScroll final : public Behaviour {
   void CenterOnTarget(double time, Node* target);
   Routine CenterOnTargetCoroutine(double time, Ref<Node> target);
   Routine SetNewPosition(glm::vec3 targetPos, glm::vec3 smoothPos);
+  // A glide from where the camera is; when nothing is drawn, straight to where it would end.
+  void GlideTo(glm::vec3 target);
 
   // The whole board at once, below the HUD's top band and clear of its corners: the start tile
   // is chosen from there. The first centring afterwards comes down to `playHeight`.
   void ShowWholeBoard();
+  // Where the camera frames a board of side `size` whole, seen with `view`'s pitch and screen.
+  static glm::vec3 WholeBoardPosition(const CameraView& view, int size, float playHeight);
   bool overview = false;
   float playHeight = 4.2F;  // the height a run is played from: a hero large enough to read on a phone
 
