@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -33,11 +34,25 @@ int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// A set of cells of a board of up to 64 of them, bit `cell` for each: the searches then step a whole
+// layer at once.
+using Mask = std::uint64_t;
+constexpr int kMaskCells = 64;
+Mask Bit(int cell) { return cell >= 0 ? Mask{1} << static_cast<unsigned>(cell) : 0; }
+
 }  // namespace
 
 // What the player sees and infers at this decision.
 struct ExpertBot::View {
-  View(const TileGrid& g, const Board& b) : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours) {}
+  View(const TileGrid& g, const Board& b)
+      : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours), masks(n * n <= kMaskCells) {
+    if (!masks) return;
+    board = n * n == kMaskCells ? ~Mask{0} : (Mask{1} << static_cast<unsigned>(n * n)) - 1;
+    for (int c = 0; c < n * n; ++c) {
+      if (c % n != 0) notFirstColumn |= Bit(c);
+      if (c % n != n - 1) notLastColumn |= Bit(c);
+    }
+  }
   // Kept from decision to decision for the room its lists have made; each decision starts afresh.
   void Begin() {
     hero = home = -1;
@@ -116,11 +131,69 @@ struct ExpertBot::View {
   std::vector<int> ghosts;            // where the awake ghost may be (or the sleeping one is seen)
   std::vector<Side> sides;            // cell * 4 + side: 0 towards z+1, 1 z-1, 2 x+1, 3 x-1
   std::vector<std::uint8_t> ghostOn;  // a ghost may stand here: never stepped on
+  Mask ghostOnMask = 0;               // the same, as a mask
   const std::vector<std::uint8_t>* seenTrap = nullptr;
   const std::vector<std::uint8_t>* clean = nullptr;
   const std::vector<std::uint8_t>* suspect = nullptr;
   const std::vector<std::uint8_t>* visited = nullptr;
 
+  // Boards of up to 64 cells are searched by masks (see Mask), larger ones cell by cell.
+  const bool masks;
+  Mask board = 0, notFirstColumn = 0, notLastColumn = 0;
+  // By side, the cells whose side is not a known wall (and not the board's edge), and of those the
+  // ones still unknown and the ones known open: worked out with `sides`.
+  std::array<Mask, 4> passable{}, unknownSide{}, openSide{};
+  void KnowSideMasks() {
+    if (!masks) return;
+    passable = unknownSide = openSide = {};
+    for (int c = 0; c < n * n; ++c) {
+      for (int side = 0; side < 4; ++side) {
+        if (Next(c, side) < 0) continue;
+        const Side known = sides[static_cast<std::size_t>(c * 4 + side)];
+        const auto i = static_cast<std::size_t>(side);
+        if (known != Side::Wall) passable[i] |= Bit(c);
+        if (known == Side::Unknown) unknownSide[i] |= Bit(c);
+        if (known == Side::Open) openSide[i] |= Bit(c);
+      }
+    }
+  }
+  // The cells one step across `side` from those given (their sides must not lead off the board).
+  Mask Across(Mask cells, int side) const {
+    const auto rows = static_cast<unsigned>(n);
+    switch (side) {
+      case 0:
+        return cells << rows;
+      case 1:
+        return cells >> rows;
+      case 2:
+        return cells << 1U;
+      default:
+        return cells >> 1U;
+    }
+  }
+  // KnownOpen's cells by side: the sides known open, and the unknown ones of and into the treasure.
+  Mask KnownOpenMask(int side) const {
+    const auto i = static_cast<std::size_t>(side);
+    Mask treasureSides = Bit(treasure);
+    if (treasure >= 0) {
+      if (const int from = Next(treasure, side ^ 1); from >= 0) treasureSides |= Bit(from);
+    }
+    return openSide[i] | (unknownSide[i] & treasureSides);
+  }
+  Mask MaskOf(const std::vector<int>& cells) const {
+    Mask m = 0;
+    for (int c : cells) m |= Bit(c);
+    return m;
+  }
+  // The cells Threat counts a ghost for: within `speed` king moves of one, home aside.
+  Mask ThreatMask(const std::vector<int>& at) const {
+    Mask within = MaskOf(at);
+    for (int k = 0; k < speed && within != 0 && within != board; ++k) {
+      const Mask row = within | ((within << 1U) & notFirstColumn) | ((within >> 1U) & notLastColumn);
+      within = (row | (row << static_cast<unsigned>(n)) | (row >> static_cast<unsigned>(n))) & board;
+    }
+    return within & ~Bit(home);
+  }
   int Next(int cell, int side) const { return neighbours[static_cast<std::size_t>(cell * 4 + side)]; }
   const TileManager& Tile(int cell) const { return grid(cell / n, cell % n); }
   int Chebyshev(int a, int b) const {
@@ -191,9 +264,16 @@ struct ExpertBot::View {
     entriesKey = key;
     for (int bold = 0; bold < 2; ++bold) {
       entries[bold].resize(static_cast<std::size_t>(n * n));
-      for (int c = 0; c < n * n; ++c) entries[bold][static_cast<std::size_t>(c)] = WorkOutEntry(c, bold != 0);
+      never[bold] = stops[bold] = passes[bold] = 0;
+      for (int c = 0; c < n * n; ++c) {
+        const Entry entry = WorkOutEntry(c, bold != 0);
+        entries[bold][static_cast<std::size_t>(c)] = entry;
+        if (!masks) continue;
+        (entry == Entry::Never ? never : entry == Entry::Stops ? stops : passes)[bold] |= Bit(c);
+      }
     }
   }
+  Mask never[2] = {0, 0}, stops[2] = {0, 0}, passes[2] = {0, 0};  // EntryOf's cells, timid and bold
   Entry WorkOutEntry(int cell, bool bold) const {
     const TileManager& t = Tile(cell);
     if ((*seenTrap)[static_cast<std::size_t>(cell)] != 0 && t.isTrap) {
@@ -221,6 +301,24 @@ struct ExpertBot::View {
   // `knownOnly`: over sides known open alone.
   void DistancesFrom(std::vector<int>& dist, const std::vector<int>& from, bool bold, bool knownOnly = false) const {
     dist.assign(static_cast<std::size_t>(n * n), kFar);
+    if (masks) {
+      const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
+      Mask reached = MaskOf(from);
+      for (int c : from) dist[static_cast<std::size_t>(c)] = 0;
+      Mask layer = reached;
+      for (int d = 1; layer != 0; ++d) {
+        Mask next = 0;
+        for (int side = 0; side < 4; ++side) {
+          Mask out = layer & passable[static_cast<std::size_t>(side)];
+          if (knownOnly) out &= KnownOpenMask(side);
+          next |= Across(out, side);
+        }
+        layer = next & enterable & ~reached;
+        reached |= layer;
+        for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
+      }
+      return;
+    }
     std::vector<int>& frontier = queue;
     frontier.clear();
     for (int c : from) {
@@ -292,6 +390,38 @@ struct ExpertBot::View {
       }
     }
   }
+  // The cells Reachable reaches (avoidPinned aside), a layer at a time; `unsafe` is ThreatMask(at).
+  Mask ReachableMask(int start, int steps, const std::vector<int>& at, Mask unsafe, bool bold, bool startToo,
+                     bool carrier) const {
+    const bool mayBump = ranger || (riskBumps && !carrier);
+    const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
+    const int kind = bold || braveTraps ? 1 : 0;
+    Mask barred = never[kind] | MaskOf(at);
+    if (!bold) barred |= stops[kind] & unsafe;
+    const Mask startBit = Bit(start);
+    Mask reached = startBit;
+    Mask layer = startBit;
+    for (int d = 0; d < steps && layer != 0; ++d) {
+      Mask next = 0;
+      for (int side = 0; side < 4; ++side) {
+        const auto i = static_cast<std::size_t>(side);
+        Mask out = layer & passable[i];
+        if (knownGround) out &= KnownOpenMask(side);
+        if (!mayBump && !bold) {
+          // No unknown side from a cell in the ghost's reach (Reachable says when the start is spared).
+          Mask held = unknownSide[i] & unsafe;
+          const int to = Next(start, side);
+          if (!startToo || (to >= 0 && (*visited)[static_cast<std::size_t>(to)] != 0)) held &= ~startBit;
+          out &= ~held;
+        }
+        next |= Across(out, side);
+      }
+      next &= ~reached & ~barred;
+      reached |= next;
+      layer = next & passes[kind];
+    }
+    return reached;
+  }
   Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
                   bool avoidPinned = false, bool carrier = false) const {
     Reach r;
@@ -322,11 +452,17 @@ struct ExpertBot::View {
       if (known.from == from && known.steps == steps && known.at == at) return known.result;
     }
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
-    Reach& r = freedomReach;
-    Reachable(r, from, steps, at, false, true);
     int cells = 0;
-    for (int c = 0; c < n * n && cells < kRoomy; ++c) {
-      if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
+    if (masks) {
+      const Mask unsafe = ThreatMask(at);
+      const Mask safe = ReachableMask(from, steps, at, unsafe, false, true, false) & ~unsafe & ~Bit(treasure);
+      cells = std::min(std::popcount(safe), kRoomy);
+    } else {
+      Reach& r = freedomReach;
+      Reachable(r, from, steps, at, false, true);
+      for (int c = 0; c < n * n && cells < kRoomy; ++c) {
+        if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
+      }
     }
     freedoms.push_back({from, steps, at, cells});
     return cells;
@@ -363,15 +499,24 @@ struct ExpertBot::View {
     int position = from;
     Reach& r = carryReach;
     for (int turn = 0; turn < 3 * n; ++turn) {
-      Reachable(r, position, 4, at, false, false, false, true);
-      if (r.dist[static_cast<std::size_t>(home)] <= 4) return true;
       int best = -1;
-      for (int c = 0; c < n * n; ++c) {
-        if (r.dist[static_cast<std::size_t>(c)] == kFar || Threat(c, at) > 0) continue;
+      const auto better = [&](int c) {
         if (best < 0 || toHome[static_cast<std::size_t>(c)] < toHome[static_cast<std::size_t>(best)] ||
             (toHome[static_cast<std::size_t>(c)] == toHome[static_cast<std::size_t>(best)] &&
              Margin(c, at) > Margin(best, at))) {
           best = c;
+        }
+      };
+      if (masks) {
+        const Mask unsafe = ThreatMask(at);
+        const Mask reached = ReachableMask(position, 4, at, unsafe, false, false, true);
+        if ((reached & Bit(home)) != 0) return true;
+        for (Mask m = reached & ~unsafe; m != 0; m &= m - 1) better(std::countr_zero(m));
+      } else {
+        Reachable(r, position, 4, at, false, false, false, true);
+        if (r.dist[static_cast<std::size_t>(home)] <= 4) return true;
+        for (int c = 0; c < n * n; ++c) {
+          if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0) better(c);
         }
       }
       if (best < 0 || (best == position && turn > 0 && at.empty())) return false;
@@ -685,6 +830,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   v.ghostOn.assign(static_cast<std::size_t>(n * n), 0);
   for (int g : v.ghosts) v.ghostOn[static_cast<std::size_t>(g)] = 1;
+  v.ghostOnMask = v.MaskOf(v.ghosts);
   // The sides as the board shows them hold until something new is learnt.
   if (v.sidesKnowledge != knowledge_ || v.sides.size() != knownSides_.size()) {
     v.sidesKnowledge = knowledge_;
@@ -709,6 +855,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
         if (here == Side::Unknown && there != Side::Unknown) here = there;
       }
     }
+    v.KnowSideMasks();
   }
   const double wallShare = v.wallShare;
   v.KnowEntries(knowledge_);
