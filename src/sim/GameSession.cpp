@@ -382,6 +382,9 @@ void GameSession::FastForward() {
   fastForward_.clear();
   fastForwardNext_ = 0;
   e.isDrawn = drawn;
+  if (const SceneController* scene = e.GetInstance<SceneController>(); scene != nullptr && drawn) {
+    RelightBoard(scene->tilesMatrix);
+  }
 }
 
 void GameSession::Play(std::uint64_t after) {
