@@ -265,8 +265,11 @@ struct ExpertBot::View {
     for (int bold = 0; bold < 2; ++bold) {
       entries[bold].resize(static_cast<std::size_t>(n * n));
       never[bold] = stops[bold] = passes[bold] = 0;
-      for (int c = 0; c < n * n; ++c) {
-        const Entry entry = WorkOutEntry(c, bold != 0);
+    }
+    for (int c = 0; c < n * n; ++c) {
+      const std::array<Entry, 2> both = WorkOutEntries(c);
+      for (int bold = 0; bold < 2; ++bold) {
+        const Entry entry = both[static_cast<std::size_t>(bold)];
         entries[bold][static_cast<std::size_t>(c)] = entry;
         if (!masks) continue;
         (entry == Entry::Never ? never : entry == Entry::Stops ? stops : passes)[bold] |= Bit(c);
@@ -274,19 +277,30 @@ struct ExpertBot::View {
     }
   }
   Mask never[2] = {0, 0}, stops[2] = {0, 0}, passes[2] = {0, 0};  // EntryOf's cells, timid and bold
-  Entry WorkOutEntry(int cell, bool bold) const {
-    const TileManager& t = Tile(cell);
-    if ((*seenTrap)[static_cast<std::size_t>(cell)] != 0 && t.isTrap) {
-      if (t.isWebTrap) return canBurnWebs ? Entry::Passes : (bold ? Entry::Stops : Entry::Never);
-      if (t.isPortalTrap) return canClosePortals ? Entry::Passes : (throughPortals ? Entry::Stops : Entry::Never);
-      if (t.isPikeTrap) return blocksPikes || bold ? Entry::Passes : Entry::Never;
-      if (t.isPoisonDartsTrap) return curesPoison || bold ? Entry::Passes : Entry::Never;
+  // EntryOf a cell, timid and bold, from one look at its tile.
+  std::array<Entry, 2> WorkOutEntries(int cell) const {
+    const auto i = static_cast<std::size_t>(cell);
+    if ((*seenTrap)[i] != 0) {
+      const TileManager& t = Tile(cell);
+      if (t.isTrap) {
+        const auto crossed = [](bool can) { return can ? Entry::Passes : Entry::Never; };
+        if (t.isWebTrap)
+          return {canBurnWebs ? Entry::Passes : Entry::Never, canBurnWebs ? Entry::Passes : Entry::Stops};
+        if (t.isPortalTrap) {
+          const Entry e = canClosePortals ? Entry::Passes : (throughPortals ? Entry::Stops : Entry::Never);
+          return {e, e};
+        }
+        if (t.isPikeTrap) return {crossed(blocksPikes), Entry::Passes};
+        if (t.isPoisonDartsTrap) return {crossed(curesPoison), Entry::Passes};
+      }
     }
-    if (!carrying && cell == treasure) return Entry::Stops;
-    if ((*visited)[static_cast<std::size_t>(cell)] != 0 || (*clean)[static_cast<std::size_t>(cell)] != 0) {
-      return Entry::Passes;
+    Entry e = Entry::Stops;  // a trap sensed beside it makes it a worse place to end, not a wall
+    if (!carrying && cell == treasure) {
+      e = Entry::Stops;
+    } else if ((*visited)[i] != 0 || (*clean)[i] != 0) {
+      e = Entry::Passes;
     }
-    return Entry::Stops;  // a trap sensed beside it makes it a worse place to end, not a wall
+    return {e, e};
   }
 
   // A side walked through or shown open; the treasure's own sides count too, as the hero
@@ -448,8 +462,12 @@ struct ExpertBot::View {
   // next turn on out of their reach: none is a trap, few is a dead end closing.
   int Freedom(int from, const std::vector<int>& at, int steps) const {
     if (from == home || at.empty()) return kRoomy;
+    // By masks the ghosts are a set, as the answer takes them: no list to copy or compare.
+    const Mask atMask = masks ? MaskOf(at) : 0;
     for (const Recall& known : freedoms) {
-      if (known.from == from && known.steps == steps && known.at == at) return known.result;
+      if (known.from == from && known.steps == steps && (masks ? known.atMask == atMask : known.at == at)) {
+        return known.result;
+      }
     }
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
     int cells = 0;
@@ -464,7 +482,7 @@ struct ExpertBot::View {
         if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
       }
     }
-    freedoms.push_back({from, steps, at, cells});
+    freedoms.push_back({from, steps, masks ? std::vector<int>{} : at, cells, atMask});
     return cells;
   }
   bool CanGetAway(int from, const std::vector<int>& at, int steps) const { return Freedom(from, at, steps) > 0; }
@@ -476,12 +494,14 @@ struct ExpertBot::View {
     int steps = 0;
     std::vector<int> at;
     int result = 0;
+    Mask atMask = 0;  // `at` on boards searched by masks
   };
   mutable std::vector<Recall> freedoms, carries;
   mutable Reach freedomReach, carryReach;
   mutable std::vector<int> queue;  // the breadth-first frontier, kept for its capacity
   // The decision's own lists, kept for their room.
-  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, replied;
+  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, replied, elsewhere;
+  std::vector<std::pair<double, int>> ends;
   Reach reach;
 
   // Whether a carrier on `from`, with the ghosts where they are, gets home:
@@ -1020,8 +1040,10 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     return score + (end == v.home ? 1e6 : 0.0);
   };
   constexpr std::size_t kWeighed = 14;
-  std::vector<std::pair<double, int>> ends;
-  std::vector<int> elsewhere;
+  std::vector<std::pair<double, int>>& ends = v.ends;
+  std::vector<int>& elsewhere = v.elsewhere;
+  ends.clear();
+  elsewhere.clear();
   for (int c = 0; c < n * n; ++c) {
     const int d = reach.dist[static_cast<std::size_t>(c)];
     if (d == kFar) continue;
