@@ -370,6 +370,13 @@ struct ExpertBot::View {
     r.dist.assign(static_cast<std::size_t>(n * n), kFar);
     r.first.assign(static_cast<std::size_t>(n * n), -1);
     r.parent.resize(static_cast<std::size_t>(n * n));
+    // By masks, who the ghosts threaten and where they stand is a bit to test.
+    const Mask threat = masks ? ThreatMask(at) : 0;
+    const Mask ghostAt = masks ? MaskOf(at) : 0;
+    const auto threatened = [&](int c) { return masks ? (threat & Bit(c)) != 0 : Threat(c, at) > 0; };
+    const auto ghostOnIt = [&](int c) {
+      return masks ? (ghostAt & Bit(c)) != 0 : std::find(at.begin(), at.end(), c) != at.end();
+    };
     std::vector<int>& frontier = r.frontier;
     frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
@@ -377,7 +384,7 @@ struct ExpertBot::View {
       const int u = frontier[head];
       const int d = r.dist[static_cast<std::size_t>(u)];
       if (d >= steps) continue;
-      const auto unsafe = [&](int c) { return Threat(c, at) > 0 || (avoidPinned && Pinned(c)); };
+      const auto unsafe = [&](int c) { return threatened(c) || (avoidPinned && Pinned(c)); };
       int unsafeHere = -1;  // worked out when first asked
       for (int side = 0; side < 4; ++side) {
         const int v = Next(u, side);
@@ -395,7 +402,7 @@ struct ExpertBot::View {
           if (unsafeHere != 0) continue;
         }
         const Entry entry = EntryOf(v, bold || braveTraps);
-        if (entry == Entry::Never || std::find(at.begin(), at.end(), v) != at.end()) continue;
+        if (entry == Entry::Never || ghostOnIt(v)) continue;
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
         r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
