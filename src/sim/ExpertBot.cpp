@@ -147,15 +147,53 @@ struct ExpertBot::View {
     if (!masks) return;
     passable = unknownSide = openSide = {};
     for (int c = 0; c < n * n; ++c) {
-      for (int side = 0; side < 4; ++side) {
-        if (Next(c, side) < 0) continue;
-        const Side known = sides[static_cast<std::size_t>(c * 4 + side)];
-        const auto i = static_cast<std::size_t>(side);
-        if (known != Side::Wall) passable[i] |= Bit(c);
-        if (known == Side::Unknown) unknownSide[i] |= Bit(c);
-        if (known == Side::Open) openSide[i] |= Bit(c);
+      for (int side = 0; side < 4; ++side) KnowSideMask(c, side);
+    }
+  }
+  void KnowSideMask(int c, int side) {
+    if (!masks || Next(c, side) < 0) return;
+    const Side known = sides[static_cast<std::size_t>(c * 4 + side)];
+    const auto i = static_cast<std::size_t>(side);
+    const auto set = [&](Mask& m, bool on) { m = on ? m | Bit(c) : m & ~Bit(c); };
+    set(passable[i], known != Side::Wall);
+    set(unknownSide[i], known == Side::Unknown);
+    set(openSide[i], known == Side::Open);
+  }
+  // A side just learnt, as the full working out in Step would have it: known from either of its
+  // tiles, it is known from both.
+  // The sides as known when `sides` was last worked out, and the walls and open sides among them.
+  std::vector<std::uint8_t> sidesTaken;
+  int wallSides = 0, openSides = 0;
+  void TakeInSides(const std::vector<std::uint8_t>& known) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    for (std::size_t at = 0; at < known.size(); at += kWord) {
+      const std::size_t end = std::min(known.size(), at + kWord);
+      if (std::equal(known.begin() + static_cast<std::ptrdiff_t>(at), known.begin() + static_cast<std::ptrdiff_t>(end),
+                     sidesTaken.begin() + static_cast<std::ptrdiff_t>(at))) {
+        continue;
+      }
+      for (std::size_t k = at; k < end; ++k) {
+        if (known[k] == sidesTaken[k]) continue;
+        sidesTaken[k] = known[k];
+        const auto learnt = static_cast<Side>(known[k]);
+        wallSides += learnt == Side::Wall ? 1 : 0;
+        openSides += learnt == Side::Open ? 1 : 0;
+        LearntSide(k, learnt, known);
       }
     }
+    wallShare = (wallSides + 2.0) / (wallSides + openSides + 6.0);
+  }
+  void LearntSide(std::size_t k, Side known, const std::vector<std::uint8_t>& learnt) {
+    const int c = static_cast<int>(k / 4);
+    const int side = static_cast<int>(k % 4);
+    sides[k] = known;
+    KnowSideMask(c, side);
+    const int next = Next(c, side);
+    if (next < 0) return;
+    const auto back = static_cast<std::size_t>(next * 4 + (side ^ 1));
+    if (static_cast<Side>(learnt[back]) != Side::Unknown) return;
+    sides[back] = known;
+    KnowSideMask(next, side ^ 1);
   }
   // The cells one step across `side` from those given (their sides must not lead off the board).
   Mask Across(Mask cells, int side) const {
@@ -859,18 +897,21 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   for (int g : v.ghosts) v.ghostOn[static_cast<std::size_t>(g)] = 1;
   v.ghostOnMask = v.MaskOf(v.ghosts);
   // The sides as the board shows them hold until something new is learnt.
-  if (v.sidesKnowledge != knowledge_ || v.sides.size() != knownSides_.size()) {
+  // The sides learnt since are brought in one by one (a side once known stays known: each
+  // differs from the view's copy at most once); a new view works them all out.
+  if (v.sides.size() == knownSides_.size() && v.sidesKnowledge != knowledge_) {
+    v.sidesKnowledge = knowledge_;
+    v.TakeInSides(knownSides_);
+  }
+  if (v.sides.size() != knownSides_.size()) {
     v.sidesKnowledge = knowledge_;
     v.sides.resize(knownSides_.size());
     for (std::size_t i = 0; i < knownSides_.size(); ++i) v.sides[i] = static_cast<Side>(knownSides_[i]);
+    v.sidesTaken = knownSides_;
+    v.wallSides = static_cast<int>(std::count(v.sides.begin(), v.sides.end(), Side::Wall));
+    v.openSides = static_cast<int>(std::count(v.sides.begin(), v.sides.end(), Side::Open));
     // How often an unknown side has turned out a wall so far (a maze has about one in three).
-    int walls = 0;
-    int opens = 0;
-    for (std::size_t i = 0; i < v.sides.size(); ++i) {
-      walls += v.sides[i] == Side::Wall ? 1 : 0;
-      opens += v.sides[i] == Side::Open ? 1 : 0;
-    }
-    v.wallShare = (walls + 2.0) / (walls + opens + 6.0);
+    v.wallShare = (v.wallSides + 2.0) / (v.wallSides + v.openSides + 6.0);
     // A side known from either of its tiles is known from both.
     for (int c = 0; c < n * n; ++c) {
       for (int side = 0; side < 4; ++side) {
