@@ -149,10 +149,11 @@ void CameraZoomAndScroll::Scroll(glm::vec2 delta) {
 
 void CameraZoomAndScroll::Update() {
   const PointerState& input = GetEngine().pointer;
-  const glm::vec3 p = GetNode().Position();
+  // Read where it is needed only: most frames have no pointer at all (and a run drawn by nothing never).
   if (input.mousePresent) {
     if (input.wheel != 0.0F) {
       ShowScrollHint();
+      const glm::vec3 p = GetNode().Position();
       SetHeight(p, p.y - input.wheel);
     }
     if (input.rightButtonDown) {
@@ -170,6 +171,7 @@ void CameraZoomAndScroll::Update() {
   }
   const auto& touches = input.touches;
   if (touches.size() == 2) {
+    const glm::vec3 p = GetNode().Position();
     const Touch& t0 = touches[0];
     const Touch& t1 = touches[1];
     if (t0.phase == Touch::Phase::Moved && t1.phase == Touch::Phase::Moved) {
