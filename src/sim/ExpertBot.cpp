@@ -44,8 +44,8 @@ Mask Bit(int cell) { return cell >= 0 ? Mask{1} << static_cast<unsigned>(cell) :
 
 // What the player sees and infers at this decision.
 struct ExpertBot::View {
-  View(const TileGrid& g, const Board& b)
-      : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours), masks(n * n <= kMaskCells) {
+  View(const TileGrid& g, const Board& b, bool maskSearches)
+      : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours), masks(maskSearches && n * n <= kMaskCells) {
     if (!masks) return;
     board = n * n == kMaskCells ? ~Mask{0} : (Mask{1} << static_cast<unsigned>(n * n)) - 1;
     for (int c = 0; c < n * n; ++c) {
@@ -159,8 +159,6 @@ struct ExpertBot::View {
     set(unknownSide[i], known == Side::Unknown);
     set(openSide[i], known == Side::Open);
   }
-  // A side just learnt, as the full working out in Step would have it: known from either of its
-  // tiles, it is known from both.
   // The sides as known when `sides` was last worked out, and the walls and open sides among them.
   std::vector<std::uint8_t> sidesTaken;
   int wallSides = 0, openSides = 0;
@@ -183,6 +181,8 @@ struct ExpertBot::View {
     }
     wallShare = (wallSides + 2.0) / (wallSides + openSides + 6.0);
   }
+  // A side just learnt, as the full working out in Step would have it: known from either of its
+  // tiles, it is known from both.
   void LearntSide(std::size_t k, Side known, const std::vector<std::uint8_t>& learnt) {
     const int c = static_cast<int>(k / 4);
     const int side = static_cast<int>(k % 4);
@@ -332,12 +332,10 @@ struct ExpertBot::View {
         if (t.isPoisonDartsTrap) return {crossed(curesPoison), Entry::Passes};
       }
     }
-    Entry e = Entry::Stops;  // a trap sensed beside it makes it a worse place to end, not a wall
-    if (!carrying && cell == treasure) {
-      e = Entry::Stops;
-    } else if ((*visited)[i] != 0 || (*clean)[i] != 0) {
-      e = Entry::Passes;
-    }
+    // The treasure is picked up where it lies; a trap sensed beside a cell makes it a worse place to
+    // end, not a wall.
+    const bool known = (carrying || cell != treasure) && ((*visited)[i] != 0 || (*clean)[i] != 0);
+    const Entry e = known ? Entry::Passes : Entry::Stops;
     return {e, e};
   }
 
@@ -592,7 +590,8 @@ struct ExpertBot::View {
   }
 };
 
-ExpertBot::ExpertBot(std::uint64_t seed) : random_(seed ^ 0x51ed270b27a4c3a5ULL) {}
+ExpertBot::ExpertBot(std::uint64_t seed, bool maskSearches)
+    : random_(seed ^ 0x51ed270b27a4c3a5ULL), maskSearches_(maskSearches) {}
 ExpertBot::~ExpertBot() = default;
 
 std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
@@ -859,7 +858,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const int n = n_;
   const TileGrid& grid = scene.tilesMatrix;
   const GhostManager* ghost = scene.ghostManager;
-  if (!view_) view_ = std::make_unique<View>(grid, board_);
+  if (!view_) view_ = std::make_unique<View>(grid, board_, maskSearches_);
   View& v = *view_;
   v.Begin();
   v.hero = lastTile_;
