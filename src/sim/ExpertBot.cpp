@@ -38,6 +38,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 // layer at once.
 using Mask = std::uint64_t;
 constexpr int kMaskCells = 64;
+// Only for boards of up to kMaskCells cells; no cell (-1) is no bit.
 Mask Bit(int cell) { return cell >= 0 ? Mask{1} << static_cast<unsigned>(cell) : 0; }
 
 }  // namespace
@@ -219,6 +220,7 @@ struct ExpertBot::View {
     return openSide[i] | (unknownSide[i] & treasureSides);
   }
   Mask MaskOf(const std::vector<int>& cells) const {
+    if (!masks) return 0;  // a larger board's cells have no bits
     Mask m = 0;
     for (int c : cells) m |= Bit(c);
     return m;
