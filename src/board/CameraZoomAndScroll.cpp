@@ -227,6 +227,12 @@ Routine CameraZoomAndScroll::SetNewPosition(glm::vec3 targetPos, glm::vec3 smoot
 
 void CameraZoomAndScroll::CenterOnTarget(double time, Node* target) {
   ++centreRequests;
+  Follow(time, target);
+}
+
+void CameraZoomAndScroll::Follow(double time, Node* target) {
+  // Unseen, the camera need not follow at all: a window that takes over such a run centres it.
+  if (!GetEngine().isDrawn) return;
   StartRoutine(CenterOnTargetCoroutine(time, target));
 }
 

@@ -22,6 +22,8 @@ class CameraZoomAndScroll final : public Behaviour {
   // After `time` seconds centre on `target`, or with none on the subject of the
   // turn: the active hero in hero turns, the visible ghost in the ghost's turn.
   void CenterOnTarget(double time, Node* target);
+  // The same without counting it as a request (the ghost's own follow-ups); nothing when nothing is drawn.
+  void Follow(double time, Node* target);
   Routine CenterOnTargetCoroutine(double time, Ref<Node> target);
   Routine SetNewPosition(glm::vec3 targetPos, glm::vec3 smoothPos);
   // A glide from where the camera is; when nothing is drawn, straight to where it would end.
