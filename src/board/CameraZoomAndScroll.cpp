@@ -1,6 +1,7 @@
 #include "board/CameraZoomAndScroll.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "board/TapPicking.h"
@@ -62,7 +63,7 @@ void CameraZoomAndScroll::Start() {
   }
   const glm::vec3 middle(std::clamp(s * 0.5F - 1.0F, minXaxis, maxXaxis), std::clamp(y, minScale, maxScale),
                          std::clamp(s * 0.5F - 2.0F, minZaxis, maxZaxis));
-  StartRoutine(SetNewPosition(middle, GetNode().Position()));
+  GlideTo(middle);
 }
 
 void CameraZoomAndScroll::ShowWholeBoard() {
@@ -70,6 +71,29 @@ void CameraZoomAndScroll::ShowWholeBoard() {
   CameraView view;
   view.pitchDegrees = Blend(minAngle, maxAngle, playHeight);
   view.screenSize = GetEngine().screenSize;
+  StopAllRoutines();
+  overview = true;
+  GetNode().SetPosition(WholeBoardPosition(view, size, playHeight));
+  GetNode().SetLocalEuler(glm::vec3(view.pitchDegrees, 0.0F, 0.0F));
+}
+
+glm::vec3 CameraZoomAndScroll::WholeBoardPosition(const CameraView& view, int size, float playHeight) {
+  // The search below costs thousands of projections, and every run of a board size asks the same
+  // question: the last answers are kept (per thread, as the simulator runs boards on many).
+  struct Answer {
+    glm::vec2 screen{0.0F};
+    float pitch = 0.0F;
+    float playHeight = 0.0F;
+    int size = -1;
+    glm::vec3 position{0.0F};
+  };
+  thread_local std::array<Answer, 4> answers{};
+  thread_local std::size_t nextAnswer = 0;
+  for (const Answer& a : answers) {
+    if (a.size == size && a.screen == view.screenSize && a.pitch == view.pitchDegrees && a.playHeight == playHeight) {
+      return a.position;
+    }
+  }
   const float w = view.screenSize.x;
   const float h = view.screenSize.y;
   const float px = h / 720.0F;  // the HUD is laid out for 720 reference pixels of height
@@ -79,32 +103,32 @@ void CameraZoomAndScroll::ShowWholeBoard() {
   // Tile [i][j] covers x from j - 1 to j and z from i to i + 1.
   const glm::vec3 nearLeft(-1.0F, 0.0F, 0.0F), nearRight(s - 1.0F, 0.0F, 0.0F);
   const glm::vec3 farLeftCorner(-1.0F, 0.0F, s), farRightCorner(s - 1.0F, 0.0F, s);
+  CameraView probe = view;
   const auto screenY = [&](glm::vec3 p) {
-    const auto at = WorldToScreen(view, p);
+    const auto at = WorldToScreen(probe, p);
     return at ? at->y : -1e9F;
   };
   glm::vec3 best(s * 0.5F - 1.0F, 20.0F, -8.0F);
   for (float height = playHeight; height <= 30.0F; height += 0.05F) {
-    view.position = glm::vec3(s * 0.5F - 1.0F, height, 0.0F);
+    probe.position = glm::vec3(s * 0.5F - 1.0F, height, 0.0F);
     // Moving the camera on along z moves the board down the screen: centre it in the band.
     float lo = -40.0F, hi = s + 10.0F;
     for (int i = 0; i < 40; ++i) {
-      view.position.z = 0.5F * (lo + hi);
+      probe.position.z = 0.5F * (lo + hi);
       const float middle = 0.5F * (screenY(farLeftCorner) + screenY(nearLeft));
-      (middle > 0.5F * (top + bottom) ? lo : hi) = view.position.z;
+      (middle > 0.5F * (top + bottom) ? lo : hi) = probe.position.z;
     }
-    const auto a = WorldToScreen(view, nearLeft), b = WorldToScreen(view, nearRight);
-    const auto c = WorldToScreen(view, farLeftCorner), d = WorldToScreen(view, farRightCorner);
+    const auto a = WorldToScreen(probe, nearLeft), b = WorldToScreen(probe, nearRight);
+    const auto c = WorldToScreen(probe, farLeftCorner), d = WorldToScreen(probe, farRightCorner);
     if (!a || !b || !c || !d) continue;
     if (a->y >= bottom && a->x >= 0.0F && b->x <= w && c->y <= top && c->x >= farLeft && d->x <= farRight) {
-      best = view.position;
+      best = probe.position;
       break;
     }
   }
-  StopAllRoutines();
-  overview = true;
-  GetNode().SetPosition(best);
-  GetNode().SetLocalEuler(glm::vec3(view.pitchDegrees, 0.0F, 0.0F));
+  answers[nextAnswer] = {view.screenSize, view.pitchDegrees, playHeight, size, best};
+  nextAnswer = (nextAnswer + 1) % answers.size();
+  return best;
 }
 
 void CameraZoomAndScroll::SetHeight(glm::vec3 p, float height) {
@@ -125,10 +149,11 @@ void CameraZoomAndScroll::Scroll(glm::vec2 delta) {
 
 void CameraZoomAndScroll::Update() {
   const PointerState& input = GetEngine().pointer;
-  const glm::vec3 p = GetNode().Position();
+  // Read where it is needed only: most frames have no pointer at all (and a run drawn by nothing never).
   if (input.mousePresent) {
     if (input.wheel != 0.0F) {
       ShowScrollHint();
+      const glm::vec3 p = GetNode().Position();
       SetHeight(p, p.y - input.wheel);
     }
     if (input.rightButtonDown) {
@@ -146,6 +171,7 @@ void CameraZoomAndScroll::Update() {
   }
   const auto& touches = input.touches;
   if (touches.size() == 2) {
+    const glm::vec3 p = GetNode().Position();
     const Touch& t0 = touches[0];
     const Touch& t1 = touches[1];
     if (t0.phase == Touch::Phase::Moved && t1.phase == Touch::Phase::Moved) {
@@ -170,10 +196,30 @@ void CameraZoomAndScroll::Update() {
   if (touch.phase == Touch::Phase::Moved) Scroll(touch.position - touchOrigin);
 }
 
+namespace {
+// One frame of a glide: per frame, not per second; it stops short of the target, as a glide does.
+bool GlideOn(glm::vec3 target, glm::vec3& at) {
+  if (Length(target - at) <= 0.1F) return false;
+  at = at + (target - at) * 0.05F;
+  return true;
+}
+}  // namespace
+
+void CameraZoomAndScroll::GlideTo(glm::vec3 target) {
+  if (GetEngine().isDrawn) {
+    StartRoutine(SetNewPosition(target, GetNode().Position()));  // several glides may run at once
+    return;
+  }
+  // Unseen, the camera is put where the glide would end, without a routine a frame: the window
+  // that takes over a fast-forwarded run finds it there.
+  glm::vec3 at = GetNode().Position();
+  bool moved = false;
+  while (GlideOn(target, at)) moved = true;
+  if (moved) GetNode().SetPosition(at);
+}
+
 Routine CameraZoomAndScroll::SetNewPosition(glm::vec3 targetPos, glm::vec3 smoothPos) {
-  // Per frame, not per second; it stops short of the target, as a glide does.
-  while (Length(targetPos - smoothPos) > 0.1F) {
-    smoothPos = smoothPos + (targetPos - smoothPos) * 0.05F;
+  while (GlideOn(targetPos, smoothPos)) {
     GetNode().SetPosition(smoothPos);
     co_await NextFrame();
   }
@@ -181,6 +227,12 @@ Routine CameraZoomAndScroll::SetNewPosition(glm::vec3 targetPos, glm::vec3 smoot
 
 void CameraZoomAndScroll::CenterOnTarget(double time, Node* target) {
   ++centreRequests;
+  Follow(time, target);
+}
+
+void CameraZoomAndScroll::Follow(double time, Node* target) {
+  // Unseen, the camera need not follow at all: a window that takes over such a run centres it.
+  if (!GetEngine().isDrawn) return;
   StartRoutine(CenterOnTargetCoroutine(time, target));
 }
 
@@ -206,7 +258,7 @@ Routine CameraZoomAndScroll::CenterOnTargetCoroutine(double time, Ref<Node> targ
   goal = Clamped(goal);
   lastGoal = goal;
   ++centresDone;
-  StartRoutine(SetNewPosition(goal, GetNode().Position()));  // several glides may run at once
+  GlideTo(goal);
 }
 
 void MainMenuCameraController::Start() {

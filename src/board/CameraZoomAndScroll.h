@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "board/TapPicking.h"
 #include "platform/Engine.h"
 
 namespace cw {
@@ -21,12 +22,18 @@ class CameraZoomAndScroll final : public Behaviour {
   // After `time` seconds centre on `target`, or with none on the subject of the
   // turn: the active hero in hero turns, the visible ghost in the ghost's turn.
   void CenterOnTarget(double time, Node* target);
+  // The same without counting it as a request (the ghost's own follow-ups); nothing when nothing is drawn.
+  void Follow(double time, Node* target);
   Routine CenterOnTargetCoroutine(double time, Ref<Node> target);
   Routine SetNewPosition(glm::vec3 targetPos, glm::vec3 smoothPos);
+  // A glide from where the camera is; when nothing is drawn, straight to where it would end.
+  void GlideTo(glm::vec3 target);
 
   // The whole board at once, below the HUD's top band and clear of its corners: the start tile
   // is chosen from there. The first centring afterwards comes down to `playHeight`.
   void ShowWholeBoard();
+  // Where the camera frames a board of side `size` whole, seen with `view`'s pitch and screen.
+  static glm::vec3 WholeBoardPosition(const CameraView& view, int size, float playHeight);
   bool overview = false;
   float playHeight = 4.2F;  // the height a run is played from: a hero large enough to read on a phone
 

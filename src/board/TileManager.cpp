@@ -568,6 +568,9 @@ void TileManager::RefreshFog() {
 }
 
 void TileManager::ChangeLightning() {
+  // Fog and lit pictures are for the eye alone: a run drawn by nothing skips them, and a window
+  // taking over such a run redraws every tile (RelightBoard).
+  if (!GetEngine().isDrawn) return;
   // The fog here and its soft edges on the neighbours follow what is seen.
   RefreshFog();
   if (const SceneController* scene = SceneController::Instance(); scene != nullptr && fogPiece) {
@@ -596,6 +599,14 @@ void TileManager::ChangeLightning() {
     return;  // nothing lit: the picture is left as it is
   }
   if (Node* lit = lightTile.Get(); lit != nullptr && lit->GetUi() != nullptr) lit->GetUi()->sprite = picture;
+}
+
+void RelightBoard(const TileGrid& tiles) {
+  for (int z = 0; z < tiles.Size(); ++z) {
+    for (int x = 0; x < tiles.Size(); ++x) {
+      if (TileManager* t = tiles.At(z, x)) t->ChangeLightning();
+    }
+  }
 }
 
 }  // namespace cw

@@ -193,4 +193,8 @@ class TileGrid {
   Ref<TileManager>* data_ = nullptr;  // the shared cells, which never move once allocated
 };
 
+// Draws the fog and lit pictures of every tile again, as ChangeLightning does for one: for a
+// window that takes over a run played drawn by nothing.
+void RelightBoard(const TileGrid& tiles);
+
 }  // namespace cw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -33,11 +34,26 @@ int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// A set of cells of a board of up to 64 of them, bit `cell` for each: the searches then step a whole
+// layer at once.
+using Mask = std::uint64_t;
+constexpr int kMaskCells = 64;
+// Only for boards of up to kMaskCells cells; no cell (-1) is no bit.
+Mask Bit(int cell) { return cell >= 0 ? Mask{1} << static_cast<unsigned>(cell) : 0; }
+
 }  // namespace
 
 // What the player sees and infers at this decision.
 struct ExpertBot::View {
-  View(const TileGrid& g, const Board& b) : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours) {}
+  View(const TileGrid& g, const Board& b, bool maskSearches)
+      : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours), masks(maskSearches && n * n <= kMaskCells) {
+    if (!masks) return;
+    board = n * n == kMaskCells ? ~Mask{0} : (Mask{1} << static_cast<unsigned>(n * n)) - 1;
+    for (int c = 0; c < n * n; ++c) {
+      if (c % n != 0) notFirstColumn |= Bit(c);
+      if (c % n != n - 1) notLastColumn |= Bit(c);
+    }
+  }
   // Kept from decision to decision for the room its lists have made; each decision starts afresh.
   void Begin() {
     hero = home = -1;
@@ -116,11 +132,108 @@ struct ExpertBot::View {
   std::vector<int> ghosts;            // where the awake ghost may be (or the sleeping one is seen)
   std::vector<Side> sides;            // cell * 4 + side: 0 towards z+1, 1 z-1, 2 x+1, 3 x-1
   std::vector<std::uint8_t> ghostOn;  // a ghost may stand here: never stepped on
+  Mask ghostOnMask = 0;               // the same, as a mask
   const std::vector<std::uint8_t>* seenTrap = nullptr;
   const std::vector<std::uint8_t>* clean = nullptr;
   const std::vector<std::uint8_t>* suspect = nullptr;
   const std::vector<std::uint8_t>* visited = nullptr;
 
+  // Boards of up to 64 cells are searched by masks (see Mask), larger ones cell by cell.
+  const bool masks;
+  Mask board = 0, notFirstColumn = 0, notLastColumn = 0;
+  // By side, the cells whose side is not a known wall (and not the board's edge), and of those the
+  // ones still unknown and the ones known open: worked out with `sides`.
+  std::array<Mask, 4> passable{}, unknownSide{}, openSide{};
+  void KnowSideMasks() {
+    if (!masks) return;
+    passable = unknownSide = openSide = {};
+    for (int c = 0; c < n * n; ++c) {
+      for (int side = 0; side < 4; ++side) KnowSideMask(c, side);
+    }
+  }
+  void KnowSideMask(int c, int side) {
+    if (!masks || Next(c, side) < 0) return;
+    const Side known = sides[static_cast<std::size_t>(c * 4 + side)];
+    const auto i = static_cast<std::size_t>(side);
+    const auto set = [&](Mask& m, bool on) { m = on ? m | Bit(c) : m & ~Bit(c); };
+    set(passable[i], known != Side::Wall);
+    set(unknownSide[i], known == Side::Unknown);
+    set(openSide[i], known == Side::Open);
+  }
+  // The sides as known when `sides` was last worked out, and the walls and open sides among them.
+  std::vector<std::uint8_t> sidesTaken;
+  int wallSides = 0, openSides = 0;
+  void TakeInSides(const std::vector<std::uint8_t>& known) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    for (std::size_t at = 0; at < known.size(); at += kWord) {
+      const std::size_t end = std::min(known.size(), at + kWord);
+      if (std::equal(known.begin() + static_cast<std::ptrdiff_t>(at), known.begin() + static_cast<std::ptrdiff_t>(end),
+                     sidesTaken.begin() + static_cast<std::ptrdiff_t>(at))) {
+        continue;
+      }
+      for (std::size_t k = at; k < end; ++k) {
+        if (known[k] == sidesTaken[k]) continue;
+        sidesTaken[k] = known[k];
+        const auto learnt = static_cast<Side>(known[k]);
+        wallSides += learnt == Side::Wall ? 1 : 0;
+        openSides += learnt == Side::Open ? 1 : 0;
+        LearntSide(k, learnt, known);
+      }
+    }
+    wallShare = (wallSides + 2.0) / (wallSides + openSides + 6.0);
+  }
+  // A side just learnt, as the full working out in Step would have it: known from either of its
+  // tiles, it is known from both.
+  void LearntSide(std::size_t k, Side known, const std::vector<std::uint8_t>& learnt) {
+    const int c = static_cast<int>(k / 4);
+    const int side = static_cast<int>(k % 4);
+    sides[k] = known;
+    KnowSideMask(c, side);
+    const int next = Next(c, side);
+    if (next < 0) return;
+    const auto back = static_cast<std::size_t>(next * 4 + (side ^ 1));
+    if (static_cast<Side>(learnt[back]) != Side::Unknown) return;
+    sides[back] = known;
+    KnowSideMask(next, side ^ 1);
+  }
+  // The cells one step across `side` from those given (their sides must not lead off the board).
+  Mask Across(Mask cells, int side) const {
+    const auto rows = static_cast<unsigned>(n);
+    switch (side) {
+      case 0:
+        return cells << rows;
+      case 1:
+        return cells >> rows;
+      case 2:
+        return cells << 1U;
+      default:
+        return cells >> 1U;
+    }
+  }
+  // KnownOpen's cells by side: the sides known open, and the unknown ones of and into the treasure.
+  Mask KnownOpenMask(int side) const {
+    const auto i = static_cast<std::size_t>(side);
+    Mask treasureSides = Bit(treasure);
+    if (treasure >= 0) {
+      if (const int from = Next(treasure, side ^ 1); from >= 0) treasureSides |= Bit(from);
+    }
+    return openSide[i] | (unknownSide[i] & treasureSides);
+  }
+  Mask MaskOf(const std::vector<int>& cells) const {
+    if (!masks) return 0;  // a larger board's cells have no bits
+    Mask m = 0;
+    for (int c : cells) m |= Bit(c);
+    return m;
+  }
+  // The cells Threat counts a ghost for: within `speed` king moves of one, home aside.
+  Mask ThreatMask(const std::vector<int>& at) const {
+    Mask within = MaskOf(at);
+    for (int k = 0; k < speed && within != 0 && within != board; ++k) {
+      const Mask row = within | ((within << 1U) & notFirstColumn) | ((within >> 1U) & notLastColumn);
+      within = (row | (row << static_cast<unsigned>(n)) | (row >> static_cast<unsigned>(n))) & board;
+    }
+    return within & ~Bit(home);
+  }
   int Next(int cell, int side) const { return neighbours[static_cast<std::size_t>(cell * 4 + side)]; }
   const TileManager& Tile(int cell) const { return grid(cell / n, cell % n); }
   int Chebyshev(int a, int b) const {
@@ -191,22 +304,41 @@ struct ExpertBot::View {
     entriesKey = key;
     for (int bold = 0; bold < 2; ++bold) {
       entries[bold].resize(static_cast<std::size_t>(n * n));
-      for (int c = 0; c < n * n; ++c) entries[bold][static_cast<std::size_t>(c)] = WorkOutEntry(c, bold != 0);
+      never[bold] = stops[bold] = passes[bold] = 0;
+    }
+    for (int c = 0; c < n * n; ++c) {
+      const std::array<Entry, 2> both = WorkOutEntries(c);
+      for (int bold = 0; bold < 2; ++bold) {
+        const Entry entry = both[static_cast<std::size_t>(bold)];
+        entries[bold][static_cast<std::size_t>(c)] = entry;
+        if (!masks) continue;
+        (entry == Entry::Never ? never : entry == Entry::Stops ? stops : passes)[bold] |= Bit(c);
+      }
     }
   }
-  Entry WorkOutEntry(int cell, bool bold) const {
-    const TileManager& t = Tile(cell);
-    if ((*seenTrap)[static_cast<std::size_t>(cell)] != 0 && t.isTrap) {
-      if (t.isWebTrap) return canBurnWebs ? Entry::Passes : (bold ? Entry::Stops : Entry::Never);
-      if (t.isPortalTrap) return canClosePortals ? Entry::Passes : (throughPortals ? Entry::Stops : Entry::Never);
-      if (t.isPikeTrap) return blocksPikes || bold ? Entry::Passes : Entry::Never;
-      if (t.isPoisonDartsTrap) return curesPoison || bold ? Entry::Passes : Entry::Never;
+  Mask never[2] = {0, 0}, stops[2] = {0, 0}, passes[2] = {0, 0};  // EntryOf's cells, timid and bold
+  // EntryOf a cell, timid and bold, from one look at its tile.
+  std::array<Entry, 2> WorkOutEntries(int cell) const {
+    const auto i = static_cast<std::size_t>(cell);
+    if ((*seenTrap)[i] != 0) {
+      const TileManager& t = Tile(cell);
+      if (t.isTrap) {
+        const auto crossed = [](bool can) { return can ? Entry::Passes : Entry::Never; };
+        if (t.isWebTrap)
+          return {canBurnWebs ? Entry::Passes : Entry::Never, canBurnWebs ? Entry::Passes : Entry::Stops};
+        if (t.isPortalTrap) {
+          const Entry e = canClosePortals ? Entry::Passes : (throughPortals ? Entry::Stops : Entry::Never);
+          return {e, e};
+        }
+        if (t.isPikeTrap) return {crossed(blocksPikes), Entry::Passes};
+        if (t.isPoisonDartsTrap) return {crossed(curesPoison), Entry::Passes};
+      }
     }
-    if (!carrying && cell == treasure) return Entry::Stops;
-    if ((*visited)[static_cast<std::size_t>(cell)] != 0 || (*clean)[static_cast<std::size_t>(cell)] != 0) {
-      return Entry::Passes;
-    }
-    return Entry::Stops;  // a trap sensed beside it makes it a worse place to end, not a wall
+    // The treasure is picked up where it lies; a trap sensed beside a cell makes it a worse place to
+    // end, not a wall.
+    const bool known = (carrying || cell != treasure) && ((*visited)[i] != 0 || (*clean)[i] != 0);
+    const Entry e = known ? Entry::Passes : Entry::Stops;
+    return {e, e};
   }
 
   // A side walked through or shown open; the treasure's own sides count too, as the hero
@@ -221,6 +353,24 @@ struct ExpertBot::View {
   // `knownOnly`: over sides known open alone.
   void DistancesFrom(std::vector<int>& dist, const std::vector<int>& from, bool bold, bool knownOnly = false) const {
     dist.assign(static_cast<std::size_t>(n * n), kFar);
+    if (masks) {
+      const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
+      Mask reached = MaskOf(from);
+      for (int c : from) dist[static_cast<std::size_t>(c)] = 0;
+      Mask layer = reached;
+      for (int d = 1; layer != 0; ++d) {
+        Mask next = 0;
+        for (int side = 0; side < 4; ++side) {
+          Mask out = layer & passable[static_cast<std::size_t>(side)];
+          if (knownOnly) out &= KnownOpenMask(side);
+          next |= Across(out, side);
+        }
+        layer = next & enterable & ~reached;
+        reached |= layer;
+        for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
+      }
+      return;
+    }
     std::vector<int>& frontier = queue;
     frontier.clear();
     for (int c : from) {
@@ -258,6 +408,13 @@ struct ExpertBot::View {
     r.dist.assign(static_cast<std::size_t>(n * n), kFar);
     r.first.assign(static_cast<std::size_t>(n * n), -1);
     r.parent.resize(static_cast<std::size_t>(n * n));
+    // By masks, who the ghosts threaten and where they stand is a bit to test.
+    const Mask threat = masks ? ThreatMask(at) : 0;
+    const Mask ghostAt = masks ? MaskOf(at) : 0;
+    const auto threatened = [&](int c) { return masks ? (threat & Bit(c)) != 0 : Threat(c, at) > 0; };
+    const auto ghostOnIt = [&](int c) {
+      return masks ? (ghostAt & Bit(c)) != 0 : std::find(at.begin(), at.end(), c) != at.end();
+    };
     std::vector<int>& frontier = r.frontier;
     frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
@@ -265,7 +422,7 @@ struct ExpertBot::View {
       const int u = frontier[head];
       const int d = r.dist[static_cast<std::size_t>(u)];
       if (d >= steps) continue;
-      const auto unsafe = [&](int c) { return Threat(c, at) > 0 || (avoidPinned && Pinned(c)); };
+      const auto unsafe = [&](int c) { return threatened(c) || (avoidPinned && Pinned(c)); };
       int unsafeHere = -1;  // worked out when first asked
       for (int side = 0; side < 4; ++side) {
         const int v = Next(u, side);
@@ -283,7 +440,7 @@ struct ExpertBot::View {
           if (unsafeHere != 0) continue;
         }
         const Entry entry = EntryOf(v, bold || braveTraps);
-        if (entry == Entry::Never || std::find(at.begin(), at.end(), v) != at.end()) continue;
+        if (entry == Entry::Never || ghostOnIt(v)) continue;
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
         r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
@@ -291,6 +448,38 @@ struct ExpertBot::View {
         if (entry == Entry::Passes) frontier.push_back(v);
       }
     }
+  }
+  // The cells Reachable reaches (avoidPinned aside), a layer at a time; `unsafe` is ThreatMask(at).
+  Mask ReachableMask(int start, int steps, const std::vector<int>& at, Mask unsafe, bool bold, bool startToo,
+                     bool carrier) const {
+    const bool mayBump = ranger || (riskBumps && !carrier);
+    const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
+    const int kind = bold || braveTraps ? 1 : 0;
+    Mask barred = never[kind] | MaskOf(at);
+    if (!bold) barred |= stops[kind] & unsafe;
+    const Mask startBit = Bit(start);
+    Mask reached = startBit;
+    Mask layer = startBit;
+    for (int d = 0; d < steps && layer != 0; ++d) {
+      Mask next = 0;
+      for (int side = 0; side < 4; ++side) {
+        const auto i = static_cast<std::size_t>(side);
+        Mask out = layer & passable[i];
+        if (knownGround) out &= KnownOpenMask(side);
+        if (!mayBump && !bold) {
+          // No unknown side from a cell in the ghost's reach (Reachable says when the start is spared).
+          Mask held = unknownSide[i] & unsafe;
+          const int to = Next(start, side);
+          if (!startToo || (to >= 0 && (*visited)[static_cast<std::size_t>(to)] != 0)) held &= ~startBit;
+          out &= ~held;
+        }
+        next |= Across(out, side);
+      }
+      next &= ~reached & ~barred;
+      reached |= next;
+      layer = next & passes[kind];
+    }
+    return reached;
   }
   Reach Reachable(int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
                   bool avoidPinned = false, bool carrier = false) const {
@@ -318,17 +507,27 @@ struct ExpertBot::View {
   // next turn on out of their reach: none is a trap, few is a dead end closing.
   int Freedom(int from, const std::vector<int>& at, int steps) const {
     if (from == home || at.empty()) return kRoomy;
+    // By masks the ghosts are a set, as the answer takes them: no list to copy or compare.
+    const Mask atMask = masks ? MaskOf(at) : 0;
     for (const Recall& known : freedoms) {
-      if (known.from == from && known.steps == steps && known.at == at) return known.result;
+      if (known.from == from && known.steps == steps && (masks ? known.atMask == atMask : known.at == at)) {
+        return known.result;
+      }
     }
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
-    Reach& r = freedomReach;
-    Reachable(r, from, steps, at, false, true);
     int cells = 0;
-    for (int c = 0; c < n * n && cells < kRoomy; ++c) {
-      if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
+    if (masks) {
+      const Mask unsafe = ThreatMask(at);
+      const Mask safe = ReachableMask(from, steps, at, unsafe, false, true, false) & ~unsafe & ~Bit(treasure);
+      cells = std::min(std::popcount(safe), kRoomy);
+    } else {
+      Reach& r = freedomReach;
+      Reachable(r, from, steps, at, false, true);
+      for (int c = 0; c < n * n && cells < kRoomy; ++c) {
+        if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
+      }
     }
-    freedoms.push_back({from, steps, at, cells});
+    freedoms.push_back({from, steps, masks ? std::vector<int>{} : at, cells, atMask});
     return cells;
   }
   bool CanGetAway(int from, const std::vector<int>& at, int steps) const { return Freedom(from, at, steps) > 0; }
@@ -340,12 +539,14 @@ struct ExpertBot::View {
     int steps = 0;
     std::vector<int> at;
     int result = 0;
+    Mask atMask = 0;  // `at` on boards searched by masks
   };
   mutable std::vector<Recall> freedoms, carries;
   mutable Reach freedomReach, carryReach;
   mutable std::vector<int> queue;  // the breadth-first frontier, kept for its capacity
   // The decision's own lists, kept for their room.
-  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, replied;
+  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, replied, elsewhere;
+  std::vector<std::pair<double, int>> ends;
   Reach reach;
 
   // Whether a carrier on `from`, with the ghosts where they are, gets home:
@@ -363,15 +564,24 @@ struct ExpertBot::View {
     int position = from;
     Reach& r = carryReach;
     for (int turn = 0; turn < 3 * n; ++turn) {
-      Reachable(r, position, 4, at, false, false, false, true);
-      if (r.dist[static_cast<std::size_t>(home)] <= 4) return true;
       int best = -1;
-      for (int c = 0; c < n * n; ++c) {
-        if (r.dist[static_cast<std::size_t>(c)] == kFar || Threat(c, at) > 0) continue;
+      const auto better = [&](int c) {
         if (best < 0 || toHome[static_cast<std::size_t>(c)] < toHome[static_cast<std::size_t>(best)] ||
             (toHome[static_cast<std::size_t>(c)] == toHome[static_cast<std::size_t>(best)] &&
              Margin(c, at) > Margin(best, at))) {
           best = c;
+        }
+      };
+      if (masks) {
+        const Mask unsafe = ThreatMask(at);
+        const Mask reached = ReachableMask(position, 4, at, unsafe, false, false, true);
+        if ((reached & Bit(home)) != 0) return true;
+        for (Mask m = reached & ~unsafe; m != 0; m &= m - 1) better(std::countr_zero(m));
+      } else {
+        Reachable(r, position, 4, at, false, false, false, true);
+        if (r.dist[static_cast<std::size_t>(home)] <= 4) return true;
+        for (int c = 0; c < n * n; ++c) {
+          if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0) better(c);
         }
       }
       if (best < 0 || (best == position && turn > 0 && at.empty())) return false;
@@ -382,7 +592,8 @@ struct ExpertBot::View {
   }
 };
 
-ExpertBot::ExpertBot(std::uint64_t seed) : random_(seed ^ 0x51ed270b27a4c3a5ULL) {}
+ExpertBot::ExpertBot(std::uint64_t seed, bool maskSearches)
+    : random_(seed ^ 0x51ed270b27a4c3a5ULL), maskSearches_(maskSearches) {}
 ExpertBot::~ExpertBot() = default;
 
 std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
@@ -649,7 +860,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const int n = n_;
   const TileGrid& grid = scene.tilesMatrix;
   const GhostManager* ghost = scene.ghostManager;
-  if (!view_) view_ = std::make_unique<View>(grid, board_);
+  if (!view_) view_ = std::make_unique<View>(grid, board_, maskSearches_);
   View& v = *view_;
   v.Begin();
   v.hero = lastTile_;
@@ -685,19 +896,23 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   v.ghostOn.assign(static_cast<std::size_t>(n * n), 0);
   for (int g : v.ghosts) v.ghostOn[static_cast<std::size_t>(g)] = 1;
+  v.ghostOnMask = v.MaskOf(v.ghosts);
   // The sides as the board shows them hold until something new is learnt.
-  if (v.sidesKnowledge != knowledge_ || v.sides.size() != knownSides_.size()) {
+  // The sides learnt since are brought in one by one (a side once known stays known: each
+  // differs from the view's copy at most once); a new view works them all out.
+  if (v.sides.size() == knownSides_.size() && v.sidesKnowledge != knowledge_) {
+    v.sidesKnowledge = knowledge_;
+    v.TakeInSides(knownSides_);
+  }
+  if (v.sides.size() != knownSides_.size()) {
     v.sidesKnowledge = knowledge_;
     v.sides.resize(knownSides_.size());
     for (std::size_t i = 0; i < knownSides_.size(); ++i) v.sides[i] = static_cast<Side>(knownSides_[i]);
+    v.sidesTaken = knownSides_;
+    v.wallSides = static_cast<int>(std::count(v.sides.begin(), v.sides.end(), Side::Wall));
+    v.openSides = static_cast<int>(std::count(v.sides.begin(), v.sides.end(), Side::Open));
     // How often an unknown side has turned out a wall so far (a maze has about one in three).
-    int walls = 0;
-    int opens = 0;
-    for (std::size_t i = 0; i < v.sides.size(); ++i) {
-      walls += v.sides[i] == Side::Wall ? 1 : 0;
-      opens += v.sides[i] == Side::Open ? 1 : 0;
-    }
-    v.wallShare = (walls + 2.0) / (walls + opens + 6.0);
+    v.wallShare = (v.wallSides + 2.0) / (v.wallSides + v.openSides + 6.0);
     // A side known from either of its tiles is known from both.
     for (int c = 0; c < n * n; ++c) {
       for (int side = 0; side < 4; ++side) {
@@ -709,6 +924,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
         if (here == Side::Unknown && there != Side::Unknown) here = there;
       }
     }
+    v.KnowSideMasks();
   }
   const double wallShare = v.wallShare;
   v.KnowEntries(knowledge_);
@@ -873,8 +1089,10 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     return score + (end == v.home ? 1e6 : 0.0);
   };
   constexpr std::size_t kWeighed = 14;
-  std::vector<std::pair<double, int>> ends;
-  std::vector<int> elsewhere;
+  std::vector<std::pair<double, int>>& ends = v.ends;
+  std::vector<int>& elsewhere = v.elsewhere;
+  ends.clear();
+  elsewhere.clear();
   for (int c = 0; c < n * n; ++c) {
     const int d = reach.dist[static_cast<std::size_t>(c)];
     if (d == kFar) continue;

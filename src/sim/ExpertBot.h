@@ -25,7 +25,9 @@ class TileManager;
 // the treasure only when it can carry it home, and lures the ghost off it first.
 class ExpertBot final : public Bot {
  public:
-  explicit ExpertBot(std::uint64_t seed);
+  // `maskSearches` off: every board is searched cell by cell, as those of over 64 cells are (the
+  // same decisions, more slowly; for tests that hold the two ways to each other).
+  explicit ExpertBot(std::uint64_t seed, bool maskSearches = true);
   ~ExpertBot() override;
   ExpertBot(const ExpertBot&) = delete;
   ExpertBot& operator=(const ExpertBot&) = delete;
@@ -67,6 +69,7 @@ class ExpertBot final : public Bot {
   Board board_;
   std::unique_ptr<View> view_;  // made at the first decision, kept for the room its lists have made
   Random random_;               // its own: the game's draws must not depend on the bot thinking
+  bool maskSearches_ = true;
   int n_ = 0;
   std::vector<std::uint8_t> visited_;  // the hero has stood here
   // What is known of each tile side (cell * 4 + side), as ExpertBot.cpp's Side: once known it

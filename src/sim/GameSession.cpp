@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "board/CameraZoomAndScroll.h"
 #include "core/GameController.h"
 #include "platform/Ui.h"
 #include "platform/UiQuery.h"
@@ -397,6 +398,11 @@ void GameSession::FastForward() {
   fastForward_.clear();
   fastForwardNext_ = 0;
   e.isDrawn = drawn;
+  if (const SceneController* scene = e.GetInstance<SceneController>(); scene != nullptr && drawn) {
+    RelightBoard(scene->tilesMatrix);
+    // The camera did not follow the undrawn ticks: it comes to the subject of the turn now.
+    if (CameraZoomAndScroll* camera = e.GetInstance<CameraZoomAndScroll>()) camera->CenterOnTarget(0.0, nullptr);
+  }
 }
 
 void GameSession::Play(std::uint64_t after) {

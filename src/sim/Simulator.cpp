@@ -38,9 +38,13 @@ Quartiles QuartilesOf(std::vector<int> values) {
 }  // namespace
 
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay, BotKind kind) {
+  const std::unique_ptr<Bot> bot = MakeBot(kind, header.seed);
+  return PlayWithBot(config, header, *bot, replay);
+}
+
+RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Bot& bot, Replay* replay) {
   RunSession session(config, header);
   session.GetEngine().isDrawn = false;
-  const std::unique_ptr<Bot> bot = MakeBot(kind, header.seed);
   // The bot plays at double speed, as a player with the speed-up button on would.
   session.Schedule({1, PressButton{"speedUp"}});
   int inputs = 0;
@@ -52,7 +56,7 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Repl
     if (coming > 1) {
       if (scene->StepCountForLeaderboard() > kMaxBotSteps || inputs > kMaxBotInputs) break;
       if (auto ok = AcknowledgeDialog(*scene)) session.Schedule({coming, *ok});
-      if (auto input = bot->Decide(*scene)) {
+      if (auto input = bot.Decide(*scene)) {
         session.Schedule({coming, *input});
         ++inputs;
       }

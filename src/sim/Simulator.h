@@ -21,6 +21,8 @@ inline constexpr int kMaxBotInputs = 3 * kMaxBotSteps;
 // One run played by the bot, drawn by nothing; `replay` (if given) receives what it did.
 RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Replay* replay = nullptr,
                       BotKind bot = BotKind::Expert);
+// The same with a bot of the caller's.
+RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Bot& bot, Replay* replay = nullptr);
 
 struct Quartiles {
   double q1 = 0.0;

@@ -53,8 +53,8 @@ void GhostManager::GhostWokeUp() {
   }
   if (isGhostVisible) {
     if (CameraZoomAndScroll* camera = CameraZoomAndScroll::Instance()) {
-      camera->StartRoutine(camera->CenterOnTargetCoroutine(0.1, &GetNode()));
-      camera->StartRoutine(camera->CenterOnTargetCoroutine(2.0, nullptr));
+      camera->Follow(0.1, &GetNode());
+      camera->Follow(2.0, nullptr);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
+#include "sim/Simulator.h"
 #include "turns/GameplayHelpFunctions.h"
 
 namespace cw {
@@ -117,6 +118,58 @@ TEST_F(BoardDisplayTest, HudCountsStepsAndCoinsAndEventMessagesPass) {
   EXPECT_NE(Scene().stateText->GetUi()->text, turnText) << "news stands a moment";
   RunSeconds(1.5);
   EXPECT_EQ(Scene().stateText->GetUi()->text, turnText) << "then the line tells the turn again";
+}
+
+// A run played undrawn skips the fog and the lit pictures; relit when a window takes it over, the
+// board shows what the run drawn all along shows.
+TEST(BoardDisplay, AnUndrawnRunRelitShowsTheFogOfADrawnOne) {
+  auto loaded = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(loaded.config) << loaded.error;
+  ReplayHeader header;
+  header.seed = 3;
+  header.level.levelID = 3;
+  header.level.gameMode = GameMode::Medium;
+  header.level.tileCount = 6;
+  header.level.removeWallsCount = 6;
+  header.hero = PlayerClass::Warrior;
+  header.keys = FinishedTutorialKeys();
+  Replay played;
+  PlayWithBot(*loaded.config, header, &played);
+  ASSERT_GT(played.inputs.size(), 8U);
+  // Halfway through, while much of the board is still dark.
+  const std::uint64_t stop = played.inputs[played.inputs.size() / 2].tick;
+  const auto playTo = [&](bool drawn) {
+    auto session = std::make_unique<RunSession>(*loaded.config, header);
+    session->GetEngine().isDrawn = drawn;
+    for (const ScriptedInput& input : played.inputs) session->Schedule(input);
+    while (session->GetEngine().TickCount() < stop) session->Tick();
+    return session;
+  };
+  const auto drawn = playTo(true);
+  const auto undrawn = playTo(false);
+  const TileGrid& seen = drawn->Scene()->tilesMatrix;
+  const TileGrid& relit = undrawn->Scene()->tilesMatrix;
+  undrawn->GetEngine().isDrawn = true;  // the window takes over
+  RelightBoard(relit);
+  int dark = 0;
+  for (int z = 0; z < seen.Size(); ++z) {
+    for (int x = 0; x < seen.Size(); ++x) {
+      const TileManager& a = seen(z, x);
+      const TileManager& b = relit(z, x);
+      ASSERT_EQ(a.centerVisited, b.centerVisited) << "the same run: " << z << "," << x;
+      dark += a.centerVisited ? 0 : 1;
+      EXPECT_EQ(a.fogPiece->ActiveSelf(), b.fogPiece->ActiveSelf()) << z << "," << x;
+      // What shows: the fog's soft edges where it lies, the floor where the hero has been, the lit paths.
+      if (a.fogPiece->ActiveSelf()) {
+        EXPECT_EQ(a.fogPiece->GetRenderer()->material, b.fogPiece->GetRenderer()->material) << z << "," << x;
+      } else {
+        EXPECT_TRUE(b.GetNode().GetRenderer()->enabled) << z << "," << x;
+      }
+      EXPECT_EQ(a.lightTile->GetUi()->sprite, b.lightTile->GetUi()->sprite) << z << "," << x;
+    }
+  }
+  EXPECT_GT(dark, 0) << "stopped before every tile was seen";
+  EXPECT_LT(dark, seen.Size() * seen.Size()) << "some of the board was seen";
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "RunFixture.h"
 #include "core/GameController.h"
 #include "platform/Ui.h"
 #include "sim/Bot.h"
+#include "sim/ExpertBot.h"
 #include "sim/Simulator.h"
 
 namespace cw {
@@ -161,6 +163,66 @@ TEST(ExpertBotRoomTest, EveryClassWinsTheOpenRoom) {
     const SimulationStats s = Simulate(*loaded.config, header, 150);
     EXPECT_GE(s.winRate, 0.95) << GameController::PlayerClassToString(hero);
   }
+}
+
+// Boards of up to 64 cells are searched by bit masks, larger ones cell by cell: on the same board
+// both ways make every decision alike. The cases take a full 8 x 8 board (its last cell is the
+// mask's top bit), a small one, a faster ghost, traps of every kind, and a ranger that risks bumps.
+TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
+  auto loaded = LoadGameConfig(DefaultDataDir());
+  ASSERT_TRUE(loaded.config) << loaded.error;
+  struct Case {
+    int tileCount;
+    int ghostSpeed;
+    PlayerClass hero;
+  };
+  const Case cases[] = {
+      {8, 1, PlayerClass::Knight},
+      {8, 2, PlayerClass::Ranger},
+      {5, 1, PlayerClass::Thief},
+      {6, 2, PlayerClass::Mage},
+  };
+  int won = 0;
+  int lost = 0;
+  for (const Case& c : cases) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+      ReplayHeader header;
+      header.seed = seed;
+      header.level.levelID = 3;
+      header.level.gameMode = GameMode::Medium;
+      header.level.tileCount = c.tileCount;
+      header.level.removeWallsCount = c.tileCount;
+      header.level.trapsCount = 5;
+      header.level.portalCount = header.level.poisonCount = header.level.webCount = header.level.pikeCount = 1;
+      header.level.potionCount = header.level.torchCount = 1;
+      header.level.ghostSpeed = c.ghostSpeed;
+      header.level.ghostDamage = 1;
+      header.hero = c.hero;
+      header.keys = FinishedTutorialKeys();
+      Replay byMasks;
+      Replay byCells;
+      ExpertBot masks(seed);
+      ExpertBot cells(seed, false);
+      const RunResult a = PlayWithBot(*loaded.config, header, masks, &byMasks);
+      const RunResult b = PlayWithBot(*loaded.config, header, cells, &byCells);
+      const std::string name =
+          std::to_string(c.tileCount) + "x" + std::to_string(c.tileCount) + " speed " + std::to_string(c.ghostSpeed) +
+          " " + GameController::PlayerClassToString(static_cast<int>(c.hero)) + " seed " + std::to_string(seed);
+      const std::string inputsA = WriteReplay(byMasks);
+      const std::string inputsB = WriteReplay(byCells);
+      const auto differ = std::mismatch(inputsA.begin(), inputsA.end(), inputsB.begin(), inputsB.end()).first;
+      EXPECT_TRUE(inputsA == inputsB) << name << ": the inputs part at line "
+                                      << std::count(inputsA.begin(), differ, '\n') + 1;
+      EXPECT_EQ(a.outcome, b.outcome) << name;
+      EXPECT_EQ(a.score, b.score) << name;
+      EXPECT_EQ(a.tick, b.tick) << name;
+      won += a.outcome == "win" ? 1 : 0;
+      lost += a.outcome == "loss" ? 1 : 0;
+    }
+  }
+  // Wins and losses both: the searches were asked about carrying the treasure home and about being caught.
+  EXPECT_GT(won, 0);
+  EXPECT_GT(lost, 0);
 }
 
 }  // namespace
