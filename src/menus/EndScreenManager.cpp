@@ -8,6 +8,7 @@
 #include "core/GameController.h"
 #include "core/RunRecord.h"
 #include "core/StarRule.h"
+#include "online/LeaderboardLogin.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/Translation.h"
@@ -281,10 +282,39 @@ void EndScreenManager::CheckLeaderboard() {
   Preferences& prefs = GetEngine().Prefs();
   const std::string key = LevelKey(currentLevelID, "Score");
   if (prefs.GetInt(key, 0) < currentScore) prefs.SetInt(key, currentScore);
-  // The leaderboard service arrives with the online services: the best score stays on the device.
-  SetShown(activityIndicator, false);
-  SetShown(leaderboardStateText, true);
-  SetTranslated(leaderboardStateText, "leaderboard_no_connection");
+  if (LeaderboardLogin* login = AwaitLeaderboard()) login->PublishScore(ModeLeaderboardName(), currentScore);
+}
+
+void EndScreenManager::CheckAfterLogIn() {
+  if (playerWin) {
+    CheckLeaderboard();
+  } else if (playerLose && currentLevelID != 0) {
+    ShowLeaderboard();
+  }
+}
+
+LeaderboardLogin* EndScreenManager::AwaitLeaderboard() {
+  LeaderboardLogin* login = LeaderboardLogin::Instance();
+  if (login == nullptr || !login->isLoggedIn) {
+    // No server: the best score stays on the device. A login still on its way comes back here.
+    if (login != nullptr && login->LoginPending()) login->needToGetLeaderboard = true;
+    SetShown(activityIndicator, false);
+    SetShown(leaderboardStateText, true);
+    SetTranslated(leaderboardStateText, "leaderboard_no_connection");
+    return nullptr;
+  }
+  SetShown(activityIndicator, true);
+  SetShown(leaderboardStateText, false);
+  return login;
+}
+
+void EndScreenManager::ShowLeaderboard() {
+  if (LeaderboardLogin* login = AwaitLeaderboard()) login->GetLeaderBoard(ModeLeaderboardName());
+}
+
+std::string EndScreenManager::ModeLeaderboardName() const {
+  const GameController* game = GameController::Instance();
+  return std::string(GameModeName(game != nullptr ? game->currentMode : GameMode::Easy)) + " Mode Leaderboard";
 }
 
 void EndScreenManager::SetLoseScreen() {
@@ -305,8 +335,6 @@ void EndScreenManager::SetLoseScreen() {
     SetText(coinsForRewardText, std::to_string(game != nullptr ? game->bonusCoinsAfterLoseForRewardedVideo : 0));
     SetTranslated(scoreText, "score_winscreen", "0");
     if (game != nullptr) game->ExperienceAmount(experience);
-    SetShown(leaderboardStateText, true);
-    SetTranslated(leaderboardStateText, "leaderboard_no_connection");
   } else {
     SetShown(scoreText, false);
     SetShown(coinsRewardImage, false);
@@ -318,6 +346,7 @@ void EndScreenManager::SetLoseScreen() {
   const SceneController* scene = SceneController::Instance();
   StartRoutine(AddBonusCoinsAnimation(scene != nullptr ? scene->foundCoinsCount : 0, 0));
   if (game != nullptr && game->CheckForLevelUp()) ShowLevelUpPanel();
+  if (currentLevelID != 0) ShowLeaderboard();
   LogLevelEnd(false);
 }
 

@@ -7,13 +7,16 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Analytics.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
+#include "platform/InternetTime.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Preferences.h"
@@ -146,6 +149,10 @@ class Engine {
   // Told when a run has ended (its end screen stored what it earned) or was left; called inside
   // the batch of writes that stores the rewards.
   std::function<void()> onRunEnded;
+  // The run being played as replay text (its header and the inputs so far); empty when none.
+  std::function<std::string()> runReplay;
+  // A seed the game server chose for the next run; the level scene takes it before runSeedSource.
+  std::optional<std::uint64_t> serverRunSeed;
   // A run that was in progress when the game was last killed, offered by the menu; null when
   // nothing keeps journals (tests, tools).
   class InterruptedRun* interruptedRun = nullptr;
@@ -179,6 +186,13 @@ class Engine {
   PointerState pointer;                   // filled by the window every tick
   glm::vec2 screenSize{1280.0F, 720.0F};  // pixels
   bool internetReachable = true;          // the reachability service; headless runs are online
+  // The game server's client, drained once per tick before the per-frame callbacks; null: no server.
+  HttpClient* http = nullptr;
+  // The time the rewards trust; by default one set by hand (tests and tools).
+  InternetTime& GetInternetTime() { return *internetTime_; }
+  const InternetTime& GetInternetTime() const { return *internetTime_; }
+  void SetInternetTime(InternetTime* time) { internetTime_ = time != nullptr ? time : &defaultInternetTime_; }
+  ManualInternetTime& DefaultInternetTime() { return defaultInternetTime_; }
   // Whether anything draws this world. Headless runs clear it, and work that changes
   // only how things look (walls turning see-through) is skipped; no rule reads it.
   bool isDrawn = true;
@@ -260,6 +274,8 @@ class Engine {
   Analytics* analytics_ = &defaultAnalytics_;
   ManualTimeSource defaultClock_;
   const TimeSource* clock_ = &defaultClock_;
+  ManualInternetTime defaultInternetTime_;
+  InternetTime* internetTime_ = &defaultInternetTime_;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "board/CameraZoomAndScroll.h"
 #include "board/InventoryItemManager.h"
@@ -304,7 +305,11 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
 }  // namespace
 
 void BuildLevelScene(Engine& engine, const GameConfig& config) {
-  if (engine.runSeedSource) {
+  if (engine.serverRunSeed) {
+    // An online run: the server chose its seed, and it replays the run from it.
+    engine.lastRunSeed = *std::exchange(engine.serverRunSeed, std::nullopt);
+    engine.random.Seed(engine.lastRunSeed);
+  } else if (engine.runSeedSource) {
     engine.lastRunSeed = engine.runSeedSource();
     engine.random.Seed(engine.lastRunSeed);
   }

@@ -176,6 +176,12 @@ GameSession::GameSession(const GameConfig& config, MapPreferences& profile, cons
     lastRun_ = HeaderOfRunStarting();
     if (journal_) journal_->Begin(lastRun_->header);
   };
+  e.runReplay = [this]() -> std::string {
+    if (!lastRun_ || runScene_ == nullptr) return {};
+    Replay replay = *lastRun_;
+    replay.inputs = runInputs_;  // up to this moment, the input of this very tick included
+    return WriteReplay(replay);
+  };
   e.onRunEnded = [this] {
     if (journal_) journal_->End();
   };
