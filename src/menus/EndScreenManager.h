@@ -65,6 +65,7 @@ class EndScreenManager final : public Behaviour {
   FirstWinBonus GrantFirstWinBonuses();
   void StoreBestStars(int count);
   void HideVideoOffer();
+  void OfferVideoIfLoaded(bool win);
   void ShowLeaderboard();
   // The logged-in player with the list's indicator up, or null with the no-connection line shown.
   LeaderboardLogin* AwaitLeaderboard();

@@ -6,6 +6,8 @@
 
 #include "core/GameController.h"
 #include "core/RunRecord.h"
+#include "online/ADsManager.h"
+#include "online/TAGsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/Translation.h"
@@ -77,9 +79,10 @@ void MenuManager::Start() {
   ShowRateRequest();
   // No store page to rate on yet: the rate button stays hidden until the online tuning turns it on.
   SetShown(rateButton, false);
-  // Videos come with the online services; until then their buttons stay hidden.
-  SetShown(getMoreCoinsVideoButton, false);
-  SetShown(getMoreEnergyVideoButton, false);
+  // The video buttons show once a coins-and-energy video is loaded (the advertising layer shows them then).
+  const bool video = ADsManager::RewardedVideoLoaded(ADsManager::RewardType::coins);
+  SetShown(getMoreCoinsVideoButton, video);
+  SetShown(getMoreEnergyVideoButton, video);
 }
 
 void MenuManager::ShowRateRequest() {
@@ -108,7 +111,14 @@ void MenuManager::CheckAll() {
   ChangeExperienceAmount();
   Engine& e = GetEngine();
   if (Has(e, "FirstTutorial") && Has(e, "SecondTutorial")) checks.CheckDailyReward(*this);
-  if (Has(e, "giveReward") && e.Prefs().GetString("giveReward") != "none") checks.GiveRewardBonus(*this);
+  if (Has(e, "giveReward") && e.Prefs().GetString("giveReward") != "none") {
+    // A video reward owed from an earlier launch: the advertising layer credits it, once.
+    if (ADsManager* ads = ADsManager::Instance()) {
+      ads->GiveRewardBonus();
+    } else {
+      checks.GiveRewardBonus(*this);
+    }
+  }
 }
 
 void MenuManager::OnFocus(bool hasFocus) {
@@ -330,7 +340,8 @@ void MenuManager::SkipTutorialButton() {
 void MenuManager::OpenSuggestRewardPanel(const std::string& type) {
   currentRewardType = type;
   for (const Ref<Node>* p : {&optionsPanel, &startGamePanel, &shopPanel, &heroesPanel}) SetShown(*p, false);
-  const bool video = dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded();
+  const bool video = ADsManager::RewardedVideoLoaded(ADsManager::RewardType::coins) ||
+                     (dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded());
   if (!video && GetEngine().internetReachable) {
     OpenShopOnSpecificTab();
     return;
@@ -338,10 +349,8 @@ void MenuManager::OpenSuggestRewardPanel(const std::string& type) {
   // Offline the offer still shows: its video button says there is no connection, its shop button leads on.
   SetShown(suggestRewardPanel, true);
   GetTranslatedText(suggestRewardText.Get(), type == "coins" ? "menu_watch_gold" : "menu_watch_energy",
-                    std::to_string(GameController::Instance() != nullptr
-                                       ? (type == "coins" ? GameController::Instance()->coinsForRewardedVideo
-                                                          : GameController::Instance()->energyForRewardedVideo)
-                                       : 0));
+                    TAGsManager::Value(type == "coins" ? TAGsManager::param_CoinsForRewardedVideo
+                                                       : TAGsManager::param_EnergyForRewardedVideo));
 }
 
 void MenuManager::WatchRewardVideo() {
@@ -359,7 +368,28 @@ void MenuManager::OpenShopOnSpecificTab() {
 
 void MenuManager::GetMoreEnergyButton() {
   AudioManager::PlayButtonClick();
-  ShowDialogPanel("no_internet_connection", "Ok");
+  ShowVideoFor(ADsManager::RewardType::energy);
+}
+
+void MenuManager::ShowVideoFor(ADsManager::RewardType type) {
+  Engine& e = GetEngine();
+  GameController* game = GameController::Instance();
+  const bool coins = type == ADsManager::RewardType::coins;
+  if (e.isDevelopmentBuild) {
+    const int n = TAGsManager::IntValue(
+        coins ? TAGsManager::param_CoinsForRewardedVideo : TAGsManager::param_EnergyForRewardedVideo, 0);
+    if (game != nullptr) coins ? game->CoinsCount(n) : game->EnergyCharge(n);
+    coins ? ChangeCoinsCount(n) : ChangeEnergyCount(n);
+    return;
+  }
+  if (!ADsManager::RewardedVideoLoaded(type) || !e.internetReachable) {
+    ShowDialogPanel("no_internet_connection", "Ok");
+    return;
+  }
+  // The advertising layer adds the reward once the video has been watched.
+  SetShown(getMoreCoinsVideoButton, false);
+  SetShown(getMoreEnergyVideoButton, false);
+  ADsManager::Instance()->ShowRewardedVideo(type);
 }
 
 void MenuManager::GetMoreCoinsButton() {
@@ -368,7 +398,7 @@ void MenuManager::GetMoreCoinsButton() {
   GetEngine().GetAnalytics().LogEvent(
       "GetMoreCoinsButtonPressed",
       {{"CurrentCoins", static_cast<long long>(game != nullptr ? game->CoinsCount() : 0)}});
-  ShowDialogPanel("no_internet_connection", "Ok");
+  ShowVideoFor(ADsManager::RewardType::coins);
 }
 
 void MenuManager::ShowDialogPanel(const std::string& dialogText, const std::string& buttonText) {

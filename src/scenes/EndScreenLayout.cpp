@@ -90,7 +90,7 @@ void BuildNickPanel(Engine& e, Node& layer) {
   error.SetActive(false);
   Node& mark = Paint(Place(Element(e, &card, "NickDone", UiKind::Picture, false), kTop, kTopRight,
                            glm::vec2(250.0F, -124.0F), glm::vec2(52.0F)),
-                     "icon_star");
+                     "icon_check");
   Node& ok =
       LabelledButton(e, card, "NickOkButton", "Ok", kBottomLeft, glm::vec2(36.0F, 20.0F), glm::vec2(220.0F, 64.0F));
   Node& close = LabelledButton(e, card, "NickCloseButton", "button_close", kBottomRight, glm::vec2(-36.0F, 20.0F),

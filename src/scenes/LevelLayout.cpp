@@ -21,6 +21,7 @@
 #include "scenes/OptionsLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiBuild.h"
+#include "scenes/VideoLayout.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
 
@@ -320,7 +321,7 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   if (engine.onRunStart) engine.onRunStart();
   BuildGameState(engine, config);
   BuildAudio(engine);  // a second copy goes at once
-  engine.CreateNode("ADsManager").Add<ADsManager>();
+  ADsManager& ads = engine.CreateNode("ADsManager").Add<ADsManager>();
 
   Node& controller = engine.CreateNode("SceneController");
   SceneController& scene = controller.Add<SceneController>();
@@ -472,6 +473,7 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   camera.SetLocalEuler(glm::vec3(60.0F, 0.0F, 0.0F));
 
   BuildSceneGenerator(engine);
+  BuildVideoPanel(engine, ads);
   engine.SetInputHandler(ApplyLevelInput);
 }
 

@@ -5,6 +5,7 @@
 #include "menus/InfoPanelManager.h"
 #include "menus/MenuManager.h"
 #include "menus/OptionsManager.h"
+#include "online/ADsManager.h"
 #include "platform/UiQuery.h"
 #include "presentation/AudioManager.h"
 #include "scenes/OptionsLayout.h"
@@ -12,6 +13,7 @@
 #include "scenes/SetupLayout.h"
 #include "scenes/ShopLayout.h"
 #include "scenes/UiBuild.h"
+#include "scenes/VideoLayout.h"
 
 namespace cw {
 
@@ -265,6 +267,7 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   BuildPanels(engine, screen, menu);
   menu.optionsPanel = BuildOptionsPanel(engine, screen, menu.playTutorialPanel);
   BuildHints(engine, screen, menu);
+  BuildVideoPanel(engine, engine.CreateNode("ADsManager").Add<ADsManager>());
   controller.SetActive(true);
   engine.SetInputHandler(ApplyMenuInput);
 }
