@@ -260,13 +260,17 @@ std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
   return o;
 }
 
-int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o) {
+int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o, CurlHttpClient* http) {
   std::string error;
   if (!window.UseOffscreen(o.size, error)) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }
-  for (long long i = 0; i < o.afterTicks; ++i) screen.TickOnce();
+  for (long long i = 0; i < o.afterTicks; ++i) {
+    screen.TickOnce();
+    // With a server, each tick meets the answers to what it asked: the same shot every time.
+    if (http != nullptr) http->WaitForAnswers(std::chrono::seconds(10));
+  }
   screen.Draw(static_cast<float>(o.afterTicks) / 60.0F, 1.0F / 60.0F);
   const auto pixels = window.ReadPixels(o.size);
   if (!sdl::SavePng(*o.screenshot, o.size, pixels, error)) {
@@ -516,7 +520,7 @@ int Run(int argc, char** argv) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }
-  if (o.screenshot) return Screenshot(screen, *window, o);
+  if (o.screenshot) return Screenshot(screen, *window, o, http.get());
   if (o.benchFrames > 0) return BenchFrames(screen, engine, o, started);
   return Play(screen);
 }

@@ -88,6 +88,10 @@ void ADsManager::Request(Slot slot) {
   }
   SlotState& state = StateOf(slot);
   if (state.video && (state.video->IsLoaded(engine) || state.video->IsShowing())) return;
+  if (const LeaderboardLogin* login = LeaderboardLogin::Instance(); login != nullptr && login->LoginPending()) {
+    StartRoutine(RetryLater(slot, 2.0));  // the provider needs the player's session first
+    return;
+  }
   if (!state.video) {
     state.video = std::make_unique<HouseVideo>(slot == Slot::coinsAndEnergy ? "coins" : "resurrect", HandlersOf(slot));
   }
