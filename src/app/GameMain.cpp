@@ -479,6 +479,16 @@ int Run(int argc, char** argv) {
   // Events wait in the profile until the server takes them (tools and shots keep them in memory).
   ServerAnalytics analytics(engine.Prefs(), log);
   if (!scripted) engine.SetAnalytics(&analytics);
+  // The engine outlives these services: it forgets them before they go, so nothing its objects do
+  // as they are destroyed reaches a service already gone.
+  struct Forget {
+    Engine& engine;
+    ~Forget() {
+      engine.http = nullptr;
+      engine.SetInternetTime(nullptr);
+      engine.SetAnalytics(nullptr);
+    }
+  } forget{engine};
   // Played offline on purpose: the online offers answer with the no-connection dialog.
   if (o.offline) engine.internetReachable = false;
   log.SetStderrLevel(LogLevel::Warning);

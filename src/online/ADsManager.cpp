@@ -1,6 +1,8 @@
 #include "online/ADsManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/GameController.h"
 #include "menus/EndScreenManager.h"
@@ -309,11 +311,6 @@ void ADsManager::OnFocus(bool hasFocus) {
   if (hasFocus) StartRoutine(Preload());
 }
 
-void ADsManager::OnDestroy() {
-  // A clip cut short by the scene's end is closed like any other.
-  if (HouseVideo* video = Showing()) video->Close(GetEngine());
-}
-
 void ADsManager::AnimateClip() {
   // The house clip: the hero crosses a lit corridor with the treasure, the ghost on its heels.
   HouseVideo* video = Showing();
@@ -321,12 +318,12 @@ void ADsManager::AnimateClip() {
   Engine& engine = GetEngine();
   const auto p = static_cast<float>(video->Progress(engine));
   const auto t = static_cast<float>(engine.RealTime());
-  const auto place = [&](std::size_t i, float x, float y, float scale) {
+  const auto place = [&](std::size_t i, float x, float y, float light) {
     if (i >= clipActors.size()) return;
     Node* n = clipActors[i].Get();
     if (n == nullptr || n->GetUi() == nullptr) return;
     n->GetUi()->offset = glm::vec2(x, y);
-    if (n->GetUi()->size.x > 0.0F) n->SetLocalScale(glm::vec3(scale));
+    n->GetUi()->color.a = static_cast<std::uint8_t>(std::lround(255.0F * std::clamp(light, 0.0F, 1.0F)));
   };
   const float heroX = -420.0F + 840.0F * p;
   place(0, heroX, 20.0F * std::sin(t * 9.0F), 1.0F);                                                // the hero's torch
@@ -335,8 +332,7 @@ void ADsManager::AnimateClip() {
   for (std::size_t i = 3; i < clipActors.size(); ++i) {
     // Coins sparkle along the corridor as the light passes them.
     const float x = -420.0F + 840.0F * static_cast<float>(i - 3) / 5.0F;
-    const float glow = std::clamp(1.0F - std::abs(x - heroX) / 260.0F, 0.25F, 1.0F);
-    place(i, x, -70.0F, 0.7F + 0.5F * glow);
+    place(i, x, -70.0F, std::clamp(1.0F - std::abs(x - heroX) / 260.0F, 0.25F, 1.0F));
   }
   if (Node* countdown = videoCountdownText.Get()) {
     const int left = static_cast<int>(std::ceil(video->SecondsLeft(engine)));

@@ -24,7 +24,6 @@ class ADsManager final : public Behaviour {
   void Start() override;
   void Update() override;
   void OnFocus(bool hasFocus) override;
-  void OnDestroy() override;
 
   // False without an instance.
   static bool RewardedVideoLoaded(RewardType type);

@@ -295,6 +295,7 @@ void LeaderboardLogin::SendScore() {
 
 Routine LeaderboardLogin::FetchLater(std::string board) {
   co_await Wait(1.0);
+  GetEngine().log.Info("LeaderboardLogin: fetching " + board);
   GetLeaderBoard(board);
 }
 
@@ -302,7 +303,9 @@ void LeaderboardLogin::GetLeaderBoard(const std::string& name) {
   if (!isLoggedIn) return;
   Engine& engine = GetEngine();
   if (playerName.empty() && !tryToChangeNick) {
+    engine.log.Info("LeaderboardLogin: a name is asked for before the first leaderboard");
     SetShown(changeNickPanel, true);
+    if (Node* panel = changeNickPanel.Get()) panel->SetAsLastSibling();  // over the end screen on their layer
     SetShown(done, false);
     SetShown(nickErrorText, false);
     leaderboardName = name;
@@ -364,7 +367,14 @@ void LeaderboardLogin::RegisterNickName() {
 
 void LeaderboardLogin::CloseButton() {
   AudioManager::PlayButtonClick();
-  SendName("User" + std::to_string(GetEngine().random.Range(1000, 9998)));
+  // The server named the player "User" and a number at its first login, and keeps that form for
+  // itself: closing keeps it. Nothing is stored, so a later launch asks again.
+  GetEngine().log.Info("LeaderboardLogin: the name panel was closed; the server's name stays");
+  SetShown(changeNickPanel, false);
+  if (needToGetLeaderboard) {
+    needToGetLeaderboard = false;
+    GetLeaderBoard(leaderboardName);
+  }
 }
 
 void LeaderboardLogin::SendName(const std::string& name) {

@@ -15,6 +15,7 @@ namespace cw {
 // are kept in the profile, so a launch without the server starts from them.
 class TAGsManager final : public Behaviour {
  public:
+  // NOLINTBEGIN(readability-identifier-naming): the fields are named after their keys
   static constexpr const char* param_EnergyForTimeMultiplier = "param_EnergyForTimeMultiplier";
   static constexpr const char* param_EnergyForTimeFrequency = "param_EnergyForTimeFrequency";
   static constexpr const char* param_EnergyForRewardedVideo = "param_EnergyForRewardedVideo";
@@ -24,6 +25,7 @@ class TAGsManager final : public Behaviour {
   static constexpr const char* feature_ScenesWithRateDialog = "feature_ScenesWithRateDialog";
   static constexpr const char* feature_ShouldShowRateButton = "feature_ShouldShowRateButton";
   static constexpr const char* feature_ADsTestDeviceIDs = "ADsTestDeviceIDs";
+  // NOLINTEND(readability-identifier-naming)
   // The fetched values, their ETag and the UTC time of the fetch, as JSON.
   static constexpr const char* kCacheKey = "TAGsCache";
   // A fetch older than this many hours (past the first three) is renewed.

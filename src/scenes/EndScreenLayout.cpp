@@ -59,8 +59,10 @@ void BuildLeaderboardRows(Engine& e, Node& board, EndScreenManager& end) {
   constexpr TextStyle kName{18.0F, false, 0.6F, kLight, UiElement::Align::Left};
   constexpr TextStyle kScore{18.0F, false, 0.6F, kLight, UiElement::Align::Right};
   for (int i = 0; i < kRows; ++i) {
-    Node& row = Place(Element(e, &board, "LeaderboardRow" + std::to_string(i + 1), UiKind::Panel, false), kTop, kTop,
-                      glm::vec2(0.0F, -5.0F - kRowHeight * static_cast<float>(i)), glm::vec2(548.0F, kRowHeight));
+    Node& row =
+        Paint(Place(Element(e, &board, "LeaderboardRow" + std::to_string(i + 1), UiKind::Panel, false), kTop, kTop,
+                    glm::vec2(0.0F, -5.0F - kRowHeight * static_cast<float>(i)), glm::vec2(548.0F, kRowHeight)),
+              nullptr, kClear);
     LeaderboardEntry entry;
     entry.row = row;
     entry.rankText = Place(Text(e, row, "Rank", kRank), kLeft, kLeft, glm::vec2(0.0F), glm::vec2(60.0F, kRowHeight));

@@ -78,6 +78,24 @@ constexpr const char* kFirstLevel =
     "{\"tick\":300,\"bot\":\"play\"}\n"
     "{\"tick\":310,\"press\":\"LevelCard1\"}\n";
 
+// A fresh install plays the first level until its end screen asks for a name after a win. The
+// server seeds each run, so now and then the bot loses one: then another install tries again.
+std::unique_ptr<OnlineGame> WinTheFirstLevel(const std::string& url) {
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    auto game = std::make_unique<OnlineGame>(url, kFirstLevel);
+    Engine& e = game->GetEngine();
+    const auto over = [&] {
+      const SceneController* scene = e.GetInstance<SceneController>();
+      return scene != nullptr && scene->outcome != RunOutcome::Running;
+    };
+    if (!game->StepUntil(over, 20000)) return nullptr;
+    if (e.GetInstance<SceneController>()->outcome != RunOutcome::Won) continue;
+    if (!game->StepUntil([&] { return Shown(e, "ChangeNickPanel"); }, 600)) return nullptr;
+    return game;
+  }
+  return nullptr;
+}
+
 class OnlineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,14 +116,18 @@ class OnlineTest : public ::testing::Test {
 // A fresh install logs in, plays a level on the server's seed, wins, names itself when the
 // leaderboard is first shown, and finds its published score ranked and marked as its own.
 TEST_F(OnlineTest, AWonRunIsPublishedOnTheServersSeedAndRankedAsThePlayers) {
-  OnlineGame game(server_->Url(), kFirstLevel);
+  const auto won = WinTheFirstLevel(server_->Url());
+  ASSERT_NE(won, nullptr) << "no won run in six tries";
+  OnlineGame& game = *won;
   Engine& e = game.GetEngine();
-  ASSERT_TRUE(game.StepUntil([&] { return LeaderboardLogin::Instance()->isLoggedIn; }, 100));
+  ASSERT_TRUE(LeaderboardLogin::Instance()->isLoggedIn);
   EXPECT_EQ(e.Prefs().GetString(LeaderboardLogin::kInstallSecretKey).size(), 64U) << "256 bits, kept in the profile";
   const std::string secret = e.Prefs().GetString(LeaderboardLogin::kInstallSecretKey);
 
-  ASSERT_TRUE(game.StepUntil([&] { return Shown(e, "ChangeNickPanel"); }, 20000))
-      << "the first leaderboard asks for a name";
+  const Node* nick = e.Find("ChangeNickPanel");
+  const Node* last = nullptr;
+  for (const Node* child : nick->Parent()->Children()) last = child;
+  EXPECT_EQ(last, nick) << "drawn over the end screen it shares a layer with";
   const SceneController* scene = SceneController::Instance();
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->outcome, RunOutcome::Won);
@@ -130,6 +152,23 @@ TEST_F(OnlineTest, AWonRunIsPublishedOnTheServersSeedAndRankedAsThePlayers) {
   EXPECT_EQ(row.scoreText->GetUi()->text, std::to_string(score));
   EXPECT_FALSE(Shown(e, "LeaderboardState")) << "no no-connection line over the rows";
   EXPECT_EQ(e.Prefs().GetString(LeaderboardLogin::kInstallSecretKey), secret);
+}
+
+// Closing the name panel keeps the name the server gave at the first login ("User" and a number,
+// a form it keeps for itself) and shows the board at once; nothing is stored, so a later launch asks.
+TEST_F(OnlineTest, ClosingTheNamePanelKeepsTheServersNameAndShowsTheBoard) {
+  const auto won = WinTheFirstLevel(server_->Url());
+  ASSERT_NE(won, nullptr) << "no won run in six tries";
+  OnlineGame& game = *won;
+  Engine& e = game.GetEngine();
+  e.QueueInput(PressButton{"NickCloseButton"});
+  const LeaderboardManager* list = LeaderboardManager::Instance();
+  ASSERT_TRUE(game.StepUntil([&] { return list->index > 0; }, 600));
+  EXPECT_FALSE(Shown(e, "ChangeNickPanel"));
+  const std::string name = list->leaderboardEntry[0].nameText->GetUi()->text;
+  EXPECT_EQ(name.rfind("User", 0), 0U) << name;
+  EXPECT_TRUE(name.ends_with(" (You)")) << name;
+  EXPECT_FALSE(e.Prefs().HasKey(LeaderboardLogin::kNickNameKey));
 }
 
 // A server that cannot be reached, one that takes the connection and never answers, and one that
