@@ -141,7 +141,14 @@ void LeaderboardLogin::LogIn() {
         const bool good = j.is_object() && j.contains("playerId") && j["playerId"].is_string() &&
                           j.contains("session") && j["session"].is_string();
         if (!good) {
-          e.log.Warning("LeaderboardLogin: login failed: " + (r.Ok() ? "the answer holds no session" : ServerError(r)));
+          // A server that is simply not there is the offline game, not a fault.
+          const std::string line =
+              "LeaderboardLogin: login failed: " + (r.Ok() ? "the answer holds no session" : ServerError(r));
+          if (r.status == 0) {
+            e.log.Info(line);
+          } else {
+            e.log.Warning(line);
+          }
           // A refusal is final for this launch; a server that did not answer is asked again after a pause.
           if (r.status != 0 && r.status != 429 && r.status < 500) me->loginWanted_ = false;
           return;
