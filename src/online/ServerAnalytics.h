@@ -21,6 +21,8 @@ class ServerAnalytics final : public Analytics {
   static constexpr std::size_t kMaxQueued = 500;
   static constexpr std::size_t kBatch = 50;
   static constexpr std::size_t kMaxText = 200;  // parameter texts are cut to this many bytes
+  // Every key of the queue starts so.
+  static constexpr std::string_view kKeyPrefix = "analyticsQueue";
   static constexpr const char* kHeadKey = "analyticsQueueHead";
   static constexpr const char* kTailKey = "analyticsQueueTail";
 
