@@ -10,11 +10,12 @@ build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-# Only the window program and the sounds it loads from the build folder.
+# The window program, the sounds it loads from the build folder and the game server: a server already
+# answering on 127.0.0.1:8787 is used, else a local one runs in the background until the game ends.
 run: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS) --target cryptwake
-	@build/release/src/app/cryptwake $(ARGS)
+	@cmake --build --preset release -j $(JOBS) --target cryptwake cryptwake-server
+	@SERVER_DB=$(SERVER_DB) tools/run-with-server.sh build/release/src/app/cryptwake $(ARGS)
 
 # GCC with the sanitizers, then clang, each with every test; then the format and clang-tidy checks.
 test: deps

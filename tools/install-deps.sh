@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang clang-tidy clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev nlohmann-json3-dev libglm-dev libboost-dev libsodium-dev libicu-dev
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libboost-dev libsodium-dev libicu-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libgles-dev libnotify-dev
   libgl1-mesa-dri libegl-mesa0 fonts-noto-core fonts-noto-cjk xvfb xauth
 )

@@ -23,9 +23,12 @@
 #include "app/GameScreen.h"
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
+#include "online/ServerAnalytics.h"
 #include "platform/Preferences.h"
 #include "platform/RewardClock.h"
 #include "platform/TextFile.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/NetworkTime.h"
 #include "platform/notify/DesktopNotifications.h"
 #include "platform/sdl/Gl.h"
 #include "platform/store/SqlitePreferences.h"
@@ -47,11 +50,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kExitUsage = 2;
 constexpr int kExitProfileInUse = 3;
 constexpr int kExitNoWindow = 5;
+constexpr const char* kDefaultServer = "http://127.0.0.1:8787";
 
 std::string Usage() {
   return "usage: cryptwake [--level FILE] [--hero CLASS] [--seed S] [--lang NAME] [--inputs FILE]\n"
          "                 [--profile PATH] [--data DIR] [--size WxH] [--mute]\n"
          "                 [--screenshot OUT.png --after-ticks N] [--bench-frames N]\n"
+         "                 [--server URL | --offline]\n"
          "\n"
          "  Plays the game in a window, from its first screen: tap or click to choose and to move, drag to\n"
          "  scroll, wheel or pinch to zoom; the arrow keys or WASD step, Space skips, + and - zoom, Escape\n"
@@ -61,6 +66,11 @@ std::string Usage() {
          "  --level, --inputs names session lines ({\"tick\":N,\"press\":\"NAME\"}, \"tap\", \"key\", \"clock\").\n"
          "  --screenshot draws the state after N ticks (with --inputs applied) into a PNG and exits.\n"
          "  --bench-frames lets the bot play N frames, then prints frame times, time to first frame and memory.\n"
+         "  --server URL names the game server (the leaderboard, the nickname, tuning values, network time);\n"
+         "  CRYPTWAKE_SERVER does the same, and " +
+         std::string(kDefaultServer) +
+         " is asked otherwise.\n"
+         "  --offline plays without a server: no leaderboard, built-in tuning values, the device clock.\n"
          "\n"
          "  CLASS is one of " +
          PlayerClassNameList() + " (Knight when not given).\n  NAME is one of " + LanguageNameList() +
@@ -145,6 +155,8 @@ struct Options {
   long long benchFrames = 0;
   glm::ivec2 size{1280, 720};
   bool mute = false;
+  std::string server;  // empty: no server
+  bool offline = false;
 };
 
 // Reads the command line and the files it names; prints why and gives nothing when it cannot.
@@ -230,16 +242,40 @@ std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
   o.afterTicks = args.Integer("after-ticks", 0, 10'000'000).value_or(0);
   o.benchFrames = args.Integer("bench-frames", 1, 10'000'000).value_or(0);
   o.mute = args.Flag("mute");
+  const auto server = args.Text("server");
+  const bool offline = args.Flag("offline");
+  const char* fromEnvironment = std::getenv("CRYPTWAKE_SERVER");
+  o.offline = offline;
+  if (offline) {
+    if (server) {
+      std::cerr << "cryptwake: --server and --offline exclude each other\n";
+      return std::nullopt;
+    }
+  } else if (server) {
+    o.server = *server;
+  } else if (fromEnvironment != nullptr) {
+    o.server = fromEnvironment;
+  } else if (!o.screenshot && o.benchFrames == 0) {
+    o.server = kDefaultServer;  // scripted shots and benchmarks stay offline unless a server is named
+  }
+  if (!o.server.empty() && o.server.rfind("http://", 0) != 0 && o.server.rfind("https://", 0) != 0) {
+    std::cerr << "cryptwake: the server must be an http:// or https:// address, not \"" << o.server << "\"\n";
+    return std::nullopt;
+  }
   return o;
 }
 
-int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o) {
+int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o, CurlHttpClient* http) {
   std::string error;
   if (!window.UseOffscreen(o.size, error)) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }
-  for (long long i = 0; i < o.afterTicks; ++i) screen.TickOnce();
+  for (long long i = 0; i < o.afterTicks; ++i) {
+    screen.TickOnce();
+    // With a server, each tick meets the answers to what it asked: the same shot every time.
+    if (http != nullptr) http->WaitForAnswers(std::chrono::seconds(10));
+  }
   screen.Draw(static_cast<float>(o.afterTicks) / 60.0F, 1.0F / 60.0F);
   const auto pixels = window.ReadPixels(o.size);
   if (!sdl::SavePng(*o.screenshot, o.size, pixels, error)) {
@@ -357,7 +393,9 @@ int Run(int argc, char** argv) {
              {"mute", true},
              {"screenshot"},
              {"after-ticks"},
-             {"bench-frames"}});
+             {"bench-frames"},
+             {"server"},
+             {"offline", true}});
   if (!args.Check()) {
     std::cerr << "cryptwake: --help lists the options\n";
     return kExitUsage;
@@ -420,7 +458,6 @@ int Run(int argc, char** argv) {
 
   // One level directly, or the whole game from its loading screen.
   // The engine reads these until its end: they outlive the session.
-  DeviceInternetTime deviceTime;  // until the network time is read
   std::unique_ptr<DesktopNotifications> notifications;
   std::unique_ptr<RunSession> run;
   std::unique_ptr<GameSession> game;
@@ -435,7 +472,6 @@ int Run(int argc, char** argv) {
     // Scripted shots keep the session's fixed day, so they come out the same each time.
     if (!scripted) sessionOptions.clock = &wallClock;
     if (store && !store->IsReadOnly()) sessionOptions.journalPath = RunJournalPath(store->Path());
-    if (!scripted) sessionOptions.internetTime = &deviceTime;
     game = std::make_unique<GameSession>(*loaded.config, profile, sessionOptions);
     for (SessionLine& line : o.lines) game->Schedule(std::move(line));
     if (!scripted) {
@@ -450,6 +486,28 @@ int Run(int argc, char** argv) {
   }
   Engine& engine = run ? run->GetEngine() : game->GetEngine();
   Log& log = engine.log;
+  // The game server: requests on the client's own thread, answers taken once per tick.
+  std::unique_ptr<CurlHttpClient> http;
+  if (!o.server.empty() && !o.singleLevel) http = std::make_unique<CurlHttpClient>(o.server);
+  NetworkTime networkTime(http.get(), log);
+  engine.http = http.get();
+  // Scripted shots keep the session's hand-set time, so they come out the same each time.
+  if (!scripted || http) engine.SetInternetTime(&networkTime);
+  // Events wait in the profile until the server takes them (tools and shots keep them in memory).
+  ServerAnalytics analytics(engine.Prefs(), log);
+  if (!scripted) engine.SetAnalytics(&analytics);
+  // The engine outlives these services: it forgets them before they go, so nothing its objects do
+  // as they are destroyed reaches a service already gone.
+  struct Forget {
+    Engine& engine;
+    ~Forget() {
+      engine.http = nullptr;
+      engine.SetInternetTime(nullptr);
+      engine.SetAnalytics(nullptr);
+    }
+  } forget{engine};
+  // Played offline on purpose: the online offers answer with the no-connection dialog.
+  if (o.offline) engine.internetReachable = false;
   log.SetStderrLevel(LogLevel::Warning);
   log.SetCapture(false);
   if (store && !store->IsReadOnly()) {
@@ -491,7 +549,7 @@ int Run(int argc, char** argv) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }
-  if (o.screenshot) return Screenshot(screen, *window, o);
+  if (o.screenshot) return Screenshot(screen, *window, o, http.get());
   if (o.benchFrames > 0) return BenchFrames(screen, engine, o, started);
   return Play(screen);
 }

@@ -40,6 +40,7 @@ void GameController::Start() {
 }
 
 void GameController::ApplyConfig(const GameConfig& config) {
+  runDataHash = config.runDataHash;
   auto hero = [&](PlayerClass c) -> const HeroFigures& { return config.Hero(c); };
   warriorMovementRate = hero(PlayerClass::Warrior).movementRate;
   warriorDamageRatio = hero(PlayerClass::Warrior).damageRatio;

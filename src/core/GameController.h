@@ -25,6 +25,8 @@ class GameController final : public Behaviour {
 
   // Fills the configured fields (per-class figures, mode defaults, economy).
   void ApplyConfig(const GameConfig& config);
+  // The hash of the data a run's rules read: the server plays only runs of the same data.
+  std::uint64_t runDataHash = 0;
 
   // --- Roster and run parameters ---
   Character& GetCharacterByPlayerClass(PlayerClass playerClass);

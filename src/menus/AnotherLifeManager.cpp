@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menus/EndScreenManager.h"
+#include "online/ADsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "turns/GameplayHelpFunctions.h"
@@ -55,9 +56,10 @@ void AnotherLifeManager::WatchVideo() {
     GH::ResurrectPlayer();
     return;
   }
-  // Rewarded videos arrive with the online services: without one the run ends.
-  GetEngine().log.Info("AnotherLifeManager: no rewarded video to resurrect with; the run ends");
-  OpenEndScreen();
+  // A watched video brings the hero back and one closed early opens the end screen; both come from
+  // the advertising layer. No video at all: the run ends here.
+  ADsManager* ads = ADsManager::Instance();
+  if (ads == nullptr || !ads->ShowRewardedVideo(ADsManager::RewardType::resurrect)) OpenEndScreen();
   Leave();
 }
 

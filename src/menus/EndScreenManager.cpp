@@ -8,6 +8,9 @@
 #include "core/GameController.h"
 #include "core/RunRecord.h"
 #include "core/StarRule.h"
+#include "online/ADsManager.h"
+#include "online/LeaderboardLogin.h"
+#include "online/TAGsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/Translation.h"
@@ -74,8 +77,14 @@ void EndScreenManager::OnEnable() {
   SetLoseScreen();
 }
 
+void EndScreenManager::OfferVideoIfLoaded(bool win) {
+  // Offline the offer stays and answers with the no-connection dialog; online it needs a video.
+  const Engine& e = GetEngine();
+  const auto type = win ? ADsManager::RewardType::bonusWinReward : ADsManager::RewardType::bonusLoseReward;
+  if (!e.isDevelopmentBuild && e.internetReachable && !ADsManager::RewardedVideoLoaded(type)) HideVideoOffer();
+}
+
 void EndScreenManager::HideVideoOffer() {
-  // The rewarded video arrives with the online services; until then the lone menu button stands in.
   SetShown(watchRewardedVideoButton, false);
   SetShown(watchRewardForMoreGoldText, false);
   SetShown(menuWhenWinButton, false);
@@ -143,9 +152,9 @@ void EndScreenManager::SetWinScreen() {
     game->ExperienceAmount(experience);
     prefs.SetString(keys::kCompleteTutorial, "true");
     GetEngine().GetAnalytics().LogEvent("ThirdTutorialComplete");
-    HideVideoOffer();
+    OfferVideoIfLoaded(true);
   } else if (currentLevelID != 0) {
-    HideVideoOffer();
+    OfferVideoIfLoaded(true);
     SetText(coinsRewardText, "+" + std::to_string(reward));
     SetTranslated(experienceRewardPanelOnWin, "game_character_exp", std::to_string(experience));
     SetTranslated(scoreText, "score_winscreen", std::to_string(currentScore));
@@ -162,7 +171,7 @@ void EndScreenManager::SetWinScreen() {
     HideVideoOffer();
     CentreHorizontally(stars);
   }
-  SetText(coinsForRewardText, std::to_string(game->bonusCoinsAfterWinForRewardedVideo));
+  SetText(coinsForRewardText, TAGsManager::Value(TAGsManager::param_BonusCoinsAfterWinForRewardedVideo));
 
   const SceneController* scene = SceneController::Instance();
   starsMultilplier = (game->currentMode == GameMode::Medium || game->currentMode == GameMode::Hard) ? 1 : 0;
@@ -281,10 +290,39 @@ void EndScreenManager::CheckLeaderboard() {
   Preferences& prefs = GetEngine().Prefs();
   const std::string key = LevelKey(currentLevelID, "Score");
   if (prefs.GetInt(key, 0) < currentScore) prefs.SetInt(key, currentScore);
-  // The leaderboard service arrives with the online services: the best score stays on the device.
-  SetShown(activityIndicator, false);
-  SetShown(leaderboardStateText, true);
-  SetTranslated(leaderboardStateText, "leaderboard_no_connection");
+  if (LeaderboardLogin* login = AwaitLeaderboard()) login->PublishScore(ModeLeaderboardName(), currentScore);
+}
+
+void EndScreenManager::CheckAfterLogIn() {
+  if (playerWin) {
+    CheckLeaderboard();
+  } else if (playerLose && currentLevelID != 0) {
+    ShowLeaderboard();
+  }
+}
+
+LeaderboardLogin* EndScreenManager::AwaitLeaderboard() {
+  LeaderboardLogin* login = LeaderboardLogin::Instance();
+  if (login == nullptr || !login->isLoggedIn) {
+    // No server: the best score stays on the device. A login still on its way comes back here.
+    if (login != nullptr && login->LoginPending()) login->needToGetLeaderboard = true;
+    SetShown(activityIndicator, false);
+    SetShown(leaderboardStateText, true);
+    SetTranslated(leaderboardStateText, "leaderboard_no_connection");
+    return nullptr;
+  }
+  SetShown(activityIndicator, true);
+  SetShown(leaderboardStateText, false);
+  return login;
+}
+
+void EndScreenManager::ShowLeaderboard() {
+  if (LeaderboardLogin* login = AwaitLeaderboard()) login->GetLeaderBoard(ModeLeaderboardName());
+}
+
+std::string EndScreenManager::ModeLeaderboardName() const {
+  const GameController* game = GameController::Instance();
+  return std::string(GameModeName(game != nullptr ? game->currentMode : GameMode::Easy)) + " Mode Leaderboard";
 }
 
 void EndScreenManager::SetLoseScreen() {
@@ -298,15 +336,13 @@ void EndScreenManager::SetLoseScreen() {
   SetShown(experienceRewardPanelOnLose, false);
   StartRoutine(BackgroundFadeout());
   if (currentLevelID != 0) {
-    HideVideoOffer();
+    OfferVideoIfLoaded(false);
     const int experience = game != nullptr ? game->currentModeExperienceOnLoss : 0;
     SetText(coinsRewardText, "+0");
     SetTranslated(experienceRewardPanelOnWin, "game_character_exp", std::to_string(experience));
-    SetText(coinsForRewardText, std::to_string(game != nullptr ? game->bonusCoinsAfterLoseForRewardedVideo : 0));
+    SetText(coinsForRewardText, TAGsManager::Value(TAGsManager::param_BonusCoinsAfterLoseForRewardedVideo));
     SetTranslated(scoreText, "score_winscreen", "0");
     if (game != nullptr) game->ExperienceAmount(experience);
-    SetShown(leaderboardStateText, true);
-    SetTranslated(leaderboardStateText, "leaderboard_no_connection");
   } else {
     SetShown(scoreText, false);
     SetShown(coinsRewardImage, false);
@@ -318,6 +354,7 @@ void EndScreenManager::SetLoseScreen() {
   const SceneController* scene = SceneController::Instance();
   StartRoutine(AddBonusCoinsAnimation(scene != nullptr ? scene->foundCoinsCount : 0, 0));
   if (game != nullptr && game->CheckForLevelUp()) ShowLevelUpPanel();
+  if (currentLevelID != 0) ShowLeaderboard();
   LogLevelEnd(false);
 }
 
@@ -351,18 +388,24 @@ void EndScreenManager::WatchRewardedVideoButton() {
   GameController* game = GameController::Instance();
   if (GetEngine().isDevelopmentBuild) {
     if (game != nullptr) {
-      if (playerWin) game->CoinsCount(game->bonusCoinsAfterWinForRewardedVideo);
-      if (playerLose) game->CoinsCount(game->bonusCoinsAfterLoseForRewardedVideo);
+      if (playerWin) game->CoinsCount(TAGsManager::IntValue(TAGsManager::param_BonusCoinsAfterWinForRewardedVideo, 0));
+      if (playerLose)
+        game->CoinsCount(TAGsManager::IntValue(TAGsManager::param_BonusCoinsAfterLoseForRewardedVideo, 0));
       game->OpenSelectedLevel(0.1, "MenuLoader");
     }
     return;
   }
   if (!GetEngine().internetReachable) {
     GH::ShowDialog("no_internet_connection", "Ok");
+    SetShown(loadLevelActivityIndicator, false);
     return;
   }
-  GetEngine().log.Info("EndScreenManager: rewarded videos are not available yet; the offer does nothing");
-  SetShown(loadLevelActivityIndicator, false);
+  // The advertising layer credits the coins and returns to the menu once the video is watched.
+  ADsManager* ads = ADsManager::Instance();
+  if (ads == nullptr || !ads->ShowRewardedVideo(playerWin ? ADsManager::RewardType::bonusWinReward
+                                                          : ADsManager::RewardType::bonusLoseReward)) {
+    SetShown(loadLevelActivityIndicator, false);
+  }
 }
 
 void EndScreenManager::MenuWhenWinButton() {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <string>
+
 #include "platform/Asset.h"
 #include "platform/Engine.h"
 
 namespace cw {
+
+class LeaderboardLogin;
 
 // The end screen of a run: what the run earned (coins, experience, stars, the
 // level's best score), the tutorial's next stage, the way back to the menu.
@@ -22,6 +26,10 @@ class EndScreenManager final : public Behaviour {
   void ShowLevelUpPanel();
   void CloseLevelUpPanel();
   void CheckLeaderboard();
+  // A login the leaderboard waited for has succeeded.
+  void CheckAfterLogIn();
+  // The difficulty's board: "Hard Mode Leaderboard", ...
+  std::string ModeLeaderboardName() const;
 
   void WatchRewardedVideoButton();
   void MenuWhenWinButton();
@@ -57,6 +65,10 @@ class EndScreenManager final : public Behaviour {
   FirstWinBonus GrantFirstWinBonuses();
   void StoreBestStars(int count);
   void HideVideoOffer();
+  void OfferVideoIfLoaded(bool win);
+  void ShowLeaderboard();
+  // The logged-in player with the list's indicator up, or null with the no-connection line shown.
+  LeaderboardLogin* AwaitLeaderboard();
   void ShowCoins(int amount);
   void LogLevelEnd(bool win);
   Routine CountUp(int& total, int bonus);

@@ -7,6 +7,8 @@
 #include "core/GameController.h"
 #include "core/RunRecord.h"
 #include "menus/EnergyManager.h"
+#include "online/ADsManager.h"
+#include "online/TAGsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/Translation.h"
@@ -79,7 +81,8 @@ void MenuManager::Start() {
   // No store page to rate on yet: the rate button stays hidden until the online tuning turns it on.
   SetShown(rateButton, false);
   // Coins and energy share one video: both buttons show while it is ready.
-  const bool video = dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded();
+  const bool video = ADsManager::RewardedVideoLoaded(ADsManager::RewardType::coins) ||
+                     (dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded());
   SetShown(getMoreCoinsVideoButton, video);
   SetShown(getMoreEnergyVideoButton, video);
 }
@@ -110,7 +113,14 @@ void MenuManager::CheckAll() {
   ChangeExperienceAmount();
   Engine& e = GetEngine();
   if (Has(e, "FirstTutorial") && Has(e, "SecondTutorial")) checks.CheckDailyReward(*this);
-  if (Has(e, "giveReward") && e.Prefs().GetString("giveReward") != "none") checks.GiveRewardBonus(*this);
+  if (Has(e, "giveReward") && e.Prefs().GetString("giveReward") != "none") {
+    // A video reward owed from an earlier launch: the advertising layer credits it, once.
+    if (ADsManager* ads = ADsManager::Instance()) {
+      ads->GiveRewardBonus();
+    } else {
+      checks.GiveRewardBonus(*this);
+    }
+  }
 }
 
 void MenuManager::OnFocus(bool hasFocus) {
@@ -332,18 +342,21 @@ void MenuManager::SkipTutorialButton() {
 void MenuManager::OpenSuggestRewardPanel(const std::string& type) {
   currentRewardType = type;
   for (const Ref<Node>* p : {&optionsPanel, &startGamePanel, &shopPanel, &heroesPanel}) SetShown(*p, false);
-  const bool video = dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded();
+  const bool video = ADsManager::RewardedVideoLoaded(ADsManager::RewardType::coins) ||
+                     (dueChecks != nullptr && dueChecks->CoinsAndEnergyVideoLoaded());
   if (!video && GetEngine().internetReachable) {
     OpenShopOnSpecificTab();
     return;
   }
   // Offline the offer still shows: its video button says there is no connection, its shop button leads on.
   SetShown(suggestRewardPanel, true);
-  GetTranslatedCount(suggestRewardText.Get(), type == "coins" ? "menu_watch_gold" : "menu_watch_energy",
-                     GameController::Instance() != nullptr
-                         ? (type == "coins" ? GameController::Instance()->coinsForRewardedVideo
-                                            : GameController::Instance()->energyForRewardedVideo)
-                         : 0);
+  const bool coins = type == "coins";
+  const GameController* game = GameController::Instance();
+  const int configured = game == nullptr ? 0 : (coins ? game->coinsForRewardedVideo : game->energyForRewardedVideo);
+  GetTranslatedCount(suggestRewardText.Get(), coins ? "menu_watch_gold" : "menu_watch_energy",
+                     TAGsManager::IntValue(coins ? TAGsManager::param_CoinsForRewardedVideo
+                                                 : TAGsManager::param_EnergyForRewardedVideo,
+                                           configured));
 }
 
 void MenuManager::WatchRewardVideo() {
@@ -365,7 +378,28 @@ void MenuManager::GetMoreEnergyButton() {
     return;
   }
   AudioManager::PlayButtonClick();
-  ShowDialogPanel("no_internet_connection", "Ok");
+  ShowVideoFor(ADsManager::RewardType::energy);
+}
+
+void MenuManager::ShowVideoFor(ADsManager::RewardType type) {
+  Engine& e = GetEngine();
+  GameController* game = GameController::Instance();
+  const bool coins = type == ADsManager::RewardType::coins;
+  if (e.isDevelopmentBuild) {
+    const int n = TAGsManager::IntValue(
+        coins ? TAGsManager::param_CoinsForRewardedVideo : TAGsManager::param_EnergyForRewardedVideo, 0);
+    if (game != nullptr) coins ? game->CoinsCount(n) : game->EnergyCharge(n);
+    coins ? ChangeCoinsCount(n) : ChangeEnergyCount(n);
+    return;
+  }
+  if (!ADsManager::RewardedVideoLoaded(type) || !e.internetReachable) {
+    ShowDialogPanel("no_internet_connection", "Ok");
+    return;
+  }
+  // The advertising layer adds the reward once the video has been watched.
+  SetShown(getMoreCoinsVideoButton, false);
+  SetShown(getMoreEnergyVideoButton, false);
+  ADsManager::Instance()->ShowRewardedVideo(type);
 }
 
 void MenuManager::GetMoreCoinsButton() {
@@ -374,7 +408,7 @@ void MenuManager::GetMoreCoinsButton() {
   GetEngine().GetAnalytics().LogEvent(
       "GetMoreCoinsButtonPressed",
       {{"CurrentCoins", static_cast<long long>(game != nullptr ? game->CoinsCount() : 0)}});
-  ShowDialogPanel("no_internet_connection", "Ok");
+  ShowVideoFor(ADsManager::RewardType::coins);
 }
 
 void MenuManager::ShowDialogPanel(const std::string& dialogText, const std::string& buttonText) {

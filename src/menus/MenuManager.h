@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "online/ADsManager.h"
 #include "platform/Engine.h"
 
 namespace cw {
@@ -108,6 +109,9 @@ class MenuManager final : public Behaviour {
   // An interrupted run is offered before anything else; false when there is none.
   bool OfferInterruptedRun();
   void ShowRateRequest();
+  // A video for coins or energy (at once in a development build; else the no-connection dialog
+  // when none is loaded).
+  void ShowVideoFor(ADsManager::RewardType type);
   std::vector<Ref<Node>> pulsing_;
   std::vector<glm::vec2> baseSizes_;
   std::vector<RoutineHandle> pulseRoutines_;

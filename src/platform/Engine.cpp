@@ -55,6 +55,9 @@ void Engine::Tick() {
   ApplySceneLoad();
   RunStarts();
   ApplyInput();
+  // Answers of the server arrive here, on the main thread, between the input and the frame's callbacks.
+  if (http != nullptr) http->Drain();
+  internetTime_->Poll();
   RunUpdates();
   scheduler_.Tick();
   Reclaim();

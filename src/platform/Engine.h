@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Analytics.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/InternetTime.h"
 #include "platform/Log.h"
@@ -150,6 +151,10 @@ class Engine {
   // Told when a run has ended (its end screen stored what it earned) or was left; called inside
   // the batch of writes that stores the rewards.
   std::function<void()> onRunEnded;
+  // The run being played as replay text (its header and the inputs so far); empty when none.
+  std::function<std::string()> runReplay;
+  // A seed the game server chose for the next run; the level scene takes it before runSeedSource.
+  std::optional<std::uint64_t> serverRunSeed;
   // A run that was in progress when the game was last killed, offered by the menu; null when
   // nothing keeps journals (tests, tools).
   class InterruptedRun* interruptedRun = nullptr;
@@ -179,10 +184,6 @@ class Engine {
   const TimeSource& Clock() const { return *clock_; }
   void SetClock(const TimeSource* clock) { clock_ = clock != nullptr ? clock : &defaultClock_; }
   ManualTimeSource& DefaultClock() { return defaultClock_; }
-  // The network time the rewards follow; by default one set by hand.
-  const InternetTime& GetInternetTime() const { return *internetTime_; }
-  void SetInternetTime(const InternetTime* time) { internetTime_ = time != nullptr ? time : &defaultInternetTime_; }
-  ManualInternetTime& DefaultInternetTime() { return defaultInternetTime_; }
   // The time energy restores and their notifications follow (see RewardClock).
   RewardClock::Reading RewardNow() { return rewardClock_.Now(*internetTime_, *prefs_); }
   // Local notifications; by default a recording that shows nothing.
@@ -195,6 +196,13 @@ class Engine {
   PointerState pointer;                   // filled by the window every tick
   glm::vec2 screenSize{1280.0F, 720.0F};  // pixels
   bool internetReachable = true;          // the reachability service; headless runs are online
+  // The game server's client, drained once per tick before the per-frame callbacks; null: no server.
+  HttpClient* http = nullptr;
+  // The time the rewards trust; by default one set by hand (tests and tools).
+  InternetTime& GetInternetTime() { return *internetTime_; }
+  const InternetTime& GetInternetTime() const { return *internetTime_; }
+  void SetInternetTime(InternetTime* time) { internetTime_ = time != nullptr ? time : &defaultInternetTime_; }
+  ManualInternetTime& DefaultInternetTime() { return defaultInternetTime_; }
   // Whether anything draws this world. Headless runs clear it, and work that changes
   // only how things look (walls turning see-through) is skipped; no rule reads it.
   bool isDrawn = true;
@@ -277,7 +285,7 @@ class Engine {
   ManualTimeSource defaultClock_;
   const TimeSource* clock_ = &defaultClock_;
   ManualInternetTime defaultInternetTime_;
-  const InternetTime* internetTime_ = &defaultInternetTime_;
+  InternetTime* internetTime_ = &defaultInternetTime_;
   RewardClock rewardClock_;
   RecordingNotifications defaultNotifications_;
   Notifications* notifications_ = &defaultNotifications_;

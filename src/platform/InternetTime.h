@@ -29,6 +29,10 @@ class InternetTime {
     return trusted ? *trusted : DeviceNow();
   }
   bool IsTrusted() const { return TrustedNow().has_value(); }
+
+  // Called once per tick on the main thread: a source read over the network asks for a new
+  // reading here when it needs one. Never waits for the answer.
+  virtual void Poll() {}
 };
 
 // Set by hand: tests and headless sessions play days in a second with it.

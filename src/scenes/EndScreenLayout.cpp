@@ -2,6 +2,8 @@
 
 #include "menus/AnotherLifeManager.h"
 #include "menus/EndScreenManager.h"
+#include "online/LeaderboardLogin.h"
+#include "online/LeaderboardManager.h"
 #include "platform/Ui.h"
 #include "scenes/UiBuild.h"
 #include "turns/SceneController.h"
@@ -45,6 +47,71 @@ void BuildLevelUpCard(Engine& e, EndScreenManager& end, Node& layer) {
                          glm::vec2(220.0F, 60.0F)),
           end, &EndScreenManager::CloseLevelUpPanel);
   end.levelUpPanel = card;
+}
+
+// The rows of the leaderboard around the player: rank, name, score.
+void BuildLeaderboardRows(Engine& e, Node& board, EndScreenManager& end) {
+  LeaderboardManager& list = board.Add<LeaderboardManager>();
+  list.activityIndicator = end.activityIndicator;
+  constexpr int kRows = 5;
+  constexpr float kRowHeight = 24.0F;
+  constexpr TextStyle kRank{18.0F, false, 0.6F, kGold, UiElement::Align::Right};
+  constexpr TextStyle kName{18.0F, false, 0.6F, kLight, UiElement::Align::Left};
+  constexpr TextStyle kScore{18.0F, false, 0.6F, kLight, UiElement::Align::Right};
+  for (int i = 0; i < kRows; ++i) {
+    Node& row =
+        Paint(Place(Element(e, &board, "LeaderboardRow" + std::to_string(i + 1), UiKind::Panel, false), kTop, kTop,
+                    glm::vec2(0.0F, -5.0F - kRowHeight * static_cast<float>(i)), glm::vec2(548.0F, kRowHeight)),
+              nullptr, kClear);
+    LeaderboardEntry entry;
+    entry.row = row;
+    entry.rankText = Place(Text(e, row, "Rank", kRank), kLeft, kLeft, glm::vec2(0.0F), glm::vec2(60.0F, kRowHeight));
+    entry.nameText =
+        Place(Text(e, row, "Name", kName), kLeft, kLeft, glm::vec2(80.0F, 0.0F), glm::vec2(330.0F, kRowHeight));
+    entry.scoreText =
+        Place(Text(e, row, "Score", kScore), kRight, kRight, glm::vec2(-10.0F, 0.0F), glm::vec2(120.0F, kRowHeight));
+    list.leaderboardEntry.push_back(entry);
+  }
+}
+
+// Asked for once, the first time a leaderboard is to be shown without a name.
+void BuildNickPanel(Engine& e, Node& layer) {
+  LeaderboardLogin* login = LeaderboardLogin::Instance();
+  Node& card = Card(e, layer, "ChangeNickPanel", glm::vec2(560.0F, 360.0F));
+  Place(FixedText(e, card, "Title", kTitleStyle, "changeNickPanel_title"), kTop, kTop, glm::vec2(0.0F, -16.0F),
+        glm::vec2(512.0F, 48.0F));
+  Place(FixedText(e, card, "Body", kBodyStyle, "changeNickPanel_body"), kTop, kTop, glm::vec2(0.0F, -66.0F),
+        glm::vec2(512.0F, 40.0F));
+  Node& field = Paint(Place(Element(e, &card, "NickField", UiKind::TextField), kTop, kTop, glm::vec2(0.0F, -120.0F),
+                            glm::vec2(420.0F, 60.0F)),
+                      "ui_button", Color{60, 64, 80, 255});
+  field.GetUi()->fontSize = 28.0F;
+  field.GetUi()->minFontScale = 0.5F;
+  Node& error = Place(Text(e, card, "NickError", TextStyle{20.0F, true, 0.6F, Color{255, 120, 100, 255}}), kTop, kTop,
+                      glm::vec2(0.0F, -186.0F), glm::vec2(512.0F, 52.0F));
+  error.SetActive(false);
+  Node& mark = Paint(Place(Element(e, &card, "NickDone", UiKind::Picture, false), kTop, kTopRight,
+                           glm::vec2(250.0F, -124.0F), glm::vec2(52.0F)),
+                     "icon_check");
+  Node& ok =
+      LabelledButton(e, card, "NickOkButton", "Ok", kBottomLeft, glm::vec2(36.0F, 20.0F), glm::vec2(220.0F, 64.0F));
+  Node& close = LabelledButton(e, card, "NickCloseButton", "button_close", kBottomRight, glm::vec2(-36.0F, 20.0F),
+                               glm::vec2(220.0F, 64.0F));
+  SetButtonFace(ok, ButtonFace::Bright);
+  if (login == nullptr) return;  // no online services in this world: the panel never opens
+  login->changeNickPanel = card;
+  login->nickField = field;
+  login->nickErrorText = error;
+  login->done = mark;
+  login->normalField = field.GetUi()->sprite;
+  login->errorField = field.GetUi()->sprite;
+  const Ref<LeaderboardLogin> ref(*login);
+  ok.GetUi()->onClick = [ref] {
+    if (LeaderboardLogin* l = ref.Get()) l->RegisterNickName();
+  };
+  close.GetUi()->onClick = [ref] {
+    if (LeaderboardLogin* l = ref.Get()) l->CloseButton();
+  };
 }
 
 void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
@@ -117,6 +184,7 @@ void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
   end.activityIndicator = Paint(Place(Element(e, &board, "ActivityIndicator", UiKind::Picture, false), kCentre, kCentre,
                                       glm::vec2(0.0F), glm::vec2(56.0F)),
                                 "icon_turn");
+  BuildLeaderboardRows(e, board, end);
 
   // Buttons: the video offer with a menu button beside it, or a lone menu button, or Next in the tutorial.
   Node& video = LabelledButton(e, card, "WatchVideoButton", "button_watch_video", kBottomLeft, glm::vec2(40.0F, 22.0F),
@@ -180,6 +248,7 @@ void BuildEndOfRunPanels(Engine& engine, SceneController& scene, Node& screen) {
   Node& layer = Paint(Fill(Element(engine, &screen, "EndDimming", UiKind::Picture, false)), nullptr, Color{0, 0, 0, 0});
   BuildResurrectOffer(engine, scene, layer);
   BuildEndScreen(engine, scene, layer);
+  BuildNickPanel(engine, layer);
 }
 
 }  // namespace cw

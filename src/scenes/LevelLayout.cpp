@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "board/CameraZoomAndScroll.h"
 #include "board/InventoryItemManager.h"
@@ -20,6 +21,7 @@
 #include "scenes/OptionsLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiBuild.h"
+#include "scenes/VideoLayout.h"
 #include "turns/GhostManager.h"
 #include "turns/SceneController.h"
 
@@ -304,7 +306,11 @@ void BuildGhost(Engine& e, SceneController& scene, Node& screen) {
 }  // namespace
 
 void BuildLevelScene(Engine& engine, const GameConfig& config) {
-  if (engine.runSeedSource) {
+  if (engine.serverRunSeed) {
+    // An online run: the server chose its seed, and it replays the run from it.
+    engine.lastRunSeed = *std::exchange(engine.serverRunSeed, std::nullopt);
+    engine.random.Seed(engine.lastRunSeed);
+  } else if (engine.runSeedSource) {
     engine.lastRunSeed = engine.runSeedSource();
     engine.random.Seed(engine.lastRunSeed);
   }
@@ -315,7 +321,7 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   if (engine.onRunStart) engine.onRunStart();
   BuildGameState(engine, config);
   BuildAudio(engine);  // a second copy goes at once
-  engine.CreateNode("ADsManager").Add<ADsManager>();
+  ADsManager& ads = engine.CreateNode("ADsManager").Add<ADsManager>();
 
   Node& controller = engine.CreateNode("SceneController");
   SceneController& scene = controller.Add<SceneController>();
@@ -467,6 +473,7 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   camera.SetLocalEuler(glm::vec3(60.0F, 0.0F, 0.0F));
 
   BuildSceneGenerator(engine);
+  BuildVideoPanel(engine, ads);
   engine.SetInputHandler(ApplyLevelInput);
 }
 

@@ -7,6 +7,7 @@
 #include "menus/InfoPanelManager.h"
 #include "menus/MenuManager.h"
 #include "menus/OptionsManager.h"
+#include "online/ADsManager.h"
 #include "platform/UiQuery.h"
 #include "presentation/AudioManager.h"
 #include "scenes/DailyBonusLayout.h"
@@ -15,6 +16,7 @@
 #include "scenes/SetupLayout.h"
 #include "scenes/ShopLayout.h"
 #include "scenes/UiBuild.h"
+#include "scenes/VideoLayout.h"
 
 namespace cw {
 
@@ -276,6 +278,7 @@ void BuildMenuScene(Engine& engine, const GameConfig& config) {
   menu.dailyBonusPanel = BuildDailyBonusPanel(engine, screen, daily);
   menu.optionsPanel = BuildOptionsPanel(engine, screen, menu.playTutorialPanel);
   BuildHints(engine, screen, menu);
+  BuildVideoPanel(engine, engine.CreateNode("ADsManager").Add<ADsManager>());
   controller.SetActive(true);
   engine.SetInputHandler(ApplyMenuInput);
 }

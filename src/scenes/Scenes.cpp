@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "menus/LoaderManager.h"
+#include "online/LeaderboardLogin.h"
+#include "online/TAGsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
 #include "presentation/FixedLabel.h"
@@ -80,6 +82,13 @@ void RegisterScenes(Engine& engine, const GameConfig& config) {
   auto loader = [shared](Engine& e) {
     BuildGameState(e, *shared);
     BuildAudio(e);
+    // The player on the game server lives through every scene; later copies go at once.
+    e.CreateNode("LeaderboardLogin").Add<LeaderboardLogin>();
+    if (TAGsManager::Instance() == nullptr) {
+      Node& tags = e.CreateNode("TAGsManager");
+      tags.Add<TAGsManager>();
+      e.DontDestroyOnLoad(tags);
+    }
     Node& screen = e.CreateNode("LoaderManager");
     screen.Add<LoaderManager>();
   };

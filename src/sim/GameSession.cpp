@@ -10,6 +10,10 @@
 
 #include "board/CameraZoomAndScroll.h"
 #include "core/GameController.h"
+#include "online/ADsManager.h"
+#include "online/LeaderboardLogin.h"
+#include "online/ServerAnalytics.h"
+#include "online/TAGsManager.h"
 #include "platform/Ui.h"
 #include "platform/UiQuery.h"
 #include "scenes/KeyInput.h"
@@ -33,6 +37,15 @@ std::uint64_t SplitMix(std::uint64_t& state) {
   z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31U);
+}
+
+// The online layer's own keys (the install's identity, the name, the tuning values, a video reward
+// owed, the analytics queue) are no part of a run: a run continued after a kill leaves them as they
+// are, and the journal beside the profile does not copy them.
+bool OutsideRuns(std::string_view key) {
+  return key == LeaderboardLogin::kInstallIdKey || key == LeaderboardLogin::kInstallSecretKey ||
+         key == LeaderboardLogin::kNickNameKey || key == TAGsManager::kCacheKey || key == ADsManager::kGiveRewardKey ||
+         key.starts_with(ServerAnalytics::kKeyPrefix);
 }
 
 // The dialog, or the topmost hint once its close button has unlocked: what a player reading along closes.
@@ -180,6 +193,12 @@ GameSession::GameSession(const GameConfig& config, MapPreferences& profile, cons
     lastRun_ = HeaderOfRunStarting();
     if (journal_) journal_->Begin(lastRun_->header);
   };
+  e.runReplay = [this]() -> std::string {
+    if (!lastRun_ || runScene_ == nullptr) return {};
+    Replay replay = *lastRun_;
+    replay.inputs = runInputs_;  // up to this moment, the input of this very tick included
+    return WriteReplay(replay);
+  };
   e.onRunEnded = [this] {
     if (journal_) journal_->End();
   };
@@ -252,7 +271,7 @@ Replay GameSession::HeaderOfRunStarting() const {
   }
   // The whole profile as the run found it: a run continued after a kill starts again from it.
   for (const auto& [key, value] : profile_.Values()) {
-    if (key != RunJournal::kKey) h.keys.emplace(key, value);
+    if (key != RunJournal::kKey && !OutsideRuns(key)) h.keys.emplace(key, value);
   }
   return replay;
 }
@@ -266,10 +285,11 @@ void GameSession::ContinueRun(const Replay& replay) {
     PreferencesBatch batch(profile_);
     std::vector<std::string> stale;
     for (const auto& [key, value] : profile_.Values()) {
-      if (key != RunJournal::kKey && !replay.header.keys.contains(key)) stale.push_back(key);
+      if (key != RunJournal::kKey && !OutsideRuns(key) && !replay.header.keys.contains(key)) stale.push_back(key);
     }
     for (const std::string& key : stale) profile_.DeleteKey(key);
     for (const auto& [key, value] : replay.header.keys) {
+      if (OutsideRuns(key)) continue;  // a journal written before they were kept apart
       if (const auto* text = std::get_if<std::string>(&value)) profile_.SetString(key, *text);
       if (const auto* number = std::get_if<int>(&value)) profile_.SetInt(key, *number);
       if (const auto* real = std::get_if<float>(&value)) profile_.SetFloat(key, *real);

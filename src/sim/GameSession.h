@@ -52,7 +52,7 @@ class GameSession {
     const TimeSource* clock = nullptr;
     // The network time the rewards follow; null: one set by the script's clock lines and moved on
     // by each tick's real time, as if the server answered at once.
-    const InternetTime* internetTime = nullptr;
+    InternetTime* internetTime = nullptr;
     // Where local notifications go; null: a recording the report lists.
     Notifications* notifications = nullptr;
     // Where the run in progress is journaled (beside the profile); empty: no journal.

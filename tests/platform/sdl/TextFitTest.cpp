@@ -177,6 +177,19 @@ TEST_F(TextFitTest, EveryTextOfTheLevelScreenFitsInEveryLanguage) {
     written[(*node)->GetUi()].insert({"", plain});
   }
 
+  // The leaderboard's rows at their widest: a 16-letter name marked as the player's own.
+  for (Node* row = screen->FindInSubtree("LeaderboardRow1"); row != nullptr;) {
+    for (const auto& [part, widest] :
+         {std::pair{"Rank", "99999"}, std::pair{"Name", "WWWWWWWWWWWWWWWW (You)"}, std::pair{"Score", "99999"}}) {
+      written[row->FindInSubtree(part)->GetUi()].insert({"", widest});
+    }
+    const std::string next = "LeaderboardRow" + std::to_string(std::stoi(row->Name().substr(14)) + 1);
+    row = screen->FindInSubtree(next);
+  }
+  if (Node* refusal = screen->FindInSubtree("NickError")) {
+    write(Ref<Node>(*refusal), {"nick_taken", "nick_invalid", "nick_too_often", "leaderboard_no_connection"});
+  }
+
   for (const char* button : {"SpeedUpButton", "SpeedDownButton"}) {
     Node* speed = screen->FindInSubtree(button)->FindInSubtree("Speed");
     ASSERT_NE(speed, nullptr);
