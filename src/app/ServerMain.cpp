@@ -15,10 +15,12 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCannotServe = 3;
 
 std::string Usage() {
-  return "cryptwake-server --listen HOST:PORT --db sqlite:PATH [--admin-token-file FILE] [--threads N]\n"
+  return "cryptwake-server --listen HOST:PORT --db sqlite:PATH|postgresql://USER@HOST:PORT/DB\n"
+         "                 [--admin-token-file FILE] [--threads N]\n"
          "  serves the game's online endpoints under /v1 over HTTP on HOST:PORT (port 0: a free one) and prints\n"
-         "  \"listening on HOST:PORT\" once it does; the admin token (the file's first line) opens /v1/admin/*.\n"
-         "  TLS is left to a reverse proxy in front of it.\n";
+         "  \"listening on HOST:PORT\" once it does; the admin token (the file's first line) opens /v1/admin/*\n"
+         "  and the operator's page /admin. SQLite is for one process; any number of processes may share one\n"
+         "  PostgreSQL database (N connections each). TLS is left to a reverse proxy in front of it.\n";
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const long port = portText.empty() ? -1 : std::strtol(portText.c_str(), &end, 10);
   if (!args.Check() || host.empty() || end == nullptr || *end != '\0' || port < 0 || port > 65535 || db.empty()) {
-    std::cerr << "cryptwake-server: needs --listen HOST:PORT and --db sqlite:PATH\n" << Usage();
+    std::cerr << "cryptwake-server: needs --listen HOST:PORT and --db sqlite:PATH or postgresql://...\n" << Usage();
     return kExitUsage;
   }
   if (sodium_init() < 0) {
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  auto storage = cw::server::OpenStorage(db, error);
+  auto storage = cw::server::OpenStorage(db, error, static_cast<int>(threads));
   if (!storage) {
     std::cerr << "cryptwake-server: " << error << "\n";
     return kExitCannotServe;

@@ -34,15 +34,7 @@ class SqliteStorage final : public Storage {
     d.Bind(3, device.secretHash);
     d.Row();
     const bool added = sqlite3_changes(db_) == 1;
-    if (added) {
-      // The row's own number makes the automatic name: no two players ever get the same one.
-      Statement p(db_, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
-      p.Bind(1, device.playerId);
-      p.Row();
-      Statement n(db_, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
-      n.Bind(1, device.playerId);
-      n.Row();
-    }
+    if (added) AddPlayer(device.playerId);
     Exec(added ? "COMMIT" : "ROLLBACK");
     return added;
   }
@@ -105,20 +97,27 @@ class SqliteStorage final : public Storage {
     return sqlite3_changes(db_) == 1;
   }
 
-  std::vector<Score> Scores(const std::string& board) override {
+  // One process writes the file: after the first load every change reaches the ranks directly.
+  ScoreChanges ScoresSince(const std::string& board, std::int64_t cursor) override {
+    ScoreChanges changes{{}, 1};
+    if (cursor != 0) return changes;
     const std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT player_id, value FROM scores WHERE board = ?1");
     s.Bind(1, board);
-    std::vector<Score> scores;
-    while (s.Row()) scores.push_back({s.Text(0), s.Int(1)});
-    return scores;
+    while (s.Row()) changes.scores.push_back({s.Text(0), s.Int(1)});
+    return changes;
   }
 
-  std::string DisplayName(const std::string& playerId) override {
+  std::vector<std::string> DisplayNames(const std::vector<std::string>& playerIds) override {
     const std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
     Statement s(db_, "SELECT display_name FROM players WHERE player_id = ?1");
-    s.Bind(1, playerId);
-    return s.Row() ? s.Text(0) : "";
+    for (const std::string& id : playerIds) {
+      s.Reset();
+      s.Bind(1, id);
+      names.push_back(s.Row() ? s.Text(0) : "");
+    }
+    return names;
   }
 
   NameChange SetName(const std::string& playerId, const std::string& name, const std::string& folded,
@@ -193,6 +192,87 @@ class SqliteStorage final : public Storage {
     s.Row();
   }
 
+  std::optional<Account> FindAccount(const std::string& user) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT player_id, password_hash, failures, locked_until_ms FROM accounts WHERE user_name = ?1");
+    s.Bind(1, user);
+    if (!s.Row()) return std::nullopt;
+    return Account{s.Text(0), s.Text(1), static_cast<int>(s.Int(2)), s.Int(3)};
+  }
+
+  bool AddAccount(const std::string& user, const std::string& playerId, bool newPlayer,
+                  const std::string& passwordHash) override {
+    const std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    Statement s(db_,
+                "INSERT OR IGNORE INTO accounts(user_name, player_id, password_hash, failures, locked_until_ms) "
+                "VALUES (?1, ?2, ?3, 0, 0)");
+    s.Bind(1, user);
+    s.Bind(2, playerId);
+    s.Bind(3, passwordHash);
+    s.Row();
+    const bool added = sqlite3_changes(db_) == 1;
+    if (added && newPlayer) AddPlayer(playerId);
+    Exec(added ? "COMMIT" : "ROLLBACK");
+    return added;
+  }
+
+  void FailLogin(const std::string& user, int lockAfter, std::int64_t lockedUntilMs) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "UPDATE accounts SET "
+                "locked_until_ms = CASE WHEN failures + 1 >= ?2 THEN ?3 ELSE locked_until_ms END, "
+                "failures = CASE WHEN failures + 1 >= ?2 THEN 0 ELSE failures + 1 END WHERE user_name = ?1");
+    s.Bind(1, user);
+    s.Bind(2, static_cast<std::int64_t>(lockAfter));
+    s.Bind(3, lockedUntilMs);
+    s.Row();
+  }
+
+  void ClearLoginFailures(const std::string& user) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "UPDATE accounts SET failures = 0 WHERE user_name = ?1 AND failures <> 0");
+    s.Bind(1, user);
+    s.Row();
+  }
+
+  void AddEvents(const std::vector<Event>& events) override {
+    const std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    Statement add(db_,
+                  "INSERT INTO events(player_id, name, params, level, client_ms, received_ms) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement count(db_,
+                    "INSERT INTO level_funnel(level, starts, wins) VALUES (?1, ?2, ?3) ON CONFLICT(level) "
+                    "DO UPDATE SET starts = starts + excluded.starts, wins = wins + excluded.wins");
+    for (const Event& e : events) {
+      add.Reset();
+      add.Bind(1, e.playerId);
+      add.Bind(2, e.name);
+      add.Bind(3, e.paramsJson);
+      add.Bind(4, static_cast<std::int64_t>(e.level));
+      add.Bind(5, e.clientMs);
+      add.Bind(6, e.receivedMs);
+      add.Row();
+      const auto [starts, wins] = FunnelCounts(e);
+      if (starts + wins == 0) continue;
+      count.Reset();
+      count.Bind(1, static_cast<std::int64_t>(e.level));
+      count.Bind(2, starts);
+      count.Bind(3, wins);
+      count.Row();
+    }
+    Exec("COMMIT");
+  }
+
+  std::vector<LevelFunnel> Funnel() override {
+    const std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT level, starts, wins FROM level_funnel ORDER BY level");
+    std::vector<LevelFunnel> rows;
+    while (s.Row()) rows.push_back({static_cast<int>(s.Int(0)), s.Int(1), s.Int(2)});
+    return rows;
+  }
+
   bool Prepare(std::string& error) {
     const char* schema =
         "PRAGMA journal_mode = WAL;"
@@ -214,7 +294,13 @@ class SqliteStorage final : public Storage {
         " PRIMARY KEY(board, player_id));"
         "CREATE TABLE IF NOT EXISTS videos(nonce TEXT PRIMARY KEY, player_id TEXT NOT NULL, slot TEXT NOT NULL,"
         " issued_ms INTEGER NOT NULL, done INTEGER NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS videos_by_player ON videos(player_id, issued_ms);";
+        "CREATE INDEX IF NOT EXISTS videos_by_player ON videos(player_id, issued_ms);"
+        "CREATE TABLE IF NOT EXISTS accounts(user_name TEXT PRIMARY KEY, player_id TEXT NOT NULL UNIQUE,"
+        " password_hash TEXT NOT NULL, failures INTEGER NOT NULL, locked_until_ms INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS events(player_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL,"
+        " level INTEGER NOT NULL, client_ms INTEGER NOT NULL, received_ms INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS level_funnel(level INTEGER PRIMARY KEY, starts INTEGER NOT NULL,"
+        " wins INTEGER NOT NULL);";
     char* message = nullptr;
     if (sqlite3_exec(db_, schema, nullptr, nullptr, &message) != SQLITE_OK) {
       error = message != nullptr ? message : "cannot make the tables";
@@ -237,6 +323,10 @@ class SqliteStorage final : public Storage {
     }
     void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
     bool Row() { return Step() == SQLITE_ROW; }
+    void Reset() {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
     int Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     std::string Text(int column) const {
       const auto* text = sqlite3_column_text(stmt_, column);
@@ -249,6 +339,16 @@ class SqliteStorage final : public Storage {
   };
 
   void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+  // A new player's row, named by the row's own number: no two players ever get the same name.
+  void AddPlayer(const std::string& playerId) {
+    Statement p(db_, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
+    p.Bind(1, playerId);
+    p.Row();
+    Statement n(db_, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
+    n.Bind(1, playerId);
+    n.Row();
+  }
 
   // Marks the row of `id` and `playerId` used; false when there was none left unused.
   bool TakeOnce(const char* sql, const std::string& id, const std::string& playerId) {
@@ -272,13 +372,7 @@ class SqliteStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string& error) {
-  constexpr std::string_view kSqlite = "sqlite:";
-  if (url.rfind(kSqlite, 0) != 0) {
-    error = "the database must be named sqlite:PATH, got \"" + url + "\"";
-    return nullptr;
-  }
-  const std::string path = url.substr(kSqlite.size());
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
