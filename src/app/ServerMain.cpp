@@ -16,11 +16,12 @@ constexpr int kExitCannotServe = 3;
 
 std::string Usage() {
   return "cryptwake-server --listen HOST:PORT --db sqlite:PATH|postgresql://USER@HOST:PORT/DB\n"
-         "                 [--admin-token-file FILE] [--threads N]\n"
+         "                 [--admin-token-file FILE] [--threads N] [--rate-limit N]\n"
          "  serves the game's online endpoints under /v1 over HTTP on HOST:PORT (port 0: a free one) and prints\n"
          "  \"listening on HOST:PORT\" once it does; the admin token (the file's first line) opens /v1/admin/*\n"
          "  and the operator's page /admin. SQLite is for one process; any number of processes may share one\n"
-         "  PostgreSQL database (N connections each). TLS is left to a reverse proxy in front of it.\n";
+         "  PostgreSQL database (N connections each). --rate-limit sets the requests a second each address and\n"
+         "  each player may send (50 and 20 by default). TLS is left to a reverse proxy in front of it.\n";
 }
 
 }  // namespace
@@ -32,10 +33,12 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  cw::Args args(argc, argv, 1, "cryptwake-server", {{"listen"}, {"db"}, {"admin-token-file"}, {"threads"}});
+  cw::Args args(argc, argv, 1, "cryptwake-server",
+                {{"listen"}, {"db"}, {"admin-token-file"}, {"threads"}, {"rate-limit"}});
   const std::string listen = args.Text("listen").value_or("");
   const std::string db = args.Text("db").value_or("");
   const long long threads = args.Integer("threads", 1, 256).value_or(4);
+  const auto rateLimit = args.Integer("rate-limit", 1, 10'000'000);
   const std::size_t colon = listen.rfind(':');
   const std::string host = colon == std::string::npos ? "" : listen.substr(0, colon);
   const std::string portText = colon == std::string::npos ? "" : listen.substr(colon + 1);
@@ -50,6 +53,10 @@ int main(int argc, char** argv) {
     return kExitCannotServe;
   }
   cw::server::Api::Options options;
+  if (rateLimit) {
+    options.requestsPerSecond = static_cast<int>(*rateLimit);
+    options.playerRequestsPerSecond = static_cast<int>(*rateLimit);
+  }
   if (const auto file = args.Text("admin-token-file")) {
     std::ifstream in(*file);
     std::getline(in, options.adminToken);

@@ -172,7 +172,21 @@ std::optional<std::string> Api::Player(const Request& request) {
   if (request.authorization.rfind(kBearer, 0) != 0) return std::nullopt;
   const std::string token = request.authorization.substr(kBearer.size());
   if (!Matches(token, 64, 64, HexChar)) return std::nullopt;
-  return storage_.SessionPlayer(HashOf(token), options_.nowMs());
+  const std::string hash = HashOf(token);
+  std::optional<Storage::Session> session;
+  {
+    const std::lock_guard lock(sessionsMutex_);
+    if (const auto it = sessions_.find(hash); it != sessions_.end()) session = it->second;
+  }
+  if (!session) {
+    session = storage_.FindSession(hash);
+    if (!session) return std::nullopt;
+    const std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kSessionsKept) sessions_.clear();
+    sessions_.emplace(hash, *session);
+  }
+  if (session->expiresMs <= options_.nowMs()) return std::nullopt;
+  return session->playerId;
 }
 
 Api::Authorised Api::Authorise(const Request& request) {
@@ -251,7 +265,14 @@ Response Api::DeviceLogin(const Request& request) {
 
 Response Api::NewSession(const std::string& playerId) {
   const std::string token = RandomHex(32);
-  storage_.AddSession(HashOf(token), playerId, options_.nowMs() + options_.sessionMs);
+  const std::string hash = HashOf(token);
+  const Storage::Session session{playerId, options_.nowMs() + options_.sessionMs};
+  storage_.AddSession(hash, playerId, session.expiresMs);
+  {
+    const std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kSessionsKept) sessions_.clear();
+    sessions_.emplace(hash, session);
+  }
   return Json({{"playerId", playerId}, {"session", token}});
 }
 
@@ -320,7 +341,7 @@ RankIndex& Api::Board(const std::string& board) {
   }
   if (!stale()) return state->index;
   const Storage::ScoreChanges changes = storage_.ScoresSince(board, state->cursor);
-  for (const Storage::Score& s : changes.scores) state->index.Set(s.playerId, s.value);
+  for (const Storage::Score& s : changes.scores) state->index.Set(s.playerId, s.value, s.displayName);
   state->refreshedAtMs = now;
   state->cursor = changes.cursor;
   return state->index;
@@ -402,7 +423,7 @@ Response Api::Score(const Request& request) {
   if (result.outcome != "win") return Error(409, "the replay does not win the run");
   const std::string board = BoardOf(level.gameMode);
   storage_.RaiseBest(board, *player, result.score);
-  Board(board).Set(*player, result.score);
+  Board(board).Set(*player, result.score, storage_.DisplayNames({*player}).front());
   return Json({{"board", board}, {"score", result.score}});
 }
 
@@ -412,17 +433,12 @@ Response Api::AroundMe(const Request& request, const std::string& board) {
   if (!IsBoard(board)) return Error(404, "no such board");
   const std::string maxText = Query(request.target, "max");
   const int max = maxText.empty() ? 20 : std::clamp(std::atoi(maxText.c_str()), 1, 100);
-  const std::vector<RankIndex::Row> around = Board(board).Around(*player, static_cast<std::size_t>(max));
-  std::vector<std::string> ids;
-  ids.reserve(around.size());
-  for (const RankIndex::Row& row : around) ids.push_back(row.playerId);
-  const std::vector<std::string> names = storage_.DisplayNames(ids);
   json rows = json::array();
-  for (std::size_t i = 0; i < around.size(); ++i) {
-    rows.push_back({{"position", around[i].position},
-                    {"playerId", around[i].playerId},
-                    {"displayName", names[i]},
-                    {"value", around[i].value}});
+  for (const RankIndex::Row& row : Board(board).Around(*player, static_cast<std::size_t>(max))) {
+    rows.push_back({{"position", row.position},
+                    {"playerId", row.playerId},
+                    {"displayName", row.displayName},
+                    {"value", row.value}});
   }
   return Json({{"rows", rows}});
 }
@@ -442,6 +458,10 @@ Response Api::SetName(const Request& request) {
       return Error(429, "a name may change " + std::to_string(kNameChangesPerDay) + " times a day");
     case Storage::NameChange::Done:
       break;
+  }
+  {
+    const std::lock_guard lock(boardsMutex_);
+    for (auto& [board, state] : boards_) state->index.Rename(*player, name->name);
   }
   return Json({{"name", name->name}});
 }
@@ -648,11 +668,9 @@ Response Api::AdminPage(const Request& request) {
   for (const GameMode mode : {GameMode::Easy, GameMode::Medium, GameMode::Hard}) {
     AdminView::Board board;
     board.name = BoardOf(mode);
-    const std::vector<RankIndex::Row> top = Board(board.name).Around("", 20);
-    std::vector<std::string> ids;
-    for (const RankIndex::Row& row : top) ids.push_back(row.playerId);
-    const std::vector<std::string> names = storage_.DisplayNames(ids);
-    for (std::size_t i = 0; i < top.size(); ++i) board.rows.push_back({top[i].position, names[i], top[i].value});
+    for (const RankIndex::Row& row : Board(board.name).Around("", 20)) {
+      board.rows.push_back({row.position, row.displayName, row.value});
+    }
     view.boards.push_back(std::move(board));
   }
   const json tuning = json::parse(storage_.GetConfig().json, nullptr, false);

@@ -105,6 +105,10 @@ class Api {
   };
   std::mutex boardsMutex_;
   std::unordered_map<std::string, std::unique_ptr<BoardState>> boards_;
+  // Sessions found (they never change once made), so most calls ask the store nothing about theirs.
+  std::mutex sessionsMutex_;
+  std::unordered_map<std::string, Storage::Session> sessions_;
+  static constexpr std::size_t kSessionsKept = 1'000'000;
   std::once_flag dummyHashOnce_;
   std::string dummyHash_;  // verified against for unknown users, so they take as long as known ones
   // Token buckets by address.

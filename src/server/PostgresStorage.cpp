@@ -125,29 +125,12 @@ class PostgresStorage final : public Storage {
           {tokenHash, playerId, std::to_string(expiresMs)});
   }
 
-  std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) override {
-    // A session never changes once written, so its row is kept after the first read: most calls
-    // then cost no round trip for the session.
-    {
-      const std::lock_guard lock(sessionsMutex_);
-      if (const auto it = sessions_.find(tokenHash); it != sessions_.end()) {
-        if (it->second.second > nowMs) return it->second.first;
-        return std::nullopt;
-      }
-    }
+  std::optional<Session> FindSession(const std::string& tokenHash) override {
     Lease c(*this);
     const Result r =
         Query(*c, "session", "SELECT player_id, expires_ms FROM sessions WHERE token_hash = $1", {tokenHash});
     if (r.Rows() == 0) return std::nullopt;
-    const std::string player = r.Text(0, 0);
-    const std::int64_t expires = r.Int(0, 1);
-    {
-      const std::lock_guard lock(sessionsMutex_);
-      if (sessions_.size() >= kSessionsKept) sessions_.clear();
-      sessions_[tokenHash] = {player, expires};
-    }
-    if (expires <= nowMs) return std::nullopt;
-    return player;
+    return Session{r.Text(0, 0), r.Int(0, 1)};
   }
 
   void AddRun(const Storage::Run& run) override {
@@ -190,12 +173,13 @@ class PostgresStorage final : public Storage {
     Transaction t(*this, *c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     const Result horizon = Query(*c, "horizon", "SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint", {});
     changes.cursor = horizon.Int(0, 0);
-    const Result r =
-        Query(*c, "scores_since", "SELECT player_id, value FROM scores WHERE board = $1 AND xid >= $2::text::xid8",
-              {board, std::to_string(cursor)});
+    const Result r = Query(*c, "scores_since",
+                           "SELECT s.player_id, s.value, p.display_name FROM scores s JOIN players p USING (player_id) "
+                           "WHERE s.board = $1 AND s.xid >= $2::text::xid8",
+                           {board, std::to_string(cursor)});
     t.Commit();
     changes.scores.reserve(static_cast<std::size_t>(r.Rows()));
-    for (int i = 0; i < r.Rows(); ++i) changes.scores.push_back({r.Text(i, 0), r.Int(i, 1)});
+    for (int i = 0; i < r.Rows(); ++i) changes.scores.push_back({r.Text(i, 0), r.Int(i, 1), r.Text(i, 2)});
     return changes;
   }
 
@@ -242,6 +226,8 @@ class PostgresStorage final : public Storage {
     }
     Query(*c, "log_name", "INSERT INTO name_changes(player_id, at_ms) VALUES ($1, $2)",
           {playerId, std::to_string(nowMs)});
+    // The player's scores come through the change feed again, with the new name.
+    Query(*c, "rename_scores", "UPDATE scores SET xid = pg_current_xact_id() WHERE player_id = $1", {playerId});
     t.Commit();
     return NameChange::Done;
   }
@@ -360,8 +346,6 @@ class PostgresStorage final : public Storage {
   }
 
  private:
-  static constexpr std::size_t kSessionsKept = 1'000'000;
-
   bool Connect(Connection& c, std::string& error) const {
     PQfinish(c.conn);
     c.prepared.clear();
@@ -473,8 +457,6 @@ class PostgresStorage final : public Storage {
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
   std::vector<std::unique_ptr<Connection>> idle_;
-  std::mutex sessionsMutex_;
-  std::unordered_map<std::string, std::pair<std::string, std::int64_t>> sessions_;
 };
 
 }  // namespace

@@ -48,13 +48,12 @@ class SqliteStorage final : public Storage {
     s.Row();
   }
 
-  std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) override {
+  std::optional<Session> FindSession(const std::string& tokenHash) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id FROM sessions WHERE token_hash = ?1 AND expires_ms > ?2");
+    Statement s(db_, "SELECT player_id, expires_ms FROM sessions WHERE token_hash = ?1");
     s.Bind(1, tokenHash);
-    s.Bind(2, nowMs);
     if (!s.Row()) return std::nullopt;
-    return s.Text(0);
+    return Session{s.Text(0), s.Int(1)};
   }
 
   void AddRun(const Run& run) override {
@@ -102,9 +101,11 @@ class SqliteStorage final : public Storage {
     ScoreChanges changes{{}, 1};
     if (cursor != 0) return changes;
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, value FROM scores WHERE board = ?1");
+    Statement s(db_,
+                "SELECT s.player_id, s.value, p.display_name FROM scores s JOIN players p USING (player_id) "
+                "WHERE s.board = ?1");
     s.Bind(1, board);
-    while (s.Row()) changes.scores.push_back({s.Text(0), s.Int(1)});
+    while (s.Row()) changes.scores.push_back({s.Text(0), s.Int(1), s.Text(2)});
     return changes;
   }
 

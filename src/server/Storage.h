@@ -32,9 +32,14 @@ class Storage {
   // the install id is taken (by a racing login).
   virtual bool AddDevice(const std::string& installId, const Device& device) = 0;
 
-  // Sessions by the hash of their token; a session past its expiry is not found.
+  // Sessions by the hash of their token. A session never changes once written, so callers may keep
+  // what they found; they judge its expiry themselves.
+  struct Session {
+    std::string playerId;
+    std::int64_t expiresMs = 0;
+  };
   virtual void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) = 0;
-  virtual std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) = 0;
+  virtual std::optional<Session> FindSession(const std::string& tokenHash) = 0;
 
   // An online run the server gave a seed to; a score is taken for it once.
   struct Run {
@@ -54,11 +59,13 @@ class Storage {
   struct Score {
     std::string playerId;
     std::int64_t value = 0;
+    std::string displayName;  // filled by ScoresSince
   };
   // True when `value` is now the player's best on the board.
   virtual bool RaiseBest(const std::string& board, const std::string& playerId, std::int64_t value) = 0;
-  // The board's best scores changed since `cursor` (0: all of them) and the cursor to ask from next
-  // time; a score may come again, never one lower than the player's last.
+  // The board's best scores changed since `cursor` (0: all of them), with their players' names, and
+  // the cursor to ask from next time; a score may come again (a new name brings it again), never
+  // one lower than the player's last.
   struct ScoreChanges {
     std::vector<Score> scores;
     std::int64_t cursor = 0;

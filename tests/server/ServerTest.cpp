@@ -407,6 +407,16 @@ TEST_P(ScoreTest, TwoServerProcessesOnOneDatabaseRankTheSameScores) {
   ASSERT_EQ(here.size(), 2U) << here;
   EXPECT_EQ(here, there) << "the same positions, players, names and values through either";
   EXPECT_GE(here[0]["value"].get<long long>(), here[1]["value"].get<long long>());
+
+  ASSERT_EQ(Call(http::verb::put, "/v1/player/name", json{{"name", "Wanderer"}}.dump(), alice).status, 200);
+  bool renamed = false;
+  for (int i = 0; i < 100 && !renamed; ++i) {
+    for (const json& row : CallAt(other, http::verb::get, board, "", bob).Json()["rows"]) {
+      renamed = renamed || row["displayName"] == "Wanderer";
+    }
+    if (!renamed) usleep(20'000);
+  }
+  EXPECT_TRUE(renamed) << "a new name chosen through one process shows on the other's board";
 }
 
 // The operator's page as a browser draws it: boards, tuning values and the level funnel.
