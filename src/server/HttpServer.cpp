@@ -88,10 +88,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 struct HttpServer::State {
-  State(Api& a, int n) : api(a), threads(std::max(1, n)), io(threads), acceptor(io) {}
+  State(Api& a, int n) : api(a), threads(std::max(1, n)), io(threads), acceptor(asio::make_strand(io)) {}
   Api& api;
   int threads;
   asio::io_context io;
+  // On a strand of its own: the next accept and the close at a stop never run at once on two threads.
   Tcp::acceptor acceptor;
 
   void Accept() {
@@ -144,7 +145,7 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->io, [this] {
+  asio::post(state_->acceptor.get_executor(), [this] {
     beast::error_code ignored;
     state_->acceptor.close(ignored);
     state_->io.stop();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +22,6 @@
 #include "sim/Bot.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
-
-extern char** environ;
 
 namespace cw {
 namespace {
@@ -65,24 +63,30 @@ class ServerTest : public ::testing::TestWithParam<server::Backend> {
     std::filesystem::remove_all(dir_);
   }
 
-  // One more server process on the test's store; its port.
+  // One more server process on the test's store; its port. It goes when the test process does,
+  // even one that crashed, so that no server outlives its test holding ctest's output open.
   std::string Start() {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string admin = (dir_ / "admin").string();
     std::vector<std::string> words = {CW_SERVER_PATH, "--listen",           "127.0.0.1:0", "--db",
                                       store_->Url(),  "--admin-token-file", admin};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, CW_SERVER_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execv(CW_SERVER_PATH, argv.data());
+      _exit(127);
+    }
     close(out[1]);
+    EXPECT_GT(pid, 0);
     if (pid > 0) pids_.push_back(pid);
     FILE* lines = fdopen(out[0], "r");
     char line[256] = {};
@@ -411,7 +415,8 @@ TEST_P(ScoreTest, TwoServerProcessesOnOneDatabaseRankTheSameScores) {
   ASSERT_EQ(Call(http::verb::put, "/v1/player/name", json{{"name", "Wanderer"}}.dump(), alice).status, 200);
   bool renamed = false;
   for (int i = 0; i < 100 && !renamed; ++i) {
-    for (const json& row : CallAt(other, http::verb::get, board, "", bob).Json()["rows"]) {
+    const json seen = CallAt(other, http::verb::get, board, "", bob).Json();
+    for (const json& row : seen["rows"]) {
       renamed = renamed || row["displayName"] == "Wanderer";
     }
     if (!renamed) usleep(20'000);
