@@ -89,9 +89,11 @@ class Client {
 
 struct Figures {
   double perSecond = 0;
+  double perServerCore = 0;  // requests per CPU second the server process spent on them
   double p50Ms = 0;
   double p99Ms = 0;
   std::size_t failed = 0;
+  double elapsed = 0;
 };
 
 // `connections` threads call `one(thread, i, client)` for request i until `count` requests or
@@ -125,6 +127,7 @@ Figures Drive(const std::string& port, int connections, std::size_t count, doubl
   if (latencies.empty()) return f;
   std::sort(latencies.begin(), latencies.end());
   f.perSecond = static_cast<double>(latencies.size()) / elapsed;
+  f.elapsed = elapsed;
   f.p50Ms = latencies[latencies.size() / 2];
   f.p99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
   return f;
@@ -139,6 +142,7 @@ Figures Median(std::vector<Figures> rounds) {
   };
   Figures m;
   m.perSecond = pick(&Figures::perSecond);
+  m.perServerCore = pick(&Figures::perServerCore);
   m.p50Ms = pick(&Figures::p50Ms);
   m.p99Ms = pick(&Figures::p99Ms);
   for (const Figures& f : rounds) m.failed += f.failed;
@@ -183,11 +187,37 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   const std::string& Port() const { return port_; }
+  // The CPU time the server has used so far, user and system, in seconds.
+  double CpuSeconds() const {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+    if (f == nullptr) return 0;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const std::string stat(text, n);
+    // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th, stime the 15th.
+    std::size_t at = stat.rfind(')') + 2;
+    for (int field = 3; field < 14 && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
+    char* end = nullptr;
+    const double user = std::strtod(stat.c_str() + at, &end);
+    const double system = std::strtod(end, nullptr);
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
 
  private:
   pid_t pid_ = -1;
   std::string port_;
 };
+
+// Drive, with the server's CPU time over it.
+template <typename One>
+Figures DriveServer(const Server& server, int connections, std::size_t count, double seconds, One one) {
+  const double before = server.CpuSeconds();
+  Figures f = Drive(server.Port(), connections, count, seconds, one);
+  const double used = server.CpuSeconds() - before;
+  if (used > 0) f.perServerCore = f.perSecond * f.elapsed / used;
+  return f;
+}
 
 // Runs SQL on the store straight (the server made the tables); false with the reason.
 bool Exec(const std::string& db, const std::string& sql, std::string& error) {
@@ -332,7 +362,7 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
     for (int r = 0; r < rounds; ++r) {
       const std::uint64_t salt = random();
       std::mutex mutex;
-      logins.push_back(Drive(server.Port(), connections, 400'000, seconds, [&](int, std::size_t i, Client& client) {
+      logins.push_back(DriveServer(server, connections, 400'000, seconds, [&](int, std::size_t i, Client& client) {
         const json body = {{"installId", "bench-" + Hex(salt, i)}, {"installSecret", Hex(salt, i) + Hex(i, salt)}};
         std::string answer;
         if (client.Send(http::verb::post, "/v1/auth/device", body.dump(), "", &answer) != 200) return false;
@@ -360,7 +390,7 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
               << std::chrono::duration<double>(Clock::now() - loadStart).count() << " s\n";
     std::vector<Figures> around;
     for (int r = 0; r < rounds; ++r) {
-      around.push_back(Drive(server.Port(), connections, 2'000'000, seconds, [&](int t, std::size_t i, Client& client) {
+      around.push_back(DriveServer(server, connections, 2'000'000, seconds, [&](int t, std::size_t i, Client& client) {
         return client.Send(http::verb::get, target, "",
                            sessions[(i * 7919 + static_cast<std::size_t>(t)) % sessions.size()]) == 200;
       }));
@@ -375,7 +405,7 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
       const std::vector<Won> won = PlayRuns(server.Port(), game, sessions, 1500);
       report.scored += won.size();
       scores.push_back(
-          Drive(server.Port(), connections, won.size(), seconds * 4, [&](int, std::size_t i, Client& client) {
+          DriveServer(server, connections, won.size(), seconds * 4, [&](int, std::size_t i, Client& client) {
             const json body = {{"runId", won[i].runId}, {"replay", won[i].replay}};
             return client.Send(http::verb::post, "/v1/scores", body.dump(), won[i].session) == 200;
           }));
@@ -386,8 +416,9 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
 }
 
 void Print(const char* what, const Figures& a, const Figures& b) {
-  std::printf("%-34s %10.0f /s  %6.2f  %6.2f ms   %10.0f /s  %6.2f  %6.2f ms   %5.2f\n", what, a.perSecond, a.p50Ms,
-              a.p99Ms, b.perSecond, b.p50Ms, b.p99Ms, a.perSecond > 0 ? b.perSecond / a.perSecond : 0.0);
+  std::printf("%-34s %8.0f /s %8.0f %6.2f %6.2f ms  %8.0f /s %8.0f %6.2f %6.2f ms  %5.2f\n", what, a.perSecond,
+              a.perServerCore, a.p50Ms, a.p99Ms, b.perSecond, b.perServerCore, b.p50Ms, b.p99Ms,
+              a.perSecond > 0 ? b.perSecond / a.perSecond : 0.0);
   if (a.failed + b.failed > 0) std::printf("%-34s %zu and %zu requests failed\n", "", a.failed, b.failed);
 }
 
@@ -420,7 +451,9 @@ int main(int argc, char** argv) {
   const Report b = Measure(program, postgres, *game.config, players, rounds, seconds, connections);
   std::printf("%zu players on the board, %d connections, medians of %d rounds of %.0f s\n", players, connections,
               rounds, seconds);
-  std::printf("%-34s %-32s %-32s %s\n", "", "SQLite: rate, p50, p99", "PostgreSQL: rate, p50, p99", "PG/SQLite");
+  std::printf("%-34s %-37s %-37s %s\n", "", "SQLite: rate, per core, p50, p99", "PostgreSQL: rate, per core, p50, p99",
+              "PG/SQLite");
+  std::printf("%-34s (per core: requests per CPU second of the server process; PostgreSQL's own not counted)\n", "");
   Print("device logins, 1 server thread", a.logins, b.logins);
   Print("around-me (20 rows), 4 threads", a.around, b.around);
   Print("verified scores, 1 server thread", a.scores, b.scores);

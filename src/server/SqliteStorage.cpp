@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/Storage.h"
 
@@ -13,13 +15,16 @@ namespace {
 class SqliteStorage final : public Storage {
  public:
   explicit SqliteStorage(sqlite3* db) : db_(db) {}
-  ~SqliteStorage() override { sqlite3_close(db_); }
+  ~SqliteStorage() override {
+    for (const auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
   SqliteStorage(const SqliteStorage&) = delete;
   SqliteStorage& operator=(const SqliteStorage&) = delete;
 
   std::optional<Device> FindDevice(const std::string& installId) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, secret_hash FROM devices WHERE install_id = ?1");
+    Statement s(*this, "SELECT player_id, secret_hash FROM devices WHERE install_id = ?1");
     s.Bind(1, installId);
     if (!s.Row()) return std::nullopt;
     return Device{s.Text(0), s.Text(1)};
@@ -28,7 +33,7 @@ class SqliteStorage final : public Storage {
   bool AddDevice(const std::string& installId, const Device& device) override {
     const std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
-    Statement d(db_, "INSERT OR IGNORE INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
+    Statement d(*this, "INSERT OR IGNORE INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
     d.Bind(1, installId);
     d.Bind(2, device.playerId);
     d.Bind(3, device.secretHash);
@@ -41,7 +46,7 @@ class SqliteStorage final : public Storage {
 
   void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
+    Statement s(*this, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
     s.Bind(1, tokenHash);
     s.Bind(2, playerId);
     s.Bind(3, expiresMs);
@@ -50,7 +55,7 @@ class SqliteStorage final : public Storage {
 
   std::optional<Session> FindSession(const std::string& tokenHash) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, expires_ms FROM sessions WHERE token_hash = ?1");
+    Statement s(*this, "SELECT player_id, expires_ms FROM sessions WHERE token_hash = ?1");
     s.Bind(1, tokenHash);
     if (!s.Row()) return std::nullopt;
     return Session{s.Text(0), s.Int(1)};
@@ -58,7 +63,7 @@ class SqliteStorage final : public Storage {
 
   void AddRun(const Run& run) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*this,
                 "INSERT INTO runs(run_id, player_id, seed, level_id, hero, items, created_ms, taken) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
     s.Bind(1, run.runId);
@@ -76,7 +81,7 @@ class SqliteStorage final : public Storage {
     if (!TakeOnce("UPDATE runs SET taken = 1 WHERE run_id = ?1 AND player_id = ?2 AND taken = 0", runId, playerId)) {
       return std::nullopt;
     }
-    Statement s(db_, "SELECT seed, level_id, hero, items, created_ms FROM runs WHERE run_id = ?1");
+    Statement s(*this, "SELECT seed, level_id, hero, items, created_ms FROM runs WHERE run_id = ?1");
     s.Bind(1, runId);
     if (!s.Row()) return std::nullopt;
     return Run{runId,     playerId, static_cast<std::uint64_t>(s.Int(0)), static_cast<int>(s.Int(1)), s.Text(2),
@@ -86,7 +91,7 @@ class SqliteStorage final : public Storage {
   bool RaiseBest(const std::string& board, const std::string& playerId, std::int64_t value) override {
     const std::lock_guard lock(mutex_);
     Statement s(
-        db_,
+        *this,
         "INSERT INTO scores(board, player_id, value) VALUES (?1, ?2, ?3) "
         "ON CONFLICT(board, player_id) DO UPDATE SET value = excluded.value WHERE excluded.value > scores.value");
     s.Bind(1, board);
@@ -101,7 +106,7 @@ class SqliteStorage final : public Storage {
     ScoreChanges changes{{}, 1};
     if (cursor != 0) return changes;
     const std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*this,
                 "SELECT s.player_id, s.value, p.display_name FROM scores s JOIN players p USING (player_id) "
                 "WHERE s.board = ?1");
     s.Bind(1, board);
@@ -112,7 +117,7 @@ class SqliteStorage final : public Storage {
   std::vector<std::string> DisplayNames(const std::vector<std::string>& playerIds) override {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> names;
-    Statement s(db_, "SELECT display_name FROM players WHERE player_id = ?1");
+    Statement s(*this, "SELECT display_name FROM players WHERE player_id = ?1");
     for (const std::string& id : playerIds) {
       s.Reset();
       s.Bind(1, id);
@@ -131,7 +136,7 @@ class SqliteStorage final : public Storage {
       Exec("ROLLBACK");
       return NameChange::TooOften;
     }
-    Statement s(db_, "UPDATE players SET display_name = ?2, folded_name = ?3 WHERE player_id = ?1");
+    Statement s(*this, "UPDATE players SET display_name = ?2, folded_name = ?3 WHERE player_id = ?1");
     s.Bind(1, playerId);
     s.Bind(2, name);
     s.Bind(3, folded);
@@ -139,7 +144,7 @@ class SqliteStorage final : public Storage {
       Exec("ROLLBACK");
       return NameChange::Taken;
     }
-    Statement log(db_, "INSERT INTO name_changes(player_id, at_ms) VALUES (?1, ?2)");
+    Statement log(*this, "INSERT INTO name_changes(player_id, at_ms) VALUES (?1, ?2)");
     log.Bind(1, playerId);
     log.Bind(2, nowMs);
     log.Row();
@@ -156,7 +161,7 @@ class SqliteStorage final : public Storage {
       Exec("ROLLBACK");
       return false;
     }
-    Statement s(db_, "INSERT INTO videos(nonce, player_id, slot, issued_ms, done) VALUES (?1, ?2, ?3, ?4, 0)");
+    Statement s(*this, "INSERT INTO videos(nonce, player_id, slot, issued_ms, done) VALUES (?1, ?2, ?3, ?4, 0)");
     s.Bind(1, video.nonce);
     s.Bind(2, video.playerId);
     s.Bind(3, video.slot);
@@ -171,7 +176,7 @@ class SqliteStorage final : public Storage {
     if (!TakeOnce("UPDATE videos SET done = 1 WHERE nonce = ?1 AND player_id = ?2 AND done = 0", nonce, playerId)) {
       return std::nullopt;
     }
-    Statement s(db_, "SELECT slot, issued_ms FROM videos WHERE nonce = ?1");
+    Statement s(*this, "SELECT slot, issued_ms FROM videos WHERE nonce = ?1");
     s.Bind(1, nonce);
     if (!s.Row()) return std::nullopt;
     return Video{nonce, playerId, s.Text(0), s.Int(1)};
@@ -179,14 +184,14 @@ class SqliteStorage final : public Storage {
 
   Config GetConfig() override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT json, version FROM config WHERE id = 1");
+    Statement s(*this, "SELECT json, version FROM config WHERE id = 1");
     if (!s.Row()) return {"{}", 0};
     return {s.Text(0), s.Int(1)};
   }
 
   void SetConfig(const std::string& json) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*this,
                 "INSERT INTO config(id, json, version) VALUES (1, ?1, 1) "
                 "ON CONFLICT(id) DO UPDATE SET json = excluded.json, version = config.version + 1");
     s.Bind(1, json);
@@ -195,7 +200,7 @@ class SqliteStorage final : public Storage {
 
   std::optional<Account> FindAccount(const std::string& user) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, password_hash, failures, locked_until_ms FROM accounts WHERE user_name = ?1");
+    Statement s(*this, "SELECT player_id, password_hash, failures, locked_until_ms FROM accounts WHERE user_name = ?1");
     s.Bind(1, user);
     if (!s.Row()) return std::nullopt;
     return Account{s.Text(0), s.Text(1), static_cast<int>(s.Int(2)), s.Int(3)};
@@ -205,7 +210,7 @@ class SqliteStorage final : public Storage {
                   const std::string& passwordHash) override {
     const std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
-    Statement s(db_,
+    Statement s(*this,
                 "INSERT OR IGNORE INTO accounts(user_name, player_id, password_hash, failures, locked_until_ms) "
                 "VALUES (?1, ?2, ?3, 0, 0)");
     s.Bind(1, user);
@@ -220,7 +225,7 @@ class SqliteStorage final : public Storage {
 
   void FailLogin(const std::string& user, int lockAfter, std::int64_t lockedUntilMs) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*this,
                 "UPDATE accounts SET "
                 "locked_until_ms = CASE WHEN failures + 1 >= ?2 THEN ?3 ELSE locked_until_ms END, "
                 "failures = CASE WHEN failures + 1 >= ?2 THEN 0 ELSE failures + 1 END WHERE user_name = ?1");
@@ -232,7 +237,7 @@ class SqliteStorage final : public Storage {
 
   void ClearLoginFailures(const std::string& user) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "UPDATE accounts SET failures = 0 WHERE user_name = ?1 AND failures <> 0");
+    Statement s(*this, "UPDATE accounts SET failures = 0 WHERE user_name = ?1 AND failures <> 0");
     s.Bind(1, user);
     s.Row();
   }
@@ -240,10 +245,10 @@ class SqliteStorage final : public Storage {
   void AddEvents(const std::vector<Event>& events) override {
     const std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
-    Statement add(db_,
+    Statement add(*this,
                   "INSERT INTO events(player_id, name, params, level, client_ms, received_ms) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    Statement count(db_,
+    Statement count(*this,
                     "INSERT INTO level_funnel(level, starts, wins) VALUES (?1, ?2, ?3) ON CONFLICT(level) "
                     "DO UPDATE SET starts = starts + excluded.starts, wins = wins + excluded.wins");
     for (const Event& e : events) {
@@ -268,7 +273,7 @@ class SqliteStorage final : public Storage {
 
   std::vector<LevelFunnel> Funnel() override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT level, starts, wins FROM level_funnel ORDER BY level");
+    Statement s(*this, "SELECT level, starts, wins FROM level_funnel ORDER BY level");
     std::vector<LevelFunnel> rows;
     while (s.Row()) rows.push_back({static_cast<int>(s.Int(0)), s.Int(1), s.Int(2)});
     return rows;
@@ -315,8 +320,13 @@ class SqliteStorage final : public Storage {
   // A prepared statement, its parameters bound by number: values never become SQL text.
   class Statement {
    public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // Prepared once per text and kept: every call after the first only binds and steps.
+    Statement(SqliteStorage& storage, const char* sql) {
+      sqlite3_stmt*& kept = storage.prepared_[sql];
+      if (kept == nullptr) sqlite3_prepare_v2(storage.db_, sql, -1, &kept, nullptr);
+      stmt_ = kept;
+    }
+    ~Statement() { Reset(); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     void Bind(int i, const std::string& v) {
@@ -343,17 +353,17 @@ class SqliteStorage final : public Storage {
 
   // A new player's row, named by the row's own number: no two players ever get the same name.
   void AddPlayer(const std::string& playerId) {
-    Statement p(db_, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
+    Statement p(*this, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
     p.Bind(1, playerId);
     p.Row();
-    Statement n(db_, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
+    Statement n(*this, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
     n.Bind(1, playerId);
     n.Row();
   }
 
   // Marks the row of `id` and `playerId` used; false when there was none left unused.
   bool TakeOnce(const char* sql, const std::string& id, const std::string& playerId) {
-    Statement take(db_, sql);
+    Statement take(*this, sql);
     take.Bind(1, id);
     take.Bind(2, playerId);
     take.Row();
@@ -361,13 +371,14 @@ class SqliteStorage final : public Storage {
   }
   // A player's rows since a moment (name changes, videos): the daily caps count them.
   std::int64_t CountSince(const char* sql, const std::string& playerId, std::int64_t sinceMs) {
-    Statement count(db_, sql);
+    Statement count(*this, sql);
     count.Bind(1, playerId);
     count.Bind(2, sinceMs);
     return count.Row() ? count.Int(0) : 0;
   }
 
   sqlite3* db_;
+  std::unordered_map<std::string_view, sqlite3_stmt*> prepared_;  // by the statement's text
   std::mutex mutex_;
 };
 
