@@ -107,6 +107,7 @@ Figures Drive(const std::string& port, int connections, std::size_t count, doubl
   const auto start = Clock::now();
   const auto until = start + std::chrono::duration<double>(seconds);
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(connections));
   for (int t = 0; t < connections; ++t) {
     threads.emplace_back([&, t] {
       Client client(port);
@@ -136,6 +137,7 @@ Figures Drive(const std::string& port, int connections, std::size_t count, doubl
 Figures Median(std::vector<Figures> rounds) {
   const auto pick = [&](auto field) {
     std::vector<double> v;
+    v.reserve(rounds.size());
     for (const Figures& f : rounds) v.push_back(f.*field);
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -163,6 +165,7 @@ class Server {
                                       db,        "--threads", std::to_string(threads), "--rate-limit",
                                       "10000000"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -299,6 +302,7 @@ std::vector<Won> PlayRuns(const std::string& port, const cw::GameConfig& game, c
   std::mutex mutex;
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       Client client(port);
@@ -359,6 +363,7 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
               << std::chrono::duration<double>(Clock::now() - seedStart).count() << " s\n";
     // New installs, each its own player: what a launch day looks like.
     std::vector<Figures> logins;
+    logins.reserve(static_cast<std::size_t>(rounds));
     for (int r = 0; r < rounds; ++r) {
       const std::uint64_t salt = random();
       std::mutex mutex;
@@ -389,6 +394,7 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
     std::cerr << "  rank index of " << players << " loaded in "
               << std::chrono::duration<double>(Clock::now() - loadStart).count() << " s\n";
     std::vector<Figures> around;
+    around.reserve(static_cast<std::size_t>(rounds));
     for (int r = 0; r < rounds; ++r) {
       around.push_back(DriveServer(server, connections, 2'000'000, seconds, [&](int t, std::size_t i, Client& client) {
         return client.Send(http::verb::get, target, "",
@@ -401,6 +407,7 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
     Server server(program, db, 1);
     Client(server.Port()).Send(http::verb::get, target, "", sessions.front());  // the rank index, loaded
     std::vector<Figures> scores;
+    scores.reserve(static_cast<std::size_t>(rounds));
     for (int r = 0; r < rounds; ++r) {
       const std::vector<Won> won = PlayRuns(server.Port(), game, sessions, 1500);
       report.scored += won.size();

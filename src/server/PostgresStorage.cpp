@@ -51,7 +51,7 @@ class Result {
   int Rows() const { return PQntuples(result_.get()); }
   std::string Text(int row, int column) const { return PQgetvalue(result_.get(), row, column); }
   std::int64_t Int(int row, int column) const { return std::stoll(PQgetvalue(result_.get(), row, column)); }
-  PGresult* get() const { return result_.get(); }
+  PGresult* Get() const { return result_.get(); }
   // Rows the statement changed (INSERT, UPDATE).
   int Changed() const {
     const char* n = PQcmdTuples(result_.get());
@@ -341,6 +341,7 @@ class PostgresStorage final : public Storage {
     Lease c(*this);
     const Result r = Query(*c, "funnel", "SELECT level, starts, wins FROM level_funnel ORDER BY level", {});
     std::vector<LevelFunnel> rows;
+    rows.reserve(static_cast<std::size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i) rows.push_back({static_cast<int>(r.Int(i, 0)), r.Int(i, 1), r.Int(i, 2)});
     return rows;
   }
@@ -418,7 +419,7 @@ class PostgresStorage final : public Storage {
 
   void Simple(Connection& c, const char* sql) {
     const Result r(PQexec(c.conn, sql));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(c, sql);
+    if (PQresultStatus(r.Get()) != PGRES_COMMAND_OK) Fail(c, sql);
   }
 
   [[noreturn]] static void Fail(Connection& c, const std::string& what) {
@@ -432,16 +433,16 @@ class PostgresStorage final : public Storage {
   static Result Query(Connection& c, const char* name, const char* sql, const std::vector<std::string>& params) {
     if (!c.prepared.contains(name)) {
       const Result prepared(PQprepare(c.conn, name, sql, static_cast<int>(params.size()), nullptr));
-      if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) Fail(c, name);
+      if (PQresultStatus(prepared.Get()) != PGRES_COMMAND_OK) Fail(c, name);
       c.prepared.insert(name);
     }
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const std::string& p : params) values.push_back(p.c_str());
     Result r(PQexecPrepared(c.conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = PQresultStatus(r.get());
+    const ExecStatusType status = PQresultStatus(r.Get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    const char* state = PQresultErrorField(r.Get(), PG_DIAG_SQLSTATE);
     if (state != nullptr && std::string_view(state) == "23505") throw Conflict{};
     Fail(c, name);
   }

@@ -217,5 +217,25 @@ TEST_P(ApiTest, AnalyticsBatchesOfTheGamesEventsAreStoredAndCountedPerLevel) {
   EXPECT_EQ(Call("POST", "/v1/analytics", nlohmann::json{{"events", {trap}}}.dump()).status, 401);
 }
 
+TEST_P(ApiTest, ALostDatabaseConnectionIsAnsweredAsUnavailableAndThenReconnected) {
+  if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "an SQLite file has no connection to lose";
+  const std::string session = Login("install-0001");
+  store_->DropConnections();
+  const auto login = [&] {
+    return Call("POST", "/v1/auth/device",
+                nlohmann::json{{"installId", "install-0002"}, {"installSecret", std::string(64, 'b')}}.dump());
+  };
+  int unavailable = 0;
+  Response after;
+  // The pool's connections were all cut: each is found broken once, then made again.
+  for (int i = 0; i < 8 && (after = login()).status != 200; ++i) {
+    EXPECT_EQ(after.status, 503) << after.body;
+    ++unavailable;
+  }
+  EXPECT_GE(unavailable, 1) << "a failed statement is no wrong secret and no new player";
+  ASSERT_EQ(after.status, 200) << "the pool connects again";
+  EXPECT_EQ(Call("GET", "/v1/config", "", session).status, 200);
+}
+
 }  // namespace
 }  // namespace cw::server

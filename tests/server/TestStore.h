@@ -59,6 +59,11 @@ class TestStore {
 
   // The --db value; empty when PostgreSQL is not there (the test then skips, saying why).
   const std::string& Url() const { return url_; }
+  // Ends every connection to the test's database, as a restart of PostgreSQL would.
+  void DropConnections() const {
+    Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ +
+         "' AND pid <> pg_backend_pid()");
+  }
   static constexpr const char* kMissing =
       "no PostgreSQL for this run: ctest starts one (CW_TEST_POSTGRES_URL_FILE names its URL's file)";
 
@@ -68,7 +73,7 @@ class TestStore {
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
       PGresult* r = PQexec(c, sql.c_str());
-      ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
       if (!ok) ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
       PQclear(r);
     } else {
