@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; every target installs what it needs first.
-.PHONY: deps run test lint bench bench-window build clean format server
+.PHONY: deps run test lint bench bench-window bench-server build clean format server
 
 JOBS ?= $(shell nproc)
 
@@ -44,6 +44,11 @@ SERVER_DB ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/cryptwake/server.db
 server: build
 	@mkdir -p $(dir $(SERVER_DB))
 	@build/release/src/app/cryptwake-server --listen 127.0.0.1:8787 --db sqlite:$(SERVER_DB) $(ARGS)
+
+# Device logins, around-me reads and verified scores against the real server over loopback, with a
+# million players on the board, SQLite and PostgreSQL side by side (rates, p50 and p99; medians).
+bench-server: build
+	@ARGS="$(ARGS)" tools/bench-server.sh
 
 # BASE=REV also builds that revision and shows its figures beside; ROUNDS and FRAMES set the sample.
 bench-window: build

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libboost-dev libsodium-dev libicu-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libgles-dev libnotify-dev
   libgl1-mesa-dri libegl-mesa0 fonts-noto-core fonts-noto-cjk xvfb xauth
+  libpq-dev postgresql chromium
 )
 
 missing=()

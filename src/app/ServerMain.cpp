@@ -15,10 +15,13 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCannotServe = 3;
 
 std::string Usage() {
-  return "cryptwake-server --listen HOST:PORT --db sqlite:PATH [--admin-token-file FILE] [--threads N]\n"
+  return "cryptwake-server --listen HOST:PORT --db sqlite:PATH|postgresql://USER@HOST:PORT/DB\n"
+         "                 [--admin-token-file FILE] [--threads N] [--rate-limit N]\n"
          "  serves the game's online endpoints under /v1 over HTTP on HOST:PORT (port 0: a free one) and prints\n"
-         "  \"listening on HOST:PORT\" once it does; the admin token (the file's first line) opens /v1/admin/*.\n"
-         "  TLS is left to a reverse proxy in front of it.\n";
+         "  \"listening on HOST:PORT\" once it does; the admin token (the file's first line) opens /v1/admin/*\n"
+         "  and the operator's page /admin. SQLite is for one process; any number of processes may share one\n"
+         "  PostgreSQL database (N connections each). --rate-limit sets the requests a second each address and\n"
+         "  each player may send (50 and 20 by default). TLS is left to a reverse proxy in front of it.\n";
 }
 
 }  // namespace
@@ -30,17 +33,19 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  cw::Args args(argc, argv, 1, "cryptwake-server", {{"listen"}, {"db"}, {"admin-token-file"}, {"threads"}});
+  cw::Args args(argc, argv, 1, "cryptwake-server",
+                {{"listen"}, {"db"}, {"admin-token-file"}, {"threads"}, {"rate-limit"}});
   const std::string listen = args.Text("listen").value_or("");
   const std::string db = args.Text("db").value_or("");
   const long long threads = args.Integer("threads", 1, 256).value_or(4);
+  const auto rateLimit = args.Integer("rate-limit", 1, 10'000'000);
   const std::size_t colon = listen.rfind(':');
   const std::string host = colon == std::string::npos ? "" : listen.substr(0, colon);
   const std::string portText = colon == std::string::npos ? "" : listen.substr(colon + 1);
   char* end = nullptr;
   const long port = portText.empty() ? -1 : std::strtol(portText.c_str(), &end, 10);
   if (!args.Check() || host.empty() || end == nullptr || *end != '\0' || port < 0 || port > 65535 || db.empty()) {
-    std::cerr << "cryptwake-server: needs --listen HOST:PORT and --db sqlite:PATH\n" << Usage();
+    std::cerr << "cryptwake-server: needs --listen HOST:PORT and --db sqlite:PATH or postgresql://...\n" << Usage();
     return kExitUsage;
   }
   if (sodium_init() < 0) {
@@ -48,6 +53,10 @@ int main(int argc, char** argv) {
     return kExitCannotServe;
   }
   cw::server::Api::Options options;
+  if (rateLimit) {
+    options.requestsPerSecond = static_cast<int>(*rateLimit);
+    options.playerRequestsPerSecond = static_cast<int>(*rateLimit);
+  }
   if (const auto file = args.Text("admin-token-file")) {
     std::ifstream in(*file);
     std::getline(in, options.adminToken);
@@ -57,7 +66,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  auto storage = cw::server::OpenStorage(db, error);
+  auto storage = cw::server::OpenStorage(db, error, static_cast<int>(threads));
   if (!storage) {
     std::cerr << "cryptwake-server: " << error << "\n";
     return kExitCannotServe;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "core/RunRecord.h"
+#include "server/AdminPage.h"
 #include "server/Names.h"
 #include "sim/RunSession.h"
 #include "sim/Simulator.h"
@@ -18,8 +20,10 @@ namespace {
 
 using nlohmann::json;
 
-Response Error(int status, const std::string& message) { return {status, json{{"error", message}}.dump(), {}}; }
-Response Json(const json& body) { return {200, body.dump(), {}}; }
+Response Error(int status, const std::string& message) {
+  return {status, json{{"error", message}}.dump(), {}, "application/json", {}};
+}
+Response Json(const json& body) { return {200, body.dump(), {}, "application/json", {}}; }
 
 std::string Hex(const unsigned char* bytes, std::size_t n) {
   std::string out(n * 2 + 1, '\0');
@@ -168,7 +172,21 @@ std::optional<std::string> Api::Player(const Request& request) {
   if (request.authorization.rfind(kBearer, 0) != 0) return std::nullopt;
   const std::string token = request.authorization.substr(kBearer.size());
   if (!Matches(token, 64, 64, HexChar)) return std::nullopt;
-  return storage_.SessionPlayer(HashOf(token), options_.nowMs());
+  const std::string hash = HashOf(token);
+  std::optional<Storage::Session> session;
+  {
+    const std::lock_guard lock(sessionsMutex_);
+    if (const auto it = sessions_.find(hash); it != sessions_.end()) session = it->second;
+  }
+  if (!session) {
+    session = storage_.FindSession(hash);
+    if (!session) return std::nullopt;
+    const std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kSessionsKept) sessions_.clear();
+    sessions_.emplace(hash, *session);
+  }
+  if (session->expiresMs <= options_.nowMs()) return std::nullopt;
+  return session->playerId;
 }
 
 Api::Authorised Api::Authorise(const Request& request) {
@@ -184,9 +202,22 @@ Api::Authorised Api::Authorise(const Request& request) {
 Response Api::Handle(const Request& request) {
   if (!Allowed(request.peer, options_.requestsPerSecond)) return Error(429, "too many requests");
   if (request.body.size() > kMaxBody) return Error(413, "the body is too large");
+  try {
+    return Dispatch(request);
+  } catch (const StorageError& e) {
+    return Error(503, "the server cannot reach its database; try again later");
+  }
+}
+
+Response Api::Dispatch(const Request& request) {
   const std::string path = Path(request.target);
+  // A browser asks before a cross-origin call with a session; the answer's headers say yes.
+  if (request.method == "OPTIONS" && path.rfind("/v1/", 0) == 0) return {204, "", "", "", {}};
+  if (path == "/admin" && request.method == "GET") return AdminPage(request);
   if (path == "/v1/time" && request.method == "GET") return Time();
   if (path == "/v1/auth/device" && request.method == "POST") return DeviceLogin(request);
+  if (path == "/v1/auth/password" && request.method == "POST") return PasswordLogin(request);
+  if (path == "/v1/analytics" && request.method == "POST") return Analytics(request);
   if (path == "/v1/config" && request.method == "GET") return GetConfig(request);
   if (path == "/v1/admin/config" && request.method == "PUT") return PutConfig(request);
   if (path == "/v1/runs" && request.method == "POST") return StartRun(request);
@@ -229,26 +260,53 @@ Response Api::DeviceLogin(const Request& request) {
   }
   // The install id alone is never a credential: only its secret opens the player.
   if (!device || !EqualInConstantTime(device->secretHash, secretHash)) return Error(401, "wrong install secret");
+  return NewSession(device->playerId);
+}
+
+Response Api::NewSession(const std::string& playerId) {
   const std::string token = RandomHex(32);
-  storage_.AddSession(HashOf(token), device->playerId, options_.nowMs() + options_.sessionMs);
-  return Json({{"playerId", device->playerId}, {"session", token}});
+  const std::string hash = HashOf(token);
+  const Storage::Session session{playerId, options_.nowMs() + options_.sessionMs};
+  storage_.AddSession(hash, playerId, session.expiresMs);
+  {
+    const std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kSessionsKept) sessions_.clear();
+    sessions_.emplace(hash, session);
+  }
+  return Json({{"playerId", playerId}, {"session", token}});
 }
 
 Response Api::GetConfig(const Request& request) {
   if (auto [player, refusal] = Authorise(request); !player) return refusal;
   const Storage::Config config = storage_.GetConfig();
   const std::string etag = "\"v" + std::to_string(config.version) + "\"";
-  if (request.ifNoneMatch == etag) return {304, "", etag};
-  return {200, config.json, etag};
+  if (request.ifNoneMatch == etag) return {304, "", etag, "", {}};
+  return {200, config.json, etag, "application/json", {}};
+}
+
+bool Api::IsAdmin(const Request& request) const {
+  // "Bearer TOKEN" from tools, or a browser's "Basic" user:TOKEN (any user name) for the page.
+  constexpr std::string_view kBearer = "Bearer ";
+  constexpr std::string_view kBasic = "Basic ";
+  std::string token;
+  if (request.authorization.rfind(kBearer, 0) == 0) {
+    token = request.authorization.substr(kBearer.size());
+  } else if (request.authorization.rfind(kBasic, 0) == 0) {
+    const std::string coded = request.authorization.substr(kBasic.size());
+    std::string plain(coded.size(), '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(plain.data()), plain.size(), coded.data(), coded.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) == 0) {
+      plain.resize(length);
+      const std::size_t colon = plain.find(':');
+      if (colon != std::string::npos) token = plain.substr(colon + 1);
+    }
+  }
+  return !options_.adminToken.empty() && EqualInConstantTime(token, options_.adminToken);
 }
 
 Response Api::PutConfig(const Request& request) {
-  constexpr std::string_view kBearer = "Bearer ";
-  const std::string token =
-      request.authorization.rfind(kBearer, 0) == 0 ? request.authorization.substr(kBearer.size()) : "";
-  if (options_.adminToken.empty() || !EqualInConstantTime(token, options_.adminToken)) {
-    return Error(401, "no valid admin token");
-  }
+  if (!IsAdmin(request)) return Error(401, "no valid admin token");
   const auto body = Object(request.body);
   if (!body) return Error(400, "the body must be a JSON object of texts");
   for (const auto& [key, value] : body->items()) {
@@ -260,13 +318,33 @@ Response Api::PutConfig(const Request& request) {
 }
 
 RankIndex& Api::Board(const std::string& board) {
-  const std::lock_guard lock(boardsMutex_);
-  std::unique_ptr<RankIndex>& index = boards_[board];
-  if (!index) {
-    index = std::make_unique<RankIndex>();
-    for (const Storage::Score& s : storage_.Scores(board)) index->Set(s.playerId, s.value);
+  BoardState* state = nullptr;
+  {
+    const std::lock_guard lock(boardsMutex_);
+    std::unique_ptr<BoardState>& slot = boards_[board];
+    if (!slot) slot = std::make_unique<BoardState>();
+    state = slot.get();
   }
-  return *index;
+  // Steady time, not the endpoints' clock: this is about the feed's age, not the players' days.
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  const auto stale = [&] {
+    return state->cursor == 0 || (storage_.Shared() && now - state->refreshedAtMs >= options_.rankRefreshMs);
+  };
+  if (!stale()) return state->index;
+  std::unique_lock lock(state->refreshMutex, std::defer_lock);
+  if (state->cursor == 0) {
+    lock.lock();  // the first load: every reader waits for it
+  } else if (!lock.try_lock()) {
+    return state->index;  // another thread is bringing it up to date; these ranks are recent enough
+  }
+  if (!stale()) return state->index;
+  const Storage::ScoreChanges changes = storage_.ScoresSince(board, state->cursor);
+  for (const Storage::Score& s : changes.scores) state->index.Set(s.playerId, s.value, s.displayName);
+  state->refreshedAtMs = now;
+  state->cursor = changes.cursor;
+  return state->index;
 }
 
 Response Api::StartRun(const Request& request) {
@@ -345,7 +423,7 @@ Response Api::Score(const Request& request) {
   if (result.outcome != "win") return Error(409, "the replay does not win the run");
   const std::string board = BoardOf(level.gameMode);
   storage_.RaiseBest(board, *player, result.score);
-  Board(board).Set(*player, result.score);
+  Board(board).Set(*player, result.score, storage_.DisplayNames({*player}).front());
   return Json({{"board", board}, {"score", result.score}});
 }
 
@@ -359,7 +437,7 @@ Response Api::AroundMe(const Request& request, const std::string& board) {
   for (const RankIndex::Row& row : Board(board).Around(*player, static_cast<std::size_t>(max))) {
     rows.push_back({{"position", row.position},
                     {"playerId", row.playerId},
-                    {"displayName", storage_.DisplayName(row.playerId)},
+                    {"displayName", row.displayName},
                     {"value", row.value}});
   }
   return Json({{"rows", rows}});
@@ -380,6 +458,10 @@ Response Api::SetName(const Request& request) {
       return Error(429, "a name may change " + std::to_string(kNameChangesPerDay) + " times a day");
     case Storage::NameChange::Done:
       break;
+  }
+  {
+    const std::lock_guard lock(boardsMutex_);
+    for (auto& [board, state] : boards_) state->index.Rename(*player, name->name);
   }
   return Json({{"name", name->name}});
 }
@@ -409,6 +491,202 @@ Response Api::CompleteVideo(const Request& request, const std::string& nonce) {
   if (watched < kVideoMs) return Error(409, "the video has not played to its end");
   if (watched > kVideoMs + 3600LL * 1000) return Error(409, "the video was handed out too long ago");
   return Json({{"slot", video->slot}, {"earned", true}});
+}
+
+namespace {
+
+// Login names: ASCII, compared lowercased, so that what a player types on another device matches.
+std::optional<std::string> UserName(const std::string& raw) {
+  std::string user;
+  for (const char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) == 0 && c != '.' && c != '_' && c != '-') return std::nullopt;
+    user.push_back(static_cast<char>(std::tolower(c)));
+  }
+  if (user.size() < 3 || user.size() > 32) return std::nullopt;
+  return user;
+}
+
+// The events the game logs; anything else is refused, so the store holds only what the funnel and
+// the reports know how to read.
+const std::set<std::string, std::less<>>& AllowedEvents() {
+  static const std::set<std::string, std::less<>> names = {
+      "level_start",
+      "level_end",
+      "level_up",
+      "SkipButtonPressed",
+      "CatchedByGhost",
+      "GetIntoTrap",
+      "UseScroll",
+      "PickAntidote",
+      "PickTorch",
+      "PickPotion",
+      "PickScroll",
+      "UseAntidote",
+      "UseTorch",
+      "UsePotion",
+      "GetMoreEnergyButtonPressed",
+      "GiveDayliBonus",
+      "StartLevelWhenNotEnoughtEnergy",
+      "FirstTutorialComplete",
+      "SecondTutorialComplete",
+      "ThirdTutorialComplete",
+      "Purchased",
+      "OpenShop",
+      "OpenHeroes",
+      "OpenShopFromSuggestRewardDialog",
+      "PressRateButtonInMenu",
+      "MenuButtonPressed",
+      "GetRewardForVideo",
+      "GetRewardForVideoOnStartup",
+      "RequestInterstitialHighAd",
+      "RequestInterstitialLowAd",
+      "AdsNotShowing",
+      "NoInternetConnectionForAds",
+  };
+  return names;
+}
+
+// "Level 12" is 12 and "Tutorial" 0; -1 for anything else.
+int LevelOf(const json& params) {
+  const auto it = params.find("LevelName");
+  if (it == params.end() || !it->is_string()) return -1;
+  const std::string name = it->get<std::string>();
+  if (name == "Tutorial") return 0;
+  constexpr std::string_view kLevel = "Level ";
+  const std::string digits = name.rfind(kLevel, 0) == 0 ? name.substr(kLevel.size()) : "";
+  if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return -1;
+  return std::stoi(digits);
+}
+
+}  // namespace
+
+Response Api::PasswordLogin(const Request& request) {
+  const auto body = Object(request.body);
+  if (!body) return Error(400, "the body must be a JSON object");
+  const auto user = UserName(Text(*body, "user"));
+  if (!user) return Error(400, "user must be 3 to 32 letters, digits, '.', '_' or '-'");
+  const std::string password = Text(*body, "password");
+  if (password.size() < 8 || password.size() > 128) return Error(400, "password must be 8 to 128 bytes");
+  const auto create = body->find("create");
+  if (create != body->end() && create->is_boolean() && create->get<bool>()) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+      return Error(503, "the server has no memory to spare for the password; try again later");
+    }
+    // With a session the account is added to that player (its scores and name go with it), else
+    // it is a new player's.
+    const auto player = Player(request);
+    const std::string playerId = player ? *player : RandomHex(16);
+    if (!storage_.AddAccount(*user, playerId, !player, hash)) {
+      return Error(409, "that user name is taken, or this player has an account already");
+    }
+    return NewSession(playerId);
+  }
+  const auto account = storage_.FindAccount(*user);
+  const std::int64_t now = options_.nowMs();
+  if (account && account->lockedUntilMs > now) {
+    return Error(429, "too many wrong passwords: this account is locked for a while");
+  }
+  std::call_once(dummyHashOnce_, [this] {
+    char hash[crypto_pwhash_STRBYTES] = {};
+    const std::string random = RandomHex(16);
+    if (crypto_pwhash_str(hash, random.data(), random.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0) {
+      dummyHash_ = hash;
+    }
+  });
+  // An unknown user costs the same hashing as a known one: the time tells nothing about who exists.
+  const std::string& stored = account ? account->passwordHash : dummyHash_;
+  const bool good = !stored.empty() && crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+  if (!account || !good) {
+    if (account) storage_.FailLogin(*user, kLockAfterFailures, now + kLockMs);
+    return Error(401, "wrong user name or password");
+  }
+  if (account->failures > 0) storage_.ClearLoginFailures(*user);
+  return NewSession(account->playerId);
+}
+
+Response Api::Analytics(const Request& request) {
+  const auto [player, refusal] = Authorise(request);
+  if (!player) return refusal;
+  const auto body = Object(request.body);
+  const json none;
+  const json& list = body && body->contains("events") ? (*body)["events"] : none;
+  if (!list.is_array() || list.empty() || list.size() > kMaxEventsPerBatch) {
+    return Error(400, "events must be a list of 1 to " + std::to_string(kMaxEventsPerBatch) + " events");
+  }
+  std::vector<Storage::Event> events;
+  events.reserve(list.size());
+  const std::int64_t now = options_.nowMs();
+  for (const json& e : list) {
+    const std::string name = e.is_object() ? Text(e, "name") : "";
+    if (!AllowedEvents().contains(name)) return Error(400, "no such event: \"" + name.substr(0, 40) + "\"");
+    const auto params = e.find("params");
+    const json noParams = json::object();
+    const json& p = params == e.end() ? noParams : *params;
+    if (!p.is_object() || p.size() > kMaxEventParams) {
+      return Error(400, "an event's params must be an object of up to " + std::to_string(kMaxEventParams));
+    }
+    for (const auto& [key, value] : p.items()) {
+      const bool keyOk = Matches(key, 1, 40, IdChar);
+      const bool valueOk = (value.is_string() && value.get<std::string>().size() <= kMaxParamText) ||
+                           value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()));
+      if (!keyOk || !valueOk) {
+        return Error(400, "parameter \"" + key.substr(0, 40) + "\" of " + name +
+                              " must be named by up to 40 letters and be a number or a text of up to " +
+                              std::to_string(kMaxParamText) + " bytes");
+      }
+    }
+    const auto at = e.find("atMs");
+    Storage::Event event;
+    event.playerId = *player;
+    event.name = name;
+    event.paramsJson = p.dump();
+    event.level = LevelOf(p);
+    event.win = name == "level_end" && Text(p, "success") == "Win";
+    event.clientMs = at != e.end() && at->is_number_integer() ? at->get<std::int64_t>() : 0;
+    event.receivedMs = now;
+    events.push_back(std::move(event));
+  }
+  storage_.AddEvents(events);
+  return Json({{"stored", events.size()}});
+}
+
+Response Api::AdminPage(const Request& request) {
+  if (!IsAdmin(request)) {
+    Response r{401,
+               "<!doctype html><title>Cryptwake operator</title><p>The operator's token is needed.</p>",
+               "",
+               "text/html; charset=utf-8",
+               {}};
+    r.headers.emplace_back("WWW-Authenticate", R"(Basic realm="Cryptwake operator", charset="UTF-8")");
+    return r;
+  }
+  AdminView view;
+  for (const GameMode mode : {GameMode::Easy, GameMode::Medium, GameMode::Hard}) {
+    AdminView::Board board;
+    board.name = BoardOf(mode);
+    for (const RankIndex::Row& row : Board(board.name).Around("", 20)) {
+      board.rows.push_back({row.position, row.displayName, row.value});
+    }
+    view.boards.push_back(std::move(board));
+  }
+  const json tuning = json::parse(storage_.GetConfig().json, nullptr, false);
+  if (tuning.is_object()) {
+    for (const auto& [key, value] : tuning.items()) {
+      view.tuning.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+    }
+  }
+  view.funnel = storage_.Funnel();
+  Response r{200, AdminPageHtml(view), "", "text/html; charset=utf-8", {}};
+  // Nothing but this page's own markup and style may load, and no one may cache or frame it.
+  r.headers.emplace_back("Content-Security-Policy",
+                         "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+  r.headers.emplace_back("Cache-Control", "no-store");
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return r;
 }
 
 }  // namespace cw::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/GameConfig.h"
 #include "server/RankIndex.h"
@@ -16,7 +19,7 @@ namespace cw::server {
 
 // A request as the endpoints see it, whatever carried it.
 struct Request {
-  std::string method;  // "GET", "POST", "PUT"
+  std::string method;  // "GET", "POST", "PUT", "OPTIONS"
   std::string target;  // path and query
   std::string body;
   std::string authorization;  // the Authorization header as sent
@@ -26,8 +29,10 @@ struct Request {
 
 struct Response {
   int status = 200;
-  std::string body;  // JSON
+  std::string body;
   std::string etag;
+  std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;  // any others
 };
 
 // The endpoints under /v1: each a short pipeline (rate-limit, parse, authenticate, validate,
@@ -41,6 +46,9 @@ class Api {
     int playerRequestsPerSecond = 20;        // per player on the calls with a session, whatever its address
     std::function<std::int64_t()> nowMs;     // the wall clock; tests set their own
     std::int64_t runMs = 6LL * 3600 * 1000;  // a run's score is taken this long after it started
+    // How stale the ranks of a store shared with other processes may get before they are brought
+    // up to date from its change feed.
+    int rankRefreshMs = 50;
   };
   // `game`: the rules and data a score's replay is played with, the client's own.
   Api(Storage& storage, const GameConfig& game, Options options);
@@ -50,10 +58,21 @@ class Api {
   static constexpr std::size_t kMaxBody = 64 * 1024;  // bigger bodies get 413 before they are read
   static constexpr int kVideosPerDay = 20;
   static constexpr std::int64_t kVideoMs = 30'000;  // a house clip's length; completing sooner is refused
+  static constexpr int kLockAfterFailures = 5;      // wrong passwords in a row before a lock
+  static constexpr std::int64_t kLockMs = 15LL * 60 * 1000;
+  static constexpr std::size_t kMaxEventsPerBatch = 100;
+  static constexpr std::size_t kMaxEventParams = 16;
+  static constexpr std::size_t kMaxParamText = 100;  // bytes of a text parameter
 
  private:
   Response Time() const;
+  Response Dispatch(const Request& request);
   Response DeviceLogin(const Request& request);
+  Response PasswordLogin(const Request& request);
+  Response NewSession(const std::string& playerId);
+  Response Analytics(const Request& request);
+  Response AdminPage(const Request& request);
+  bool IsAdmin(const Request& request) const;
   Response GetConfig(const Request& request);
   Response PutConfig(const Request& request);
   Response StartRun(const Request& request);
@@ -63,6 +82,7 @@ class Api {
   static constexpr int kNameChangesPerDay = 3;
   Response Score(const Request& request);
   Response AroundMe(const Request& request, const std::string& board);
+  // The board's ranks, loaded on first use and, over a shared store, brought up to date now and then.
   RankIndex& Board(const std::string& board);
   // Takes a token from the bucket of `who` (an address, or "player:" and an id).
   bool Allowed(const std::string& who, int perSecond);
@@ -77,8 +97,20 @@ class Api {
   Storage& storage_;
   const GameConfig& game_;
   Options options_;
+  struct BoardState {
+    RankIndex index;
+    std::mutex refreshMutex;
+    std::atomic<std::int64_t> cursor{0};  // of the store's change feed; 0 before the first load
+    std::atomic<std::int64_t> refreshedAtMs{0};
+  };
   std::mutex boardsMutex_;
-  std::unordered_map<std::string, std::unique_ptr<RankIndex>> boards_;  // loaded on first use
+  std::unordered_map<std::string, std::unique_ptr<BoardState>> boards_;
+  // Sessions found (they never change once made), so most calls ask the store nothing about theirs.
+  std::mutex sessionsMutex_;
+  std::unordered_map<std::string, Storage::Session> sessions_;
+  static constexpr std::size_t kSessionsKept = 1'000'000;
+  std::once_flag dummyHashOnce_;
+  std::string dummyHash_;  // verified against for unknown users, so they take as long as known ones
   // Token buckets by address.
   struct Bucket {
     double tokens = 0.0;

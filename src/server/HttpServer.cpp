@@ -34,7 +34,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == http::error::body_limit) return Answer(Response{413, R"({"error":"the body is too large"})", {}}, false);
+    if (ec == http::error::body_limit)
+      return Answer(Response{413, R"({"error":"the body is too large"})", {}, "application/json", {}}, false);
     if (ec) return Close();
     const http::request<http::string_body>& in = parser_->get();
     Request request;
@@ -46,14 +47,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code peerError;
     const auto peer = stream_.socket().remote_endpoint(peerError);
     request.peer = peerError ? "" : peer.address().to_string();
-    Answer(api_.Handle(request), in.keep_alive());
+    Answer(api_.Handle(request), in.keep_alive(), request.target.rfind("/v1/", 0) == 0);
   }
 
-  void Answer(const Response& response, bool keepAlive) {
+  void Answer(const Response& response, bool keepAlive, bool api = true) {
     auto out = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     out->set(http::field::server, "cryptwake-server");
-    if (!response.body.empty()) out->set(http::field::content_type, "application/json");
+    if (!response.body.empty()) out->set(http::field::content_type, response.contentType);
     if (!response.etag.empty()) out->set(http::field::etag, response.etag);
+    for (const auto& [name, value] : response.headers) out->set(name, value);
+    if (api) {
+      // A web build calls from its own origin. Sessions travel in the Authorization header, never
+      // in cookies, so any origin may call: a page elsewhere cannot borrow a player's session.
+      out->set(http::field::access_control_allow_origin, "*");
+      out->set(http::field::access_control_allow_methods, "GET, POST, PUT, OPTIONS");
+      out->set(http::field::access_control_allow_headers, "Authorization, Content-Type, If-None-Match");
+      out->set(http::field::access_control_expose_headers, "ETag");
+      out->set(http::field::access_control_max_age, "86400");
+    }
     out->body() = response.body;
     out->keep_alive(keepAlive);
     out->prepare_payload();
@@ -77,10 +88,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 struct HttpServer::State {
-  State(Api& a, int n) : api(a), threads(std::max(1, n)), io(threads), acceptor(io) {}
+  State(Api& a, int n) : api(a), threads(std::max(1, n)), io(threads), acceptor(asio::make_strand(io)) {}
   Api& api;
   int threads;
   asio::io_context io;
+  // On a strand of its own: the next accept and the close at a stop never run at once on two threads.
   Tcp::acceptor acceptor;
 
   void Accept() {
@@ -133,7 +145,7 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->io, [this] {
+  asio::post(state_->acceptor.get_executor(), [this] {
     beast::error_code ignored;
     state_->acceptor.close(ignored);
     state_->io.stop();

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/Storage.h"
 
@@ -13,13 +15,16 @@ namespace {
 class SqliteStorage final : public Storage {
  public:
   explicit SqliteStorage(sqlite3* db) : db_(db) {}
-  ~SqliteStorage() override { sqlite3_close(db_); }
+  ~SqliteStorage() override {
+    for (const auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
   SqliteStorage(const SqliteStorage&) = delete;
   SqliteStorage& operator=(const SqliteStorage&) = delete;
 
   std::optional<Device> FindDevice(const std::string& installId) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, secret_hash FROM devices WHERE install_id = ?1");
+    Statement s(*this, "SELECT player_id, secret_hash FROM devices WHERE install_id = ?1");
     s.Bind(1, installId);
     if (!s.Row()) return std::nullopt;
     return Device{s.Text(0), s.Text(1)};
@@ -28,46 +33,37 @@ class SqliteStorage final : public Storage {
   bool AddDevice(const std::string& installId, const Device& device) override {
     const std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
-    Statement d(db_, "INSERT OR IGNORE INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
+    Statement d(*this, "INSERT OR IGNORE INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
     d.Bind(1, installId);
     d.Bind(2, device.playerId);
     d.Bind(3, device.secretHash);
     d.Row();
     const bool added = sqlite3_changes(db_) == 1;
-    if (added) {
-      // The row's own number makes the automatic name: no two players ever get the same one.
-      Statement p(db_, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
-      p.Bind(1, device.playerId);
-      p.Row();
-      Statement n(db_, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
-      n.Bind(1, device.playerId);
-      n.Row();
-    }
+    if (added) AddPlayer(device.playerId);
     Exec(added ? "COMMIT" : "ROLLBACK");
     return added;
   }
 
   void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
+    Statement s(*this, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
     s.Bind(1, tokenHash);
     s.Bind(2, playerId);
     s.Bind(3, expiresMs);
     s.Row();
   }
 
-  std::optional<std::string> SessionPlayer(const std::string& tokenHash, std::int64_t nowMs) override {
+  std::optional<Session> FindSession(const std::string& tokenHash) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id FROM sessions WHERE token_hash = ?1 AND expires_ms > ?2");
+    Statement s(*this, "SELECT player_id, expires_ms FROM sessions WHERE token_hash = ?1");
     s.Bind(1, tokenHash);
-    s.Bind(2, nowMs);
     if (!s.Row()) return std::nullopt;
-    return s.Text(0);
+    return Session{s.Text(0), s.Int(1)};
   }
 
   void AddRun(const Run& run) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*this,
                 "INSERT INTO runs(run_id, player_id, seed, level_id, hero, items, created_ms, taken) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
     s.Bind(1, run.runId);
@@ -85,7 +81,7 @@ class SqliteStorage final : public Storage {
     if (!TakeOnce("UPDATE runs SET taken = 1 WHERE run_id = ?1 AND player_id = ?2 AND taken = 0", runId, playerId)) {
       return std::nullopt;
     }
-    Statement s(db_, "SELECT seed, level_id, hero, items, created_ms FROM runs WHERE run_id = ?1");
+    Statement s(*this, "SELECT seed, level_id, hero, items, created_ms FROM runs WHERE run_id = ?1");
     s.Bind(1, runId);
     if (!s.Row()) return std::nullopt;
     return Run{runId,     playerId, static_cast<std::uint64_t>(s.Int(0)), static_cast<int>(s.Int(1)), s.Text(2),
@@ -95,7 +91,7 @@ class SqliteStorage final : public Storage {
   bool RaiseBest(const std::string& board, const std::string& playerId, std::int64_t value) override {
     const std::lock_guard lock(mutex_);
     Statement s(
-        db_,
+        *this,
         "INSERT INTO scores(board, player_id, value) VALUES (?1, ?2, ?3) "
         "ON CONFLICT(board, player_id) DO UPDATE SET value = excluded.value WHERE excluded.value > scores.value");
     s.Bind(1, board);
@@ -105,20 +101,29 @@ class SqliteStorage final : public Storage {
     return sqlite3_changes(db_) == 1;
   }
 
-  std::vector<Score> Scores(const std::string& board) override {
+  // One process writes the file: after the first load every change reaches the ranks directly.
+  ScoreChanges ScoresSince(const std::string& board, std::int64_t cursor) override {
+    ScoreChanges changes{{}, 1};
+    if (cursor != 0) return changes;
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT player_id, value FROM scores WHERE board = ?1");
+    Statement s(*this,
+                "SELECT s.player_id, s.value, p.display_name FROM scores s JOIN players p USING (player_id) "
+                "WHERE s.board = ?1");
     s.Bind(1, board);
-    std::vector<Score> scores;
-    while (s.Row()) scores.push_back({s.Text(0), s.Int(1)});
-    return scores;
+    while (s.Row()) changes.scores.push_back({s.Text(0), s.Int(1), s.Text(2)});
+    return changes;
   }
 
-  std::string DisplayName(const std::string& playerId) override {
+  std::vector<std::string> DisplayNames(const std::vector<std::string>& playerIds) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT display_name FROM players WHERE player_id = ?1");
-    s.Bind(1, playerId);
-    return s.Row() ? s.Text(0) : "";
+    std::vector<std::string> names;
+    Statement s(*this, "SELECT display_name FROM players WHERE player_id = ?1");
+    for (const std::string& id : playerIds) {
+      s.Reset();
+      s.Bind(1, id);
+      names.push_back(s.Row() ? s.Text(0) : "");
+    }
+    return names;
   }
 
   NameChange SetName(const std::string& playerId, const std::string& name, const std::string& folded,
@@ -131,7 +136,7 @@ class SqliteStorage final : public Storage {
       Exec("ROLLBACK");
       return NameChange::TooOften;
     }
-    Statement s(db_, "UPDATE players SET display_name = ?2, folded_name = ?3 WHERE player_id = ?1");
+    Statement s(*this, "UPDATE players SET display_name = ?2, folded_name = ?3 WHERE player_id = ?1");
     s.Bind(1, playerId);
     s.Bind(2, name);
     s.Bind(3, folded);
@@ -139,7 +144,7 @@ class SqliteStorage final : public Storage {
       Exec("ROLLBACK");
       return NameChange::Taken;
     }
-    Statement log(db_, "INSERT INTO name_changes(player_id, at_ms) VALUES (?1, ?2)");
+    Statement log(*this, "INSERT INTO name_changes(player_id, at_ms) VALUES (?1, ?2)");
     log.Bind(1, playerId);
     log.Bind(2, nowMs);
     log.Row();
@@ -156,7 +161,7 @@ class SqliteStorage final : public Storage {
       Exec("ROLLBACK");
       return false;
     }
-    Statement s(db_, "INSERT INTO videos(nonce, player_id, slot, issued_ms, done) VALUES (?1, ?2, ?3, ?4, 0)");
+    Statement s(*this, "INSERT INTO videos(nonce, player_id, slot, issued_ms, done) VALUES (?1, ?2, ?3, ?4, 0)");
     s.Bind(1, video.nonce);
     s.Bind(2, video.playerId);
     s.Bind(3, video.slot);
@@ -171,7 +176,7 @@ class SqliteStorage final : public Storage {
     if (!TakeOnce("UPDATE videos SET done = 1 WHERE nonce = ?1 AND player_id = ?2 AND done = 0", nonce, playerId)) {
       return std::nullopt;
     }
-    Statement s(db_, "SELECT slot, issued_ms FROM videos WHERE nonce = ?1");
+    Statement s(*this, "SELECT slot, issued_ms FROM videos WHERE nonce = ?1");
     s.Bind(1, nonce);
     if (!s.Row()) return std::nullopt;
     return Video{nonce, playerId, s.Text(0), s.Int(1)};
@@ -179,18 +184,99 @@ class SqliteStorage final : public Storage {
 
   Config GetConfig() override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT json, version FROM config WHERE id = 1");
+    Statement s(*this, "SELECT json, version FROM config WHERE id = 1");
     if (!s.Row()) return {"{}", 0};
     return {s.Text(0), s.Int(1)};
   }
 
   void SetConfig(const std::string& json) override {
     const std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*this,
                 "INSERT INTO config(id, json, version) VALUES (1, ?1, 1) "
                 "ON CONFLICT(id) DO UPDATE SET json = excluded.json, version = config.version + 1");
     s.Bind(1, json);
     s.Row();
+  }
+
+  std::optional<Account> FindAccount(const std::string& user) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(*this, "SELECT player_id, password_hash, failures, locked_until_ms FROM accounts WHERE user_name = ?1");
+    s.Bind(1, user);
+    if (!s.Row()) return std::nullopt;
+    return Account{s.Text(0), s.Text(1), static_cast<int>(s.Int(2)), s.Int(3)};
+  }
+
+  bool AddAccount(const std::string& user, const std::string& playerId, bool newPlayer,
+                  const std::string& passwordHash) override {
+    const std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    Statement s(*this,
+                "INSERT OR IGNORE INTO accounts(user_name, player_id, password_hash, failures, locked_until_ms) "
+                "VALUES (?1, ?2, ?3, 0, 0)");
+    s.Bind(1, user);
+    s.Bind(2, playerId);
+    s.Bind(3, passwordHash);
+    s.Row();
+    const bool added = sqlite3_changes(db_) == 1;
+    if (added && newPlayer) AddPlayer(playerId);
+    Exec(added ? "COMMIT" : "ROLLBACK");
+    return added;
+  }
+
+  void FailLogin(const std::string& user, int lockAfter, std::int64_t lockedUntilMs) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(*this,
+                "UPDATE accounts SET "
+                "locked_until_ms = CASE WHEN failures + 1 >= ?2 THEN ?3 ELSE locked_until_ms END, "
+                "failures = CASE WHEN failures + 1 >= ?2 THEN 0 ELSE failures + 1 END WHERE user_name = ?1");
+    s.Bind(1, user);
+    s.Bind(2, static_cast<std::int64_t>(lockAfter));
+    s.Bind(3, lockedUntilMs);
+    s.Row();
+  }
+
+  void ClearLoginFailures(const std::string& user) override {
+    const std::lock_guard lock(mutex_);
+    Statement s(*this, "UPDATE accounts SET failures = 0 WHERE user_name = ?1 AND failures <> 0");
+    s.Bind(1, user);
+    s.Row();
+  }
+
+  void AddEvents(const std::vector<Event>& events) override {
+    const std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    Statement add(*this,
+                  "INSERT INTO events(player_id, name, params, level, client_ms, received_ms) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement count(*this,
+                    "INSERT INTO level_funnel(level, starts, wins) VALUES (?1, ?2, ?3) ON CONFLICT(level) "
+                    "DO UPDATE SET starts = starts + excluded.starts, wins = wins + excluded.wins");
+    for (const Event& e : events) {
+      add.Reset();
+      add.Bind(1, e.playerId);
+      add.Bind(2, e.name);
+      add.Bind(3, e.paramsJson);
+      add.Bind(4, static_cast<std::int64_t>(e.level));
+      add.Bind(5, e.clientMs);
+      add.Bind(6, e.receivedMs);
+      add.Row();
+      const auto [starts, wins] = FunnelCounts(e);
+      if (starts + wins == 0) continue;
+      count.Reset();
+      count.Bind(1, static_cast<std::int64_t>(e.level));
+      count.Bind(2, starts);
+      count.Bind(3, wins);
+      count.Row();
+    }
+    Exec("COMMIT");
+  }
+
+  std::vector<LevelFunnel> Funnel() override {
+    const std::lock_guard lock(mutex_);
+    Statement s(*this, "SELECT level, starts, wins FROM level_funnel ORDER BY level");
+    std::vector<LevelFunnel> rows;
+    while (s.Row()) rows.push_back({static_cast<int>(s.Int(0)), s.Int(1), s.Int(2)});
+    return rows;
   }
 
   bool Prepare(std::string& error) {
@@ -214,7 +300,13 @@ class SqliteStorage final : public Storage {
         " PRIMARY KEY(board, player_id));"
         "CREATE TABLE IF NOT EXISTS videos(nonce TEXT PRIMARY KEY, player_id TEXT NOT NULL, slot TEXT NOT NULL,"
         " issued_ms INTEGER NOT NULL, done INTEGER NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS videos_by_player ON videos(player_id, issued_ms);";
+        "CREATE INDEX IF NOT EXISTS videos_by_player ON videos(player_id, issued_ms);"
+        "CREATE TABLE IF NOT EXISTS accounts(user_name TEXT PRIMARY KEY, player_id TEXT NOT NULL UNIQUE,"
+        " password_hash TEXT NOT NULL, failures INTEGER NOT NULL, locked_until_ms INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS events(player_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL,"
+        " level INTEGER NOT NULL, client_ms INTEGER NOT NULL, received_ms INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS level_funnel(level INTEGER PRIMARY KEY, starts INTEGER NOT NULL,"
+        " wins INTEGER NOT NULL);";
     char* message = nullptr;
     if (sqlite3_exec(db_, schema, nullptr, nullptr, &message) != SQLITE_OK) {
       error = message != nullptr ? message : "cannot make the tables";
@@ -228,8 +320,13 @@ class SqliteStorage final : public Storage {
   // A prepared statement, its parameters bound by number: values never become SQL text.
   class Statement {
    public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // Prepared once per text and kept: every call after the first only binds and steps.
+    Statement(SqliteStorage& storage, const char* sql) {
+      sqlite3_stmt*& kept = storage.prepared_[sql];
+      if (kept == nullptr) sqlite3_prepare_v2(storage.db_, sql, -1, &kept, nullptr);
+      stmt_ = kept;
+    }
+    ~Statement() { Reset(); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     void Bind(int i, const std::string& v) {
@@ -237,6 +334,10 @@ class SqliteStorage final : public Storage {
     }
     void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
     bool Row() { return Step() == SQLITE_ROW; }
+    void Reset() {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
     int Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     std::string Text(int column) const {
       const auto* text = sqlite3_column_text(stmt_, column);
@@ -250,9 +351,19 @@ class SqliteStorage final : public Storage {
 
   void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
+  // A new player's row, named by the row's own number: no two players ever get the same name.
+  void AddPlayer(const std::string& playerId) {
+    Statement p(*this, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
+    p.Bind(1, playerId);
+    p.Row();
+    Statement n(*this, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
+    n.Bind(1, playerId);
+    n.Row();
+  }
+
   // Marks the row of `id` and `playerId` used; false when there was none left unused.
   bool TakeOnce(const char* sql, const std::string& id, const std::string& playerId) {
-    Statement take(db_, sql);
+    Statement take(*this, sql);
     take.Bind(1, id);
     take.Bind(2, playerId);
     take.Row();
@@ -260,25 +371,20 @@ class SqliteStorage final : public Storage {
   }
   // A player's rows since a moment (name changes, videos): the daily caps count them.
   std::int64_t CountSince(const char* sql, const std::string& playerId, std::int64_t sinceMs) {
-    Statement count(db_, sql);
+    Statement count(*this, sql);
     count.Bind(1, playerId);
     count.Bind(2, sinceMs);
     return count.Row() ? count.Int(0) : 0;
   }
 
   sqlite3* db_;
+  std::unordered_map<std::string_view, sqlite3_stmt*> prepared_;  // by the statement's text
   std::mutex mutex_;
 };
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string& error) {
-  constexpr std::string_view kSqlite = "sqlite:";
-  if (url.rfind(kSqlite, 0) != 0) {
-    error = "the database must be named sqlite:PATH, got \"" + url + "\"";
-    return nullptr;
-  }
-  const std::string path = url.substr(kSqlite.size());
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
