@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; every target installs what it needs first.
-.PHONY: deps run test lint bench bench-window build clean format server
+.PHONY: deps run test lint bench bench-window build clean format server web web-serve bench-web
 
 JOBS ?= $(shell nproc)
 
@@ -47,6 +47,19 @@ server: build
 # BASE=REV also builds that revision and shows its figures beside; ROUNDS and FRAMES set the sample.
 bench-window: build
 	@tools/bench-window.sh
+
+# The browser build into build/web; the sounds and textures come from WEB_HOST's cryptwake-cli.
+WEB_HOST ?= release
+web: deps
+	@cmake --preset $(WEB_HOST) >/dev/null
+	@cmake --build --preset $(WEB_HOST) -j $(JOBS) --target sounds textures
+	@JOBS=$(JOBS) tools/web-build.sh build/$(WEB_HOST)
+
+# The page on loopback for a quick look (PORT=8080 by default).
+PORT ?= 8080
+web-serve: web
+	@echo "Serving build/web at http://127.0.0.1:$(PORT)/"
+	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web $(PORT)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -8,8 +8,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libglm-dev libboost-dev libsodium-dev libicu-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libgles-dev
-  libgl1-mesa-dri libegl-mesa0 fonts-noto-core fonts-noto-cjk xvfb xauth
+  libgl1-mesa-dri libegl-mesa0 fonts-noto-core fonts-noto-cjk xvfb xauth libstb-dev
+  emscripten chromium python3-fonttools
 )
+# The browser build's tools run on node and come through npm; a node installed otherwise is kept.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

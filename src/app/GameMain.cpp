@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/GameOptions.h"
 #include "app/GameScreen.h"
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
 #include "platform/Preferences.h"
 #include "platform/TextFile.h"
 #include "platform/sdl/Gl.h"
+#include "platform/sdl/MixerAudio.h"
+#include "platform/sdl/Window.h"
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/Language.h"
 #include "presentation/TexturePack.h"
@@ -65,48 +68,6 @@ std::string Usage() {
          "  by another running copy, 5 no display or no OpenGL ES 3.0.\n";
 }
 
-// The level played when none is given: the medium board, where the ghost wakes.
-LevelParameters DefaultLevel() {
-  LevelParameters l;
-  l.levelID = 3;
-  l.gameMode = GameMode::Medium;
-  l.removeWallsCount = 8;
-  l.tileCount = 8;
-  l.trapsCount = 6;
-  l.portalCount = 1;
-  l.poisonCount = 1;
-  l.webCount = 1;
-  l.pikeCount = 1;
-  l.antidoteCount = 1;
-  l.potionCount = 1;
-  l.torchCount = 1;
-  l.scrollCount = 1;
-  l.coinsCount = 2;
-  l.bonusesCount = 2;
-  l.ghostSpeed = 1;
-  l.ghostDamage = 1;
-  l.coinsReward = 100;
-  l.energyCost = 5;
-  l.experienceOnLoss = 10;
-  l.experienceOnWin = 40;
-  return l;
-}
-
-std::optional<std::string> ReadText(const std::string& path, const char* what) {
-  FileText file = ReadTextFile(path);
-  if (!file.text) std::cerr << "cryptwake: the " << what << " file " << path << " " << file.error << "\n";
-  return std::move(file.text);
-}
-
-std::optional<glm::ivec2> SizeFrom(const std::string& text) {
-  int w = 0;
-  int h = 0;
-  char x = 0;
-  std::istringstream in(text);
-  if (!(in >> w >> x >> h) || x != 'x' || w < 320 || h < 240 || w > 7680 || h > 4320) return std::nullopt;
-  return glm::ivec2(w, h);
-}
-
 #ifdef CW_HAVE_ALSA
 void IgnoreAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...) {}
 #endif
@@ -127,108 +88,7 @@ double PeakResidentMegabytes() {
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct Options {
-  ReplayHeader header;
-  bool singleLevel = false;  // --level or a replay: one run, no menus
-  bool replayKeys = false;   // the header's keys came from a replay
-  std::vector<ScriptedInput> inputs;
-  std::vector<SessionLine> lines;
-  std::optional<std::string> profilePath;
-  std::optional<std::string> language;
-  std::optional<std::string> screenshot;
-  long long afterTicks = 0;
-  long long benchFrames = 0;
-  glm::ivec2 size{1280, 720};
-  bool mute = false;
-};
-
-// Reads the command line and the files it names; prints why and gives nothing when it cannot.
-std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
-  Options o;
-  o.header.level = DefaultLevel();
-  if (auto path = args.Text("level")) {
-    o.singleLevel = true;
-    auto text = ReadText(*path, "level");
-    if (!text) return std::nullopt;
-    auto level = ParseLevel(*text);
-    if (!level.value) {
-      std::cerr << "cryptwake: " << *path << ": " << level.error << "\n";
-      return std::nullopt;
-    }
-    o.header.level = *level.value;
-  }
-  const std::string heroName = args.Text("hero").value_or("Knight");
-  const auto hero = PlayerClassFromName(heroName);
-  if (!hero) {
-    std::cerr << "cryptwake: unknown hero \"" << heroName << "\" (" << PlayerClassNameList() << ")\n";
-    return std::nullopt;
-  }
-  o.header.hero = *hero;
-  if (auto seed = args.Unsigned("seed")) {
-    o.header.seed = *seed;
-  } else {
-    o.header.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) >> 10U;
-  }
-  o.header.version = CW_VERSION;
-  o.header.dataHash = config.runDataHash;
-  if (auto lang = args.Text("lang")) {
-    const auto language = LanguageFromName(*lang);
-    if (!language) {
-      std::cerr << "cryptwake: unknown language \"" << *lang << "\" (" << LanguageNameList() << ")\n";
-      return std::nullopt;
-    }
-    o.language = std::string(*language);
-  }
-  if (auto path = args.Text("inputs")) {
-    auto text = ReadText(*path, "inputs");
-    if (!text) return std::nullopt;
-    const std::string_view first = std::string_view(*text).substr(0, text->find('\n'));
-    const bool isReplay =
-        first.find("\"seed\"") != std::string_view::npos && first.find("\"level\"") != std::string_view::npos;
-    if (isReplay) {
-      // A recorded run plays as it was recorded: its own seed, level, hero, items and profile keys.
-      auto replay = ParseReplay(*text);
-      if (!replay.value) {
-        std::cerr << "cryptwake: " << *path << ": " << replay.error << "\n";
-        return std::nullopt;
-      }
-      o.header = replay.value->header;
-      o.inputs = replay.value->inputs;
-      o.singleLevel = true;
-      o.replayKeys = true;
-    } else if (o.singleLevel) {
-      auto inputs = ParseInputs(*text, o.header.level.tileCount);
-      if (!inputs.value) {
-        std::cerr << "cryptwake: " << *path << ": " << inputs.error << "\n";
-        return std::nullopt;
-      }
-      o.inputs = *inputs.value;
-    } else {
-      auto lines = ParseSessionScript(*text);
-      if (!lines.value) {
-        std::cerr << "cryptwake: " << *path << ": " << lines.error << "\n";
-        return std::nullopt;
-      }
-      o.lines = std::move(*lines.value);
-    }
-  }
-  if (auto size = args.Text("size")) {
-    auto parsed = SizeFrom(*size);
-    if (!parsed) {
-      std::cerr << "cryptwake: --size must be WIDTHxHEIGHT, from 320x240 to 7680x4320, not \"" << *size << "\"\n";
-      return std::nullopt;
-    }
-    o.size = *parsed;
-  }
-  o.profilePath = args.Text("profile");
-  o.screenshot = args.Text("screenshot");
-  o.afterTicks = args.Integer("after-ticks", 0, 10'000'000).value_or(0);
-  o.benchFrames = args.Integer("bench-frames", 1, 10'000'000).value_or(0);
-  o.mute = args.Flag("mute");
-  return o;
-}
-
-int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o) {
+int Screenshot(GameScreen& screen, sdl::Window& window, const GameOptions& o) {
   std::string error;
   if (!window.UseOffscreen(o.size, error)) {
     std::cerr << "cryptwake: " << error << "\n";
@@ -272,7 +132,7 @@ std::string OutcomeOf(Engine& engine) {
 }
 
 // The bot plays while every frame (events, one tick, drawing, presenting) is timed.
-int BenchFrames(GameScreen& screen, Engine& engine, const Options& o, Clock::time_point started) {
+int BenchFrames(GameScreen& screen, Engine& engine, const GameOptions& o, Clock::time_point started) {
   // The frames, not the play, are measured: the simple bot keeps the cost of thinking out of them.
   const std::unique_ptr<Bot> bot = MakeBot(BotKind::Novice, o.header.seed);
   std::vector<double> frames;
@@ -368,7 +228,7 @@ int Run(int argc, char** argv) {
     std::cerr << "cryptwake: --help lists the options\n";
     return kExitUsage;
   }
-  Options& o = *options;
+  GameOptions& o = *options;
   // The saved profile for play; scripted shots and benchmarks leave it alone unless one is named.
   MemoryPreferences scratch;
   std::unique_ptr<SqlitePreferences> store;
@@ -467,7 +327,16 @@ int Run(int argc, char** argv) {
     }
   };
   GameScreen screen(engine, tick, *window, log);
-  if (!screen.Init(CW_SOUND_DIR, !o.mute && !o.screenshot, error)) {
+  std::unique_ptr<MixerAudio> audio;
+  if (!o.mute && !o.screenshot) {
+    audio = std::make_unique<MixerAudio>();
+    if (audio->Open(log)) {
+      audio->LoadClips(CW_SOUND_DIR, log);
+    } else {
+      audio.reset();
+    }
+  }
+  if (!screen.Init(std::move(audio), error)) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }

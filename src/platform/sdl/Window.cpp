@@ -78,6 +78,13 @@ glm::ivec2 Window::DrawableSize() const {
   return {w, h};
 }
 
+glm::ivec2 Window::PointSize() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w, h};
+}
+
 void Window::Swap() {
   if (offscreen_ == 0) SDL_GL_SwapWindow(window_);
 }

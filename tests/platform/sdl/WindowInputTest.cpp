@@ -1,5 +1,6 @@
 // What the window hands the core: taps told apart from drags and pinches, and
 // a drawing lens that puts every point where tap picking looks for it.
+#include <SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <glm/vec4.hpp>
