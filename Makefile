@@ -16,7 +16,8 @@ run: deps
 	@cmake --build --preset release -j $(JOBS) --target cryptwake
 	@build/release/src/app/cryptwake $(ARGS)
 
-# GCC with the sanitizers, then clang, each with every test; then the format and clang-tidy checks.
+# GCC with the sanitizers, then clang, each with every test; the browser build with its test in chromium
+# (its sounds and textures from the clang build); then the format and clang-tidy checks.
 test: deps
 	@echo "== GCC, AddressSanitizer and UndefinedBehaviorSanitizer"
 	@cmake --preset asan-ubsan >/dev/null
@@ -26,6 +27,9 @@ test: deps
 	@cmake --preset clang >/dev/null
 	@cmake --build --preset clang -j $(JOBS)
 	@ctest --preset clang
+	@echo "== the browser build in headless chromium"
+	@$(MAKE) --no-print-directory web WEB_HOST=clang
+	@tools/web-test.sh
 	@$(MAKE) --no-print-directory lint
 
 # Needs the clang build's compile commands; make test builds them first.
@@ -60,6 +64,10 @@ PORT ?= 8080
 web-serve: web
 	@echo "Serving build/web at http://127.0.0.1:$(PORT)/"
 	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web $(PORT)
+
+# The page's figures in headless chromium: transfer size, first frame, frame time at 1280x720 (ROUNDS, FRAMES).
+bench-web: web
+	@NODE_PATH=$(CURDIR)/build/web-node/node_modules node bench/web/bench-web.mjs $(CURDIR)/build/web $(CURDIR)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

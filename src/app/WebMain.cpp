@@ -1,8 +1,8 @@
 // cryptwake in a browser page: the game screen on a WebGL 2 canvas, fed by the page's events.
+#include <GLES3/gl3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
-
-#include <GLES3/gl3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/Args.h"
@@ -78,8 +77,8 @@ struct WebGame {
   double started = 0.0;
   double last = 0.0;
   bool hidden = false;
-  long long journalStamp = -1;  // the journal's size and time when last stored
-  std::string state;            // the test hook's last answer
+  long long journalStamp = -1;      // the journal's size and time when last stored
+  std::string state;                // the test hook's last answer
   std::vector<double> benchFrames;  // milliseconds of each frame's work, with --bench-frames
 };
 
@@ -104,7 +103,9 @@ void Measure(double begin) {
   WebGame& g = *game;
   const auto wanted = static_cast<std::size_t>(g.options.benchFrames);
   if (wanted == 0 || g.benchFrames.size() >= wanted || g.ticks < g.options.afterTicks) return;
-  glFinish();
+  // A browser's glFinish returns before the GPU process has drawn; reading a pixel back waits for it.
+  unsigned char pixel[4];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   g.benchFrames.push_back(emscripten_get_now() - begin);
   if (g.benchFrames.size() < wanted) return;
   std::vector<double> sorted = g.benchFrames;
@@ -203,8 +204,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* /*user*/) {
   for (int i = 0; i < event->numTouches; ++i) {
     const EmscriptenTouchPoint& touch = event->touches[i];
     if (touch.isChanged == 0) continue;
-    const glm::vec2 fraction =
-        glm::vec2(static_cast<float>(touch.targetX), static_cast<float>(touch.targetY)) / points;
+    const glm::vec2 fraction = glm::vec2(static_cast<float>(touch.targetX), static_cast<float>(touch.targetY)) / points;
     switch (type) {
       case EMSCRIPTEN_EVENT_TOUCHSTART:
         pointer.FingerDown(touch.identifier, fraction);

@@ -109,8 +109,8 @@ class StbFace final : public FontFace {
           for (int gx = 0; gx < w; ++gx) {
             const int px = left + gx;
             if (px < 0 || px >= width) continue;
-            unsigned char& c = coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                        static_cast<std::size_t>(px)];
+            unsigned char& c =
+                coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
             c = static_cast<unsigned char>(
                 std::min(255, c + glyphInk[static_cast<std::size_t>(gy) * static_cast<std::size_t>(w) +
                                            static_cast<std::size_t>(gx)]));
@@ -177,7 +177,7 @@ class StbLibrary final : public FontLibrary {
       return nullptr;
     }
     auto bytes = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
-                                                               std::istreambuf_iterator<char>());
+                                                              std::istreambuf_iterator<char>());
     // stb reads tables where the file says they are: one too short for its own header is refused here.
     if (bytes->size() < 12) {
       error = "not a font file";

@@ -37,9 +37,10 @@ class TtfFace final : public FontFace {
     const auto row = static_cast<std::size_t>(width) * 4;
     rgba.resize(row * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-      std::memcpy(&rgba[row * static_cast<std::size_t>(y)],
-                  static_cast<const unsigned char*>(converted->pixels) + static_cast<std::ptrdiff_t>(y) * converted->pitch,
-                  row);
+      std::memcpy(
+          &rgba[row * static_cast<std::size_t>(y)],
+          static_cast<const unsigned char*>(converted->pixels) + static_cast<std::ptrdiff_t>(y) * converted->pitch,
+          row);
     }
     SDL_FreeSurface(converted);
     return true;

@@ -121,7 +121,7 @@ class UiPainter {
   std::vector<Cover> covers_;
   std::unordered_map<std::string, Piece> pieces_;  // "s:" sprites and "t:" text lines
   std::unordered_map<std::string, Laid> layouts_;
-  float scale_ = 1.0F;  // screen pixels per reference pixel
+  float scale_ = 1.0F;   // screen pixels per reference pixel
   bool narrow_ = false;  // this frame's screen takes the narrow placements
   float smallestTarget_ = 0.0F;
   glm::vec2 viewport_{1280.0F, 720.0F};

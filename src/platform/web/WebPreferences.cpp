@@ -69,8 +69,9 @@ void WebPreferences::Commit() {
   // Each write tries again: storage freed meanwhile takes the whole profile.
   const bool stored = cw_storage_set(key_.c_str(), WritePreferencesText(Values()).c_str()) != 0;
   if (!stored && !isReadOnly_) {
-    log_.Error("profile: the browser refuses to store the profile (private browsing or storage full); "
-               "changes are kept in this page only");
+    log_.Error(
+        "profile: the browser refuses to store the profile (private browsing or storage full); "
+        "changes are kept in this page only");
   }
   isReadOnly_ = !stored;
 }
