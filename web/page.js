@@ -80,10 +80,10 @@
   // The test hook: what the game shows, and where a board cell is on the page.
   window.cryptwake = {
     state: function () {
-      return Module.cwReady ? JSON.parse(Module.UTF8ToString(Module._cw_web_test_state())) : null;
+      return Module.cwReady ? JSON.parse(Module.UTF8ToString(Module._CryptwakeTestState())) : null;
     },
     cellPoint: function (row, column) {
-      return Module.cwReady ? JSON.parse(Module.UTF8ToString(Module._cw_web_cell_point(row, column))) : null;
+      return Module.cwReady ? JSON.parse(Module.UTF8ToString(Module._CryptwakeCellPoint(row, column))) : null;
     }
   };
 

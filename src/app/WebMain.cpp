@@ -56,7 +56,7 @@ EM_JS(void, cw_page_sync_storage, (), {
   FS.syncfs(false, function(error) {
     sync.busy = false;
     if (error) console.warn('cryptwake: the run journal could not be stored: ' + error);
-    if (sync.again) { sync.again = false; _cw_web_sync_storage(); }
+    if (sync.again) { sync.again = false; _CryptwakeSyncStorage(); }
   });
 });
 // clang-format on
@@ -354,7 +354,7 @@ int Start(int argc, char** argv) {
 extern "C" {
 
 // The page's test hook: what the game shows now, as JSON.
-EMSCRIPTEN_KEEPALIVE const char* cw_web_test_state() {
+EMSCRIPTEN_KEEPALIVE const char* CryptwakeTestState() {
   using namespace cw;
   if (game == nullptr) return "null";
   WebGame& g = *game;
@@ -381,14 +381,14 @@ EMSCRIPTEN_KEEPALIVE const char* cw_web_test_state() {
 
 // Where the centre of board cell (row, column) shows on the page, in CSS pixels from the canvas's top
 // left, as "[x,y]"; "null" off the screen or with no board.
-EMSCRIPTEN_KEEPALIVE const char* cw_web_cell_point(int row, int column) {
+EMSCRIPTEN_KEEPALIVE const char* CryptwakeCellPoint(int row, int column) {
   using namespace cw;
   if (game == nullptr) return "null";
   const SceneController* scene = SceneController::Instance();
   const TileManager* tile = scene != nullptr ? scene->tilesMatrix.At(row, column) : nullptr;
   if (tile == nullptr) return "null";
   const CameraView view = game->screen->View();
-  const auto point = WorldToScreen(view, tile->GetNode().Position());
+  const auto point = WorldToScreen(view, CellCentre({row, column}));
   if (!point) return "null";
   const double ratio = game->surface->PixelRatio();
   char text[64];
@@ -398,7 +398,7 @@ EMSCRIPTEN_KEEPALIVE const char* cw_web_cell_point(int row, int column) {
 }
 
 // Called back by the page when a storage write asked for meanwhile must run.
-EMSCRIPTEN_KEEPALIVE void cw_web_sync_storage() { cw::cw_page_sync_storage(); }
+EMSCRIPTEN_KEEPALIVE void CryptwakeSyncStorage() { cw::cw_page_sync_storage(); }
 
 }  // extern "C"
 

@@ -129,7 +129,7 @@ std::optional<PreferenceMap> ReadPreferencesText(std::string_view text, std::str
       error = "line " + std::to_string(lineNumber) + " is not \"type<TAB>key<TAB>value\"";
       return std::nullopt;
     }
-    const auto key = Unescape(line.substr(2, tab2 - 2));
+    auto key = Unescape(line.substr(2, tab2 - 2));
     const auto field = Unescape(line.substr(tab2 + 1));
     if (!key || !field || key->empty()) {
       error = "line " + std::to_string(lineNumber) + " has a bad key or value";

@@ -108,6 +108,8 @@ try {
       try {
         moved = await waitFor(page, (s) => s.hero && (s.hero[0] !== row || s.hero[1] !== column), 4,
                               `the hero to leave [${row},${column}]`);
+        expect(moved.hero[0] === row + dz && moved.hero[1] === column + dx,
+               `touch: the hero walked onto the tapped cell [${row + dz},${column + dx}] (${moved.hero})`);
       } catch {
         const now = (await page.evaluate(() => window.cryptwake.state())).ticks;
         console.log(`     a tap on [${row + dz},${column + dx}] at (${x},${y}) moved nothing in ${now - start} ticks`);
@@ -116,6 +118,28 @@ try {
     }
     expect(moved !== null, `touch: a tap beside the hero moves it (from [${row},${column}] to ${moved && moved.hero})`);
     await page.screenshot({ path: join(out, 'touch.png') });
+    await page.close();
+  }
+
+  // The profile lives in the page's local storage: written as the game writes it, read back after a reload,
+  // and a damaged one kept aside while the game starts fresh instead of failing.
+  {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
+    await page.goto(`${url}?mute=1&lang=German`);
+    await waitFor(page, (s) => s.frames > 5, 90, 'the menu');
+    const stored = await page.evaluate(() => window.localStorage.getItem('cryptwake.profile'));
+    expect(stored !== null && stored.startsWith('cryptwake-profile 1\n') && stored.includes('s\tlocalization\tGerman\n'),
+           'profile: what the game writes is in local storage');
+    await page.goto(`${url}?mute=1`);
+    await waitFor(page, (s) => s.frames > 5, 90, 'the menu after a reload');
+    const again = await page.evaluate(() => window.localStorage.getItem('cryptwake.profile'));
+    expect(again !== null && again.includes('s\tlocalization\tGerman\n'), 'profile: a reload keeps it');
+    await page.evaluate(() => window.localStorage.setItem('cryptwake.profile', 'garbage\tthat is no profile'));
+    await page.reload();
+    await waitFor(page, (s) => s.frames > 5, 90, 'the menu over a damaged profile');
+    const aside = await page.evaluate(() => window.localStorage.getItem('cryptwake.profile.damaged'));
+    expect(aside === 'garbage\tthat is no profile', 'profile: a damaged one is kept aside and the game starts');
     await page.close();
   }
 } catch (error) {

@@ -85,12 +85,13 @@ void FetchHttpClient::Send(HttpRequest request, Done done) {
   }
   attr.onsuccess = Succeeded;
   attr.onerror = Failed;
-  attr.userData = pending.get();
   ++inFlight_;
-  Live().push_back(pending.get());
+  // From here Finish owns the request; a failure may call back before emscripten_fetch returns.
+  Pending* sent = pending.release();
+  attr.userData = sent;
+  Live().push_back(sent);
   const std::string url = r.url;
   emscripten_fetch(&attr, url.c_str());
-  pending.release();  // Finish owns it now
 }
 
 void FetchHttpClient::Poll() {
