@@ -369,12 +369,15 @@ EMSCRIPTEN_KEEPALIVE const char* CryptwakeTestState() {
     }
   }
   const glm::ivec2 pixels = g.surface->DrawableSize();
+  const Node* pausePanel = g.engine->Find("PausePanel");
+  const bool paused = pausePanel != nullptr && pausePanel->ActiveInHierarchy();
   char text[512];
   std::snprintf(text, sizeof(text),
                 "{\"ticks\":%lld,\"frames\":%lld,\"held\":%s,\"scene\":\"%s\",\"board\":%s,\"hero\":%s,"
-                "\"pixels\":[%d,%d],\"ratio\":%.3f}",
+                "\"paused\":%s,\"hidden\":%s,\"pixels\":[%d,%d],\"ratio\":%.3f}",
                 g.ticks, g.frames, Held() ? "true" : "false", g.engine->ActiveSceneName().c_str(), board.c_str(),
-                hero.c_str(), pixels.x, pixels.y, g.surface->PixelRatio());
+                hero.c_str(), paused ? "true" : "false", g.hidden ? "true" : "false", pixels.x, pixels.y,
+                g.surface->PixelRatio());
   g.state = text;
   return g.state.c_str();
 }

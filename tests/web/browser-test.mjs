@@ -118,6 +118,17 @@ try {
     }
     expect(moved !== null, `touch: a tap beside the hero moves it (from [${row},${column}] to ${moved && moved.hero})`);
     await page.screenshot({ path: join(out, 'touch.png') });
+
+    // The tab goes to the background: the run pauses as its pause button would, and no tick runs.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const away = await waitFor(page, (s) => s.hidden, 5, 'the page to be hidden');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const later = await page.evaluate(() => window.cryptwake.state());
+    expect(away.paused && later.ticks === away.ticks, `hidden: the run paused and stood still (${away.ticks} → ${later.ticks})`);
     await page.close();
   }
 
