@@ -1,7 +1,7 @@
 # The game page: cryptwake.js and cryptwake.wasm with the files it preloads, written into CW_WEB_OUT.
 set(CW_WEB_OUT "${CMAKE_BINARY_DIR}/out" CACHE PATH "Folder the page is written to")
 add_executable(cryptwake ${CMAKE_SOURCE_DIR}/src/app/WebMain.cpp ${CMAKE_SOURCE_DIR}/src/app/GameOptions.cpp
-                         ${CMAKE_SOURCE_DIR}/src/app/GameScreen.cpp)
+                         ${CMAKE_SOURCE_DIR}/src/app/GameScreen.cpp ${CMAKE_SOURCE_DIR}/src/app/BenchPlayer.cpp)
 target_link_libraries(cryptwake PRIVATE cw_web cw_sim)
 target_compile_definitions(cryptwake PRIVATE CW_SOUND_DIR="/sounds" CW_TEXTURE_PACK="/textures.pack")
 cw_target_defaults(cryptwake)

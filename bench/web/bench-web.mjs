@@ -1,6 +1,6 @@
 // The page's figures in headless chromium: what a phone downloads (each file compressed as a server would
 // send it), the time from navigation to the first frame drawn, and the frame work at 1280x720 in mid-run
-// play. ROUNDS loads each, printed as medians: the machine is shared.
+// play (the bot playing, as the desktop's bench-window measures the window). ROUNDS loads each, printed as medians: the machine is shared.
 // Usage: node bench-web.mjs BUILD_WEB_DIR SOURCE_DIR
 import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -41,7 +41,8 @@ try {
 
     const play = await browser.newPage();
     await play.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
-    await play.goto(await levelAddress(url, source, { 'after-ticks': '420', 'bench-frames': String(frames) }));
+    // As the desktop's bench-window plays: the medium 8x8 level, the simple bot, one tick a frame.
+    await play.goto(await levelAddress(url, source, { 'bench-frames': String(frames) }, false));
     await waitFor(play, (s) => s.ticks > 0, 60, 'the level');
     await play.waitForFunction(() => window.cryptwakeBench !== undefined, { timeout: 600000, polling: 500 });
     const figures = await play.evaluate(() => window.cryptwakeBench);

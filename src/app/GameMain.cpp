@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/BenchPlayer.h"
 #include "app/GameOptions.h"
 #include "app/GameScreen.h"
 #include "core/GameConfig.h"
@@ -106,17 +107,6 @@ int Screenshot(GameScreen& screen, sdl::Window& window, const GameOptions& o) {
   return 0;
 }
 
-// The topmost hint, once its close button has unlocked: a player reads it and closes it.
-bool HintToClose(const SceneController& scene) {
-  for (auto it = scene.shownInfoPanels.rbegin(); it != scene.shownInfoPanels.rend(); ++it) {
-    const Node* panel = it->Get();
-    if (panel == nullptr || !panel->ActiveInHierarchy()) continue;
-    const Node* close = panel->FindChild("Close");
-    return close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable;
-  }
-  return false;
-}
-
 std::string OutcomeOf(Engine& engine) {
   const SceneController* scene = engine.GetInstance<SceneController>();
   if (scene == nullptr) return engine.ActiveSceneName();  // the menus: which screen it ended on
@@ -133,22 +123,13 @@ std::string OutcomeOf(Engine& engine) {
 
 // The bot plays while every frame (events, one tick, drawing, presenting) is timed.
 int BenchFrames(GameScreen& screen, Engine& engine, const GameOptions& o, Clock::time_point started) {
-  // The frames, not the play, are measured: the simple bot keeps the cost of thinking out of them.
-  const std::unique_ptr<Bot> bot = MakeBot(BotKind::Novice, o.header.seed);
+  BenchPlayer player(o.header.seed);
   std::vector<double> frames;
   frames.reserve(static_cast<std::size_t>(o.benchFrames));
   double firstFrame = 0.0;
   for (long long i = 0; i < o.benchFrames; ++i) {
     // The bot stands in for the player: its thinking is not the game's frame.
-    if (const SceneController* scene = engine.GetInstance<SceneController>();
-        scene != nullptr && !RunSession::IsOver(scene)) {
-      if (auto ok = AcknowledgeDialog(*scene)) engine.QueueInput(*ok);
-      if (HintToClose(*scene)) {
-        engine.QueueInput(PressButton{"closeInfoPanel"});
-      } else if (auto input = bot->Decide(*scene)) {
-        engine.QueueInput(*input);
-      }
-    }
+    player.Act(engine);
     const auto begin = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) screen.Handle(event);
@@ -261,16 +242,7 @@ int Run(int argc, char** argv) {
   }
   MapPreferences& profile = store ? static_cast<MapPreferences&>(*store) : scratch;
   // Scripted frames of one level play as the simulator does: a player past the tutorial.
-  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) {
-    o.header.keys = FinishedTutorialKeys();
-    // Frames of play are measured as a player who has read the hints sees them.
-    if (o.benchFrames > 0) {
-      for (const std::string& hint : LevelHintNames()) {
-        o.header.keys[hint] = "true";
-        o.header.keys[hint + "Shown"] = "true";
-      }
-    }
-  }
+  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) UseScriptedKeys(o.header, o.benchFrames > 0);
   if (o.language) profile.SetString("localization", *o.language);
 
   // One level directly, or the whole game from its loading screen.

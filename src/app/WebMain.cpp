@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/BenchPlayer.h"
 #include "app/GameOptions.h"
 #include "app/GameScreen.h"
 #include "board/PlayerManager.h"
@@ -80,6 +81,7 @@ struct WebGame {
   long long journalStamp = -1;      // the journal's size and time when last stored
   std::string state;                // the test hook's last answer
   std::vector<double> benchFrames;  // milliseconds of each frame's work, with --bench-frames
+  std::unique_ptr<BenchPlayer> benchPlayer;
 };
 
 WebGame* game = nullptr;
@@ -97,16 +99,23 @@ void SyncJournalIfChanged() {
   cw_page_sync_storage();
 }
 
-// With --bench-frames, once the script has played: each frame's work (ticks, drawing and the GPU finishing
-// it) is timed, and after that many frames the figures go to the page.
-void Measure(double begin) {
+// With --bench-frames the bot plays one tick a frame, as the desktop benchmark does, and each frame's work
+// (input, the tick, drawing and the GPU finishing it) is timed; after that many frames the figures go to the
+// page.
+void BenchFrame() {
   WebGame& g = *game;
   const auto wanted = static_cast<std::size_t>(g.options.benchFrames);
-  if (wanted == 0 || g.benchFrames.size() >= wanted || g.ticks < g.options.afterTicks) return;
+  if (g.benchFrames.size() >= wanted) return;
+  const double begin = emscripten_get_now();
+  g.surface->Fit();
+  g.benchPlayer->Act(*g.engine);
+  g.screen->TickOnce();
+  g.screen->Draw(static_cast<float>(g.frames) / 60.0F, 1.0F / 60.0F);
   // A browser's glFinish returns before the GPU process has drawn; reading a pixel back waits for it.
   unsigned char pixel[4];
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   g.benchFrames.push_back(emscripten_get_now() - begin);
+  if (++g.frames == 1) cw_page_first_frame();
   if (g.benchFrames.size() < wanted) return;
   std::vector<double> sorted = g.benchFrames;
   std::sort(sorted.begin(), sorted.end());
@@ -124,16 +133,15 @@ void Measure(double begin) {
 
 void Frame() {
   WebGame& g = *game;
+  if (g.options.benchFrames > 0) return BenchFrame();
   const double now = emscripten_get_now();
   const double seconds = (now - g.last) / 1000.0;
   g.last = now;
   g.surface->Fit();
   g.screen->SetSmallestTarget(static_cast<float>(kSmallestTarget * g.surface->PixelRatio()));
-  // A benchmark plays on past the script; a scripted look holds once it has played.
-  const bool held = Held() && g.options.benchFrames == 0;
-  if (!held && !g.hidden) g.screen->Advance(seconds);
+  // A scripted look holds once it has played.
+  if (!Held() && !g.hidden) g.screen->Advance(seconds);
   g.screen->Draw(static_cast<float>((now - g.started) / 1000.0), static_cast<float>(seconds));
-  Measure(now);
   if (++g.frames == 1) cw_page_first_frame();
   if (g.frames % 30 == 0) SyncJournalIfChanged();
 }
@@ -293,7 +301,7 @@ int Start(int argc, char** argv) {
   g.options = std::move(*options);
   GameOptions& o = g.options;
   // A scripted look at one level plays as the desktop's screenshots do: a player past the tutorial.
-  if (o.singleLevel && !o.replayKeys) o.header.keys = FinishedTutorialKeys();
+  if (o.singleLevel && !o.replayKeys) UseScriptedKeys(o.header, o.benchFrames > 0);
 
   Log startLog;
   g.profile = web::WebPreferences::Open(o.profilePath.value_or("cryptwake.profile"), startLog);
@@ -342,6 +350,7 @@ int Start(int argc, char** argv) {
     }
   }
   if (!g.screen->Init(std::move(audio), error)) return Fail(error);
+  if (o.benchFrames > 0) g.benchPlayer = std::make_unique<BenchPlayer>(o.header.seed);
   ListenToThePage();
   g.started = g.last = emscripten_get_now();
   emscripten_set_main_loop(Frame, 0, EM_FALSE);

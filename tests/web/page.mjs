@@ -58,10 +58,11 @@ export async function waitFor(page, test, seconds, what) {
   }
 }
 
-// The page's address for one level played from its start with an input script.
-export async function levelAddress(base, source, extra = {}) {
+// The page's address for one level played from its start, with the desktop screenshot's input script
+// unless `scripted` is false.
+export async function levelAddress(base, source, extra = {}, scripted = true) {
   const level = await readFile(join(source, 'tools/levels/medium-8x8.json'), 'utf8');
-  const inputs = await readFile(join(source, 'tests/window/start-run.jsonl'), 'utf8');
-  const params = new URLSearchParams({ seed: '7', hero: 'Knight', level, inputs, mute: '1', ...extra });
+  const params = new URLSearchParams({ seed: '7', hero: 'Knight', level, mute: '1', ...extra });
+  if (scripted) params.set('inputs', await readFile(join(source, 'tests/window/start-run.jsonl'), 'utf8'));
   return `${base}?${params}`;
 }
