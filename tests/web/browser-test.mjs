@@ -153,6 +153,25 @@ try {
     expect(aside === 'garbage\tthat is no profile', 'profile: a damaged one is kept aside and the game starts');
     await page.close();
   }
+
+  // A run in progress is journaled in IndexedDB: after a reload the menu offers to go on with it, and does.
+  {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
+    const start = '{"tick":200,"press":"OptionsClose"}\n{"tick":240,"press":"PlayButton"}\n{"tick":400,"bot":"play"}\n';
+    const resume = '{"tick":100,"press":"ResumeContinueButton"}\n';
+    const address = (profile, inputs) => `${url}?${new URLSearchParams({ mute: '1', profile, inputs })}`;
+    await page.goto(address('journal', start));
+    await waitFor(page, (s) => s.scene === 'FirstScene' && s.hero !== null, 90, 'a run begun from the menu');
+    await new Promise((resolve) => setTimeout(resolve, 1500));  // the journal is stored about twice a second
+    await page.goto(address('journal', resume));
+    const resumed = await waitFor(page, (s) => s.ticks > 200, 90, 'the menu after a reload');
+    expect(resumed.scene === 'FirstScene' && resumed.hero !== null, `journal: the run goes on after a reload (${resumed.scene})`);
+    await page.goto(address('no-journal', resume));
+    const fresh = await waitFor(page, (s) => s.ticks > 200, 90, 'the menu of a fresh profile');
+    expect(fresh.scene === 'MainMenu', `journal: a profile with no run in progress offers none (${fresh.scene})`);
+    await page.close();
+  }
 } catch (error) {
   failures.push(String(error));
   console.log(`FAIL ${error}`);
