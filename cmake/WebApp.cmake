@@ -10,7 +10,7 @@ set_target_properties(cryptwake PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CW_WEB_OUT
 target_link_options(cryptwake PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sFETCH=1 -sEXIT_RUNTIME=0 -sENVIRONMENT=web -sMODULARIZE=0 -sINVOKE_RUN=1
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_CryptwakeTestState,_CryptwakeCellPoint,_CryptwakeSyncStorage
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_CryptwakeTestState,_CryptwakeCellPoint,_CryptwakeSyncStorage,_CryptwakeButtonRect
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -lidbfs.js
   "SHELL:--preload-file ${CW_WEB_ASSETS}/data@/data"

@@ -82,6 +82,11 @@
     state: function () {
       return Module.cwReady ? JSON.parse(Module.UTF8ToString(Module._CryptwakeTestState())) : null;
     },
+    buttonRect: function (name) {
+      if (!Module.cwReady) return null;
+      var text = Module.ccall('CryptwakeButtonRect', 'number', ['string'], [name]);
+      return JSON.parse(Module.UTF8ToString(text));
+    },
     cellPoint: function (row, column) {
       return Module.cwReady ? JSON.parse(Module.UTF8ToString(Module._CryptwakeCellPoint(row, column))) : null;
     }

@@ -44,6 +44,7 @@ class GameScreen {
   AudioOutput* Audio() { return audio_.get(); }
   // The smallest button a tap finds, in pixels (touch screens: 48 CSS pixels).
   void SetSmallestTarget(float pixels) { painter_->SetSmallestTarget(pixels); }
+  const sdl::UiPainter& Painter() const { return *painter_; }
   // What the board camera sees now, at the surface's size.
   CameraView View() const;
   // Runs the ticks that `seconds` of real time hold (none while paused).

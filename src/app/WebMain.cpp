@@ -369,7 +369,14 @@ EMSCRIPTEN_KEEPALIVE const char* CryptwakeTestState() {
   WebGame& g = *game;
   std::string hero = "null";
   std::string board = "0";
+  std::string hint = "null";
   if (const SceneController* scene = SceneController::Instance()) {
+    for (auto it = scene->shownInfoPanels.rbegin(); it != scene->shownInfoPanels.rend(); ++it) {
+      if (const Node* panel = it->Get(); panel != nullptr && panel->ActiveInHierarchy()) {
+        hint = "\"" + panel->Name() + "\"";
+        break;
+      }
+    }
     board = std::to_string(scene->tilesMatrix.Size());
     if (const PlayerManager* player = scene->ActivePlayer()) {
       if (const TileManager* tile = player->CurrentTile()) {
@@ -383,9 +390,9 @@ EMSCRIPTEN_KEEPALIVE const char* CryptwakeTestState() {
   char text[512];
   std::snprintf(text, sizeof(text),
                 "{\"ticks\":%lld,\"frames\":%lld,\"held\":%s,\"scene\":\"%s\",\"board\":%s,\"hero\":%s,"
-                "\"paused\":%s,\"hidden\":%s,\"pixels\":[%d,%d],\"ratio\":%.3f}",
+                "\"hint\":%s,\"paused\":%s,\"hidden\":%s,\"pixels\":[%d,%d],\"ratio\":%.3f}",
                 g.ticks, g.frames, Held() ? "true" : "false", g.engine->ActiveSceneName().c_str(), board.c_str(),
-                hero.c_str(), paused ? "true" : "false", g.hidden ? "true" : "false", pixels.x, pixels.y,
+                hero.c_str(), hint.c_str(), paused ? "true" : "false", g.hidden ? "true" : "false", pixels.x, pixels.y,
                 g.surface->PixelRatio());
   g.state = text;
   return g.state.c_str();
@@ -405,6 +412,22 @@ EMSCRIPTEN_KEEPALIVE const char* CryptwakeCellPoint(int row, int column) {
   const double ratio = game->surface->PixelRatio();
   char text[64];
   std::snprintf(text, sizeof(text), "[%.1f,%.1f]", point->x / ratio, (view.screenSize.y - point->y) / ratio);
+  game->state = text;
+  return game->state.c_str();
+}
+
+// Where the topmost pressable button of that name is on the page, in CSS pixels from the canvas's top left,
+// as "[left,top,width,height]"; "null" when none is painted.
+EMSCRIPTEN_KEEPALIVE const char* CryptwakeButtonRect(const char* name) {
+  using namespace cw;
+  if (game == nullptr || name == nullptr) return "null";
+  const auto rect = game->screen->Painter().PaintedButton(name);
+  if (!rect) return "null";
+  const double ratio = game->surface->PixelRatio();
+  const double height = game->surface->DrawableSize().y;
+  char text[96];
+  std::snprintf(text, sizeof(text), "[%.1f,%.1f,%.1f,%.1f]", rect->min.x / ratio,
+                (height - rect->min.y - rect->size.y) / ratio, rect->size.x / ratio, rect->size.y / ratio);
   game->state = text;
   return game->state.c_str();
 }

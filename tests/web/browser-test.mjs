@@ -132,6 +132,33 @@ try {
     await page.close();
   }
 
+  // A finger that lands just past a small button's edge still presses it: the hint's Close button is
+  // shorter than 48 CSS pixels, and a tap below it (on the hint's card) closes the hint.
+  {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 360, height: 800, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    // A profile of its own: the pages before have read the hints.
+    const inputs = '{"tick":1,"button":"speedUp"}\n{"tick":2,"tap":[7,7]}\n';
+    await page.goto(await levelAddress(url, source, { profile: 'target', inputs }, false));
+    const shown = await waitFor(page, (s) => s.hint !== null, 60, 'a hint');
+    await page.waitForFunction(() => window.cryptwake.buttonRect('Close') !== null, { timeout: 30000 });
+    const [left, top, width, height] = await page.evaluate(() => window.cryptwake.buttonRect('Close'));
+    expect(height < 48, `target: the Close button is shorter than a fingertip (${height.toFixed(1)} CSS px)`);
+    const x = left + width / 2;
+    const y = top + height + (48 - height) / 2 - 3;  // below its painted edge, inside the 48-pixel target
+    const client = await page.target().createCDPSession();
+    await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    let closed = true;
+    try {
+      await waitFor(page, (s) => s.hint !== shown.hint, 4, `the hint ${shown.hint} to close`);
+    } catch {
+      closed = false;
+    }
+    expect(closed, `target: a tap ${(y - top - height).toFixed(1)} CSS px below the button closes ${shown.hint}`);
+    await page.close();
+  }
+
   // The profile lives in the page's local storage: written as the game writes it, read back after a reload,
   // and a damaged one kept aside while the game starts fresh instead of failing.
   {

@@ -74,4 +74,11 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repe
   return texture;
 }
 
+void LogDriver(Log& log) {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  log.Info(std::string("window: ") + (version != nullptr ? version : "?") + " on " +
+           (renderer != nullptr ? renderer : "?"));
+}
+
 }  // namespace cw::sdl

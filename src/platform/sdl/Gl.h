@@ -20,4 +20,7 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const c
 // when asked (floors, walls), clamped otherwise (pictures, glyphs).
 GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat);
 
+// One log line naming the GL version and renderer the current context got.
+void LogDriver(Log& log);
+
 }  // namespace cw::sdl

@@ -388,18 +388,25 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
 }
 
 UiElement* UiPainter::ButtonAt(glm::vec2 point) const {
-  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
-    if (!it->rect.Contains(point)) continue;
-    Node* node = it->node.Get();
+  // The topmost painted part under the point: a button takes the press, a panel keeps it from what lies below.
+  std::size_t top = 0;
+  for (std::size_t i = hits_.size(); i > 0; --i) {
+    const Hit& hit = hits_[i - 1];
+    if (!hit.rect.Contains(point)) continue;
+    Node* node = hit.node.Get();
     if (node == nullptr || !node->ActiveInHierarchy()) continue;
-    if (it->button) return node->GetUi();
-    if (it->picture) continue;
-    return nullptr;  // a panel over the point takes the press
+    if (hit.button) return node->GetUi();
+    if (hit.picture) continue;
+    top = i;  // a panel over the point takes the press
+    break;
   }
-  if (smallestTarget_ <= 0.0F || Covers(point)) return nullptr;
+  if (smallestTarget_ <= 0.0F) return nullptr;
+  // A finger misses small buttons: the nearest one painted over that panel (or over nothing) whose target,
+  // grown to the smallest size, holds the point takes the press.
   UiElement* nearest = nullptr;
   float nearestDistance = 0.0F;
-  for (const Hit& hit : hits_) {
+  for (std::size_t i = top; i < hits_.size(); ++i) {
+    const Hit& hit = hits_[i];
     Node* node = hit.node.Get();
     if (!hit.button || node == nullptr || !node->ActiveInHierarchy()) continue;
     const glm::vec2 grown = glm::max(hit.rect.size, glm::vec2(smallestTarget_));
@@ -412,6 +419,14 @@ UiElement* UiPainter::ButtonAt(glm::vec2 point) const {
     }
   }
   return nearest;
+}
+
+std::optional<PixelRect> UiPainter::PaintedButton(std::string_view name) const {
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    const Node* node = it->node.Get();
+    if (it->button && node != nullptr && node->Name() == name) return it->rect;
+  }
+  return std::nullopt;
 }
 
 bool UiPainter::ScrollAt(glm::vec2 point, float pixels) {

@@ -42,9 +42,12 @@ class UiPainter {
   void Paint(Engine& engine, glm::ivec2 viewport);
 
   // The topmost shown, interactable button under a screen point (pixels from
-  // the bottom-left), as painted in the last frame. A point on no painted interface at all still
-  // finds the nearest button whose target, grown to the smallest a finger can hit, holds it.
+  // the bottom-left), as painted in the last frame. Past a button's edge, the nearest one whose
+  // target, grown to the smallest a finger can hit, holds the point, unless something painted over
+  // that button covers the point.
   UiElement* ButtonAt(glm::vec2 point) const;
+  // Where the topmost pressable button of that name was painted in the last frame (pixels from the bottom-left).
+  std::optional<PixelRect> PaintedButton(std::string_view name) const;
   // That smallest target, in pixels on each side (0: each button is as large as it is painted).
   void SetSmallestTarget(float pixels) { smallestTarget_ = pixels; }
   // True when painted interface covers the point, so a tap there is not for the board.

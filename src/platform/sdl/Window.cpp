@@ -52,10 +52,7 @@ std::unique_ptr<Window> Window::Open(const Options& options, Log& log, std::stri
     return nullptr;
   }
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  log.Info(std::string("window: ") + (version != nullptr ? version : "?") + " on " +
-           (renderer != nullptr ? renderer : "?"));
+  LogDriver(log);
   return w;
 }
 

@@ -1,11 +1,12 @@
 #include "platform/web/WebSurface.h"
 
-#include <GLES3/gl3.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
+
+#include "platform/sdl/Gl.h"
 
 namespace cw::web {
 
@@ -38,10 +39,7 @@ std::unique_ptr<WebSurface> WebSurface::Open(const char* canvasSelector, Log& lo
   surface->selector_ = canvasSelector;
   surface->context_ = static_cast<int>(context);
   surface->Fit();
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  log.Info(std::string("window: ") + (version != nullptr ? version : "?") + " on " +
-           (renderer != nullptr ? renderer : "?"));
+  sdl::LogDriver(log);
   return surface;
 }
 
