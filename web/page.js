@@ -70,6 +70,12 @@
       window.cryptwakeFirstFrameMs = performance.now();
     },
     cwFailed: fail,
+    cwQuit: function () {
+      cover.classList.add('closed');
+      cover.style.display = 'flex';
+      status.textContent = 'Cryptwake has closed; your progress is saved. Reload the page to play again.';
+      window.cryptwakeQuit = true;
+    },
     onRuntimeInitialized: function () { Module.cwReady = true; },
     onAbort: function (what) { fail('The game stopped: ' + what); },
     print: function (text) { console.log(text); },

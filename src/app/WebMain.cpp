@@ -45,6 +45,9 @@ EM_JS(void, cw_page_failed, (const char* message), {
 EM_JS(void, cw_page_first_frame, (), {
   if (Module.cwFirstFrame) Module.cwFirstFrame();
 });
+EM_JS(void, cw_page_quit, (), {
+  if (Module.cwQuit) Module.cwQuit();
+});
 EM_JS(void, cw_page_bench, (const char* figures), {
   window.cryptwakeBench = JSON.parse(UTF8ToString(figures));
 });
@@ -131,8 +134,21 @@ void BenchFrame() {
   cw_page_bench(text);
 }
 
+// The player chose to quit: a page cannot close its own tab, so the game stops, everything it wrote is
+// stored, and the page says so.
+void Quit() {
+  WebGame& g = *game;
+  emscripten_cancel_main_loop();
+  if (g.screen->Audio() != nullptr) g.screen->Audio()->SetPaused(true);
+  g.profile->Save();
+  g.journalStamp = -1;
+  SyncJournalIfChanged();
+  cw_page_quit();
+}
+
 void Frame() {
   WebGame& g = *game;
+  if (g.screen->WantsToQuit()) return Quit();
   if (g.options.benchFrames > 0) return BenchFrame();
   const double now = emscripten_get_now();
   const double seconds = (now - g.last) / 1000.0;
