@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; every target installs what it needs first.
-.PHONY: deps run test lint bench bench-window bench-server build clean format server
+.PHONY: deps run test lint bench bench-window bench-server build clean format server web web-serve bench-web
 
 JOBS ?= $(shell nproc)
 
@@ -17,7 +17,8 @@ run: deps
 	@cmake --build --preset release -j $(JOBS) --target cryptwake cryptwake-server
 	@SERVER_DB=$(SERVER_DB) tools/run-with-server.sh build/release/src/app/cryptwake $(ARGS)
 
-# GCC with the sanitizers, then clang, each with every test; then the format and clang-tidy checks.
+# GCC with the sanitizers, then clang, each with every test; the browser build with its test in chromium
+# (its sounds and textures from the clang build); then the format and clang-tidy checks.
 test: deps
 	@echo "== GCC, AddressSanitizer and UndefinedBehaviorSanitizer"
 	@cmake --preset asan-ubsan >/dev/null
@@ -27,6 +28,9 @@ test: deps
 	@cmake --preset clang >/dev/null
 	@cmake --build --preset clang -j $(JOBS)
 	@ctest --preset clang
+	@echo "== the browser build in headless chromium"
+	@$(MAKE) --no-print-directory web WEB_HOST=clang
+	@tools/web-test.sh
 	@$(MAKE) --no-print-directory lint
 
 # Needs the clang build's compile commands; make test builds them first.
@@ -53,6 +57,23 @@ bench-server: build
 # BASE=REV also builds that revision and shows its figures beside; ROUNDS and FRAMES set the sample.
 bench-window: build
 	@tools/bench-window.sh
+
+# The browser build into build/web; the sounds and textures come from WEB_HOST's cryptwake-cli.
+WEB_HOST ?= release
+web: deps
+	@cmake --preset $(WEB_HOST) >/dev/null
+	@cmake --build --preset $(WEB_HOST) -j $(JOBS) --target sounds textures
+	@JOBS=$(JOBS) tools/web-build.sh build/$(WEB_HOST)
+
+# The page on loopback for a quick look (PORT=8080 by default).
+PORT ?= 8080
+web-serve: web
+	@echo "Serving build/web at http://127.0.0.1:$(PORT)/"
+	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web $(PORT)
+
+# The page's figures in headless chromium: transfer size, first frame, frame time at 1280x720 (ROUNDS, FRAMES).
+bench-web: web
+	@NODE_PATH=$(CURDIR)/build/web-node/node_modules node bench/web/bench-web.mjs $(CURDIR)/build/web $(CURDIR)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/BenchPlayer.h"
+#include "app/GameOptions.h"
 #include "app/GameScreen.h"
 #include "core/GameConfig.h"
 #include "core/RunRecord.h"
@@ -31,6 +33,8 @@
 #include "platform/net/NetworkTime.h"
 #include "platform/notify/DesktopNotifications.h"
 #include "platform/sdl/Gl.h"
+#include "platform/sdl/MixerAudio.h"
+#include "platform/sdl/Window.h"
 #include "platform/store/SqlitePreferences.h"
 #include "presentation/Language.h"
 #include "presentation/LocalizationManager.h"
@@ -50,7 +54,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kExitUsage = 2;
 constexpr int kExitProfileInUse = 3;
 constexpr int kExitNoWindow = 5;
-constexpr const char* kDefaultServer = "http://127.0.0.1:8787";
 
 std::string Usage() {
   return "usage: cryptwake [--level FILE] [--hero CLASS] [--seed S] [--lang NAME] [--inputs FILE]\n"
@@ -80,48 +83,6 @@ std::string Usage() {
          "  by another running copy, 5 no display or no OpenGL ES 3.0.\n";
 }
 
-// The level played when none is given: the medium board, where the ghost wakes.
-LevelParameters DefaultLevel() {
-  LevelParameters l;
-  l.levelID = 3;
-  l.gameMode = GameMode::Medium;
-  l.removeWallsCount = 8;
-  l.tileCount = 8;
-  l.trapsCount = 6;
-  l.portalCount = 1;
-  l.poisonCount = 1;
-  l.webCount = 1;
-  l.pikeCount = 1;
-  l.antidoteCount = 1;
-  l.potionCount = 1;
-  l.torchCount = 1;
-  l.scrollCount = 1;
-  l.coinsCount = 2;
-  l.bonusesCount = 2;
-  l.ghostSpeed = 1;
-  l.ghostDamage = 1;
-  l.coinsReward = 100;
-  l.energyCost = 5;
-  l.experienceOnLoss = 10;
-  l.experienceOnWin = 40;
-  return l;
-}
-
-std::optional<std::string> ReadText(const std::string& path, const char* what) {
-  FileText file = ReadTextFile(path);
-  if (!file.text) std::cerr << "cryptwake: the " << what << " file " << path << " " << file.error << "\n";
-  return std::move(file.text);
-}
-
-std::optional<glm::ivec2> SizeFrom(const std::string& text) {
-  int w = 0;
-  int h = 0;
-  char x = 0;
-  std::istringstream in(text);
-  if (!(in >> w >> x >> h) || x != 'x' || w < 320 || h < 240 || w > 7680 || h > 4320) return std::nullopt;
-  return glm::ivec2(w, h);
-}
-
 #ifdef CW_HAVE_ALSA
 void IgnoreAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...) {}
 #endif
@@ -142,130 +103,7 @@ double PeakResidentMegabytes() {
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct Options {
-  ReplayHeader header;
-  bool singleLevel = false;  // --level or a replay: one run, no menus
-  bool replayKeys = false;   // the header's keys came from a replay
-  std::vector<ScriptedInput> inputs;
-  std::vector<SessionLine> lines;
-  std::optional<std::string> profilePath;
-  std::optional<std::string> language;
-  std::optional<std::string> screenshot;
-  long long afterTicks = 0;
-  long long benchFrames = 0;
-  glm::ivec2 size{1280, 720};
-  bool mute = false;
-  std::string server;  // empty: no server
-  bool offline = false;
-};
-
-// Reads the command line and the files it names; prints why and gives nothing when it cannot.
-std::optional<Options> ReadOptions(Args& args, const GameConfig& config) {
-  Options o;
-  o.header.level = DefaultLevel();
-  if (auto path = args.Text("level")) {
-    o.singleLevel = true;
-    auto text = ReadText(*path, "level");
-    if (!text) return std::nullopt;
-    auto level = ParseLevel(*text);
-    if (!level.value) {
-      std::cerr << "cryptwake: " << *path << ": " << level.error << "\n";
-      return std::nullopt;
-    }
-    o.header.level = *level.value;
-  }
-  const std::string heroName = args.Text("hero").value_or("Knight");
-  const auto hero = PlayerClassFromName(heroName);
-  if (!hero) {
-    std::cerr << "cryptwake: unknown hero \"" << heroName << "\" (" << PlayerClassNameList() << ")\n";
-    return std::nullopt;
-  }
-  o.header.hero = *hero;
-  if (auto seed = args.Unsigned("seed")) {
-    o.header.seed = *seed;
-  } else {
-    o.header.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) >> 10U;
-  }
-  o.header.version = CW_VERSION;
-  o.header.dataHash = config.runDataHash;
-  if (auto lang = args.Text("lang")) {
-    const auto language = LanguageFromName(*lang);
-    if (!language) {
-      std::cerr << "cryptwake: unknown language \"" << *lang << "\" (" << LanguageNameList() << ")\n";
-      return std::nullopt;
-    }
-    o.language = std::string(*language);
-  }
-  if (auto path = args.Text("inputs")) {
-    auto text = ReadText(*path, "inputs");
-    if (!text) return std::nullopt;
-    const std::string_view first = std::string_view(*text).substr(0, text->find('\n'));
-    const bool isReplay =
-        first.find("\"seed\"") != std::string_view::npos && first.find("\"level\"") != std::string_view::npos;
-    if (isReplay) {
-      // A recorded run plays as it was recorded: its own seed, level, hero, items and profile keys.
-      auto replay = ParseReplay(*text);
-      if (!replay.value) {
-        std::cerr << "cryptwake: " << *path << ": " << replay.error << "\n";
-        return std::nullopt;
-      }
-      o.header = replay.value->header;
-      o.inputs = replay.value->inputs;
-      o.singleLevel = true;
-      o.replayKeys = true;
-    } else if (o.singleLevel) {
-      auto inputs = ParseInputs(*text, o.header.level.tileCount);
-      if (!inputs.value) {
-        std::cerr << "cryptwake: " << *path << ": " << inputs.error << "\n";
-        return std::nullopt;
-      }
-      o.inputs = *inputs.value;
-    } else {
-      auto lines = ParseSessionScript(*text);
-      if (!lines.value) {
-        std::cerr << "cryptwake: " << *path << ": " << lines.error << "\n";
-        return std::nullopt;
-      }
-      o.lines = std::move(*lines.value);
-    }
-  }
-  if (auto size = args.Text("size")) {
-    auto parsed = SizeFrom(*size);
-    if (!parsed) {
-      std::cerr << "cryptwake: --size must be WIDTHxHEIGHT, from 320x240 to 7680x4320, not \"" << *size << "\"\n";
-      return std::nullopt;
-    }
-    o.size = *parsed;
-  }
-  o.profilePath = args.Text("profile");
-  o.screenshot = args.Text("screenshot");
-  o.afterTicks = args.Integer("after-ticks", 0, 10'000'000).value_or(0);
-  o.benchFrames = args.Integer("bench-frames", 1, 10'000'000).value_or(0);
-  o.mute = args.Flag("mute");
-  const auto server = args.Text("server");
-  const bool offline = args.Flag("offline");
-  const char* fromEnvironment = std::getenv("CRYPTWAKE_SERVER");
-  o.offline = offline;
-  if (offline) {
-    if (server) {
-      std::cerr << "cryptwake: --server and --offline exclude each other\n";
-      return std::nullopt;
-    }
-  } else if (server) {
-    o.server = *server;
-  } else if (fromEnvironment != nullptr) {
-    o.server = fromEnvironment;
-  } else if (!o.screenshot && o.benchFrames == 0) {
-    o.server = kDefaultServer;  // scripted shots and benchmarks stay offline unless a server is named
-  }
-  if (!o.server.empty() && o.server.rfind("http://", 0) != 0 && o.server.rfind("https://", 0) != 0) {
-    std::cerr << "cryptwake: the server must be an http:// or https:// address, not \"" << o.server << "\"\n";
-    return std::nullopt;
-  }
-  return o;
-}
-
-int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o, CurlHttpClient* http) {
+int Screenshot(GameScreen& screen, sdl::Window& window, const GameOptions& o, CurlHttpClient* http) {
   std::string error;
   if (!window.UseOffscreen(o.size, error)) {
     std::cerr << "cryptwake: " << error << "\n";
@@ -287,17 +125,6 @@ int Screenshot(GameScreen& screen, sdl::Window& window, const Options& o, CurlHt
   return 0;
 }
 
-// The topmost hint, once its close button has unlocked: a player reads it and closes it.
-bool HintToClose(const SceneController& scene) {
-  for (auto it = scene.shownInfoPanels.rbegin(); it != scene.shownInfoPanels.rend(); ++it) {
-    const Node* panel = it->Get();
-    if (panel == nullptr || !panel->ActiveInHierarchy()) continue;
-    const Node* close = panel->FindChild("Close");
-    return close != nullptr && close->GetUi() != nullptr && close->GetUi()->interactable;
-  }
-  return false;
-}
-
 std::string OutcomeOf(Engine& engine) {
   const SceneController* scene = engine.GetInstance<SceneController>();
   if (scene == nullptr) return engine.ActiveSceneName();  // the menus: which screen it ended on
@@ -313,23 +140,14 @@ std::string OutcomeOf(Engine& engine) {
 }
 
 // The bot plays while every frame (events, one tick, drawing, presenting) is timed.
-int BenchFrames(GameScreen& screen, Engine& engine, const Options& o, Clock::time_point started) {
-  // The frames, not the play, are measured: the simple bot keeps the cost of thinking out of them.
-  const std::unique_ptr<Bot> bot = MakeBot(BotKind::Novice, o.header.seed);
+int BenchFrames(GameScreen& screen, Engine& engine, const GameOptions& o, Clock::time_point started) {
+  BenchPlayer player(o.header.seed);
   std::vector<double> frames;
   frames.reserve(static_cast<std::size_t>(o.benchFrames));
   double firstFrame = 0.0;
   for (long long i = 0; i < o.benchFrames; ++i) {
     // The bot stands in for the player: its thinking is not the game's frame.
-    if (const SceneController* scene = engine.GetInstance<SceneController>();
-        scene != nullptr && !RunSession::IsOver(scene)) {
-      if (auto ok = AcknowledgeDialog(*scene)) engine.QueueInput(*ok);
-      if (HintToClose(*scene)) {
-        engine.QueueInput(PressButton{"closeInfoPanel"});
-      } else if (auto input = bot->Decide(*scene)) {
-        engine.QueueInput(*input);
-      }
-    }
+    player.Act(engine);
     const auto begin = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) screen.Handle(event);
@@ -411,7 +229,7 @@ int Run(int argc, char** argv) {
     std::cerr << "cryptwake: --help lists the options\n";
     return kExitUsage;
   }
-  Options& o = *options;
+  GameOptions& o = *options;
   // The saved profile for play; scripted shots and benchmarks leave it alone unless one is named.
   MemoryPreferences scratch;
   std::unique_ptr<SqlitePreferences> store;
@@ -444,16 +262,7 @@ int Run(int argc, char** argv) {
   }
   MapPreferences& profile = store ? static_cast<MapPreferences&>(*store) : scratch;
   // Scripted frames of one level play as the simulator does: a player past the tutorial.
-  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) {
-    o.header.keys = FinishedTutorialKeys();
-    // Frames of play are measured as a player who has read the hints sees them.
-    if (o.benchFrames > 0) {
-      for (const std::string& hint : LevelHintNames()) {
-        o.header.keys[hint] = "true";
-        o.header.keys[hint + "Shown"] = "true";
-      }
-    }
-  }
+  if (o.singleLevel && scripted && !o.profilePath && !o.replayKeys) UseScriptedKeys(o.header, o.benchFrames > 0);
   if (o.language) profile.SetString("localization", *o.language);
 
   // One level directly, or the whole game from its loading screen.
@@ -545,7 +354,16 @@ int Run(int argc, char** argv) {
     }
   };
   GameScreen screen(engine, tick, *window, log);
-  if (!screen.Init(CW_SOUND_DIR, !o.mute && !o.screenshot, error)) {
+  std::unique_ptr<MixerAudio> audio;
+  if (!o.mute && !o.screenshot) {
+    audio = std::make_unique<MixerAudio>();
+    if (audio->Open(log)) {
+      audio->LoadClips(CW_SOUND_DIR, log);
+    } else {
+      audio.reset();
+    }
+  }
+  if (!screen.Init(std::move(audio), error)) {
     std::cerr << "cryptwake: " << error << "\n";
     return kExitNoWindow;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "board/TapPicking.h"
+#include "platform/Ui.h"
 #include "turns/GameplayHelpFunctions.h"
 #include "turns/SceneController.h"
 
@@ -35,6 +36,11 @@ float CameraZoomAndScroll::Blend(float atLowest, float atHighest, float height) 
 void CameraZoomAndScroll::RefreshLimits(float height) {
   minXaxis = Blend(minXaxisMin, minXaxisMax, height);
   maxXaxis = Blend(maxXaxisMin, maxXaxisMax, height);
+  // A portrait screen sees a narrow strip of the board: the camera may go over every column.
+  if (const glm::vec2 screen = GetEngine().screenSize; screen.x < screen.y) {
+    minXaxis = std::min(minXaxis, -0.5F);
+    maxXaxis = std::max(maxXaxis, static_cast<float>(size) - 1.5F);
+  }
   maxZaxis = Blend(maxZaxisMin, maxZaxisMax, height);
   minZaxis = 0.1F * (height - 3.0F) * (height - 3.0F) - 0.5F;
   GetNode().SetLocalEuler(glm::vec3(Blend(minAngle, maxAngle, height), 0.0F, 0.0F));
@@ -96,7 +102,7 @@ glm::vec3 CameraZoomAndScroll::WholeBoardPosition(const CameraView& view, int si
   }
   const float w = view.screenSize.x;
   const float h = view.screenSize.y;
-  const float px = h / 720.0F;  // the HUD is laid out for 720 reference pixels of height
+  const float px = h / ReferenceScreen(view.screenSize).y;  // the HUD's pixels per reference pixel
   const float top = h - 118.0F * px, bottom = 10.0F * px;
   const float farLeft = 232.0F * px, farRight = w - 150.0F * px;  // past the hero's and the ghost's corners
   const auto s = static_cast<float>(size);

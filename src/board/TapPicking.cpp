@@ -44,4 +44,8 @@ std::optional<TapCell> CellAt(const CameraView& view, glm::vec2 screenPoint, int
   return TapCell{row, column};
 }
 
+glm::vec3 CellCentre(TapCell cell) {
+  return {static_cast<float>(cell.x) - 0.5F, kTapPlaneHeight, static_cast<float>(cell.z) + 0.5F};
+}
+
 }  // namespace cw

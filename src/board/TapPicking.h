@@ -24,5 +24,7 @@ std::optional<glm::vec2> WorldToScreen(const CameraView& view, glm::vec3 world);
 // The board cell whose tap target (a plane just above the floor) lies under
 // the screen point, on a board of side `size`; nothing off the board.
 std::optional<TapCell> CellAt(const CameraView& view, glm::vec2 screenPoint, int size);
+// The middle of a cell's tap target: where a tap on the cell lands surest.
+glm::vec3 CellCentre(TapCell cell);
 
 }  // namespace cw

@@ -68,7 +68,8 @@ class Pool final : public PoolBase {
   // not a chunk of them; they are left uninitialised (make_unique would zero them).
   void Grow() {
     const std::size_t count = std::min(kChunk, std::max<std::size_t>(1, capacity_));
-    auto& chunk = chunks_.emplace_back(std::make_unique_for_overwrite<Cell[]>(count));
+    // new without () default-initialises, as make_unique_for_overwrite does (which older libc++ lacks).
+    auto& chunk = chunks_.emplace_back(std::unique_ptr<Cell[]>(new Cell[count]));
     capacity_ += count;
     for (std::size_t i = count; i > 0; --i) free_.push_back(&chunk[i - 1]);
   }

@@ -207,7 +207,7 @@ void Scheduler::Retire() {
     });
     for (const std::uint32_t slot : retiring_) {
       Entry& e = entries_[slot];
-      const Routine::Handle handle = e.handle;
+      Routine::Handle handle = e.handle;
       e.handle = nullptr;
       e.state = State::Free;
       e.until = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 
@@ -159,6 +160,40 @@ bool WriteWav(const std::filesystem::path& path, const Pcm& pcm, std::string* er
     return false;
   }
   return true;
+}
+
+std::optional<Pcm> DecodeWav(const std::vector<std::uint8_t>& bytes) {
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8U)); };
+  const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16U); };
+  const auto tag = [&](std::size_t at, const char* name) { return std::memcmp(&bytes[at], name, 4) == 0; };
+  if (bytes.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE")) return std::nullopt;
+  std::uint32_t channels = 0;
+  Pcm pcm;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::uint32_t size = u32(at + 4);
+    const std::size_t body = at + 8;
+    if (size > bytes.size() - body) return std::nullopt;
+    if (tag(at, "fmt ")) {
+      if (size < 16 || u16(body) != 1 || u16(body + 14) != 16) return std::nullopt;  // 16-bit PCM only
+      channels = u16(body + 2);
+      pcm.sampleRate = static_cast<int>(u32(body + 4));
+      if (channels == 0 || pcm.sampleRate <= 0) return std::nullopt;
+    } else if (tag(at, "data")) {
+      if (channels == 0) return std::nullopt;
+      const std::size_t frames = size / 2 / channels;
+      pcm.samples.resize(frames);
+      for (std::size_t f = 0; f < frames; ++f) {
+        float sum = 0.0F;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+          sum += static_cast<float>(static_cast<std::int16_t>(u16(body + (f * channels + c) * 2))) / 32767.0F;
+        }
+        pcm.samples[f] = sum / static_cast<float>(channels);
+      }
+      return pcm;
+    }
+    at = body + size + (size & 1U);  // chunks are padded to even sizes
+  }
+  return std::nullopt;
 }
 
 }  // namespace cw::synth

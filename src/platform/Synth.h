@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,7 @@ double NoteHz(int midiNote);
 // 16-bit PCM mono RIFF/WAVE, the format SDL2_mixer reads without codecs.
 std::vector<std::uint8_t> EncodeWav(const Pcm& pcm);
 bool WriteWav(const std::filesystem::path& path, const Pcm& pcm, std::string* error);
+// Reads 16-bit PCM RIFF/WAVE back (channels mixed to one); nothing when the bytes are not that.
+std::optional<Pcm> DecodeWav(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace cw::synth

@@ -4,6 +4,12 @@
 
 namespace cw {
 
+glm::vec2 ReferenceScreen(glm::vec2 pixels) {
+  const float aspect = pixels.x / std::max(pixels.y, 1.0F);
+  const float width = std::max(kReferenceHeight * aspect, kNarrowestReference);
+  return {width, width / aspect};
+}
+
 bool UiElement::Press() {
   if (!GetNode().ActiveInHierarchy() || !interactable) return false;
   if (kind == UiKind::Toggle) {

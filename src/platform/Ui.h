@@ -4,6 +4,7 @@
 #include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/Asset.h"
@@ -31,6 +32,22 @@ struct Color {
   }
 };
 
+// The interface is laid out in reference pixels: 720 of them down a landscape screen, and never fewer than
+// kNarrowestReference across, so that on a tall phone every panel shows whole (the height grows instead).
+inline constexpr float kReferenceHeight = 720.0F;
+inline constexpr float kNarrowestReference = 900.0F;
+// Screens narrower than this many reference pixels (portrait phones) use the elements' narrow placements.
+inline constexpr float kNarrowScreen = 960.0F;
+glm::vec2 ReferenceScreen(glm::vec2 pixels);
+
+// Where an element sits in its parent when it is not stretched.
+struct UiPlacement {
+  glm::vec2 anchor{0.5F, 0.5F};
+  glm::vec2 pivot{0.5F, 0.5F};
+  glm::vec2 offset{0.0F};
+  glm::vec2 size{100.0F, 40.0F};
+};
+
 struct UiElement {
   Node& GetNode() const { return *owner_; }
 
@@ -41,6 +58,8 @@ struct UiElement {
   glm::vec2 offset{0.0F};
   glm::vec2 size{100.0F, 40.0F};
   bool stretch = false;
+  // On a narrow screen, this placement instead (a banner that would cover the corners' HUD moves away).
+  std::optional<UiPlacement> narrow;
 
   // Text: what is shown, and the translation key and argument it came from.
   std::string text;

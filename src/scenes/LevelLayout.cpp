@@ -334,6 +334,8 @@ void BuildLevelScene(Engine& engine, const GameConfig& config) {
   Node& status = Paint(Place(Element(engine, &screen, "StatusPanel", UiKind::Panel), kTop, kTop,
                              glm::vec2(0.0F, -10.0F), glm::vec2(560.0F, 98.0F)),
                        nullptr, kShade);
+  // A portrait phone has no room between the corners: there the banner sits above the turn buttons.
+  status.GetUi()->narrow = UiPlacement{kBottom, kBottom, glm::vec2(0.0F, 100.0F), glm::vec2(560.0F, 98.0F)};
   scene.stateText = Place(Text(engine, status, "StateText", TextStyle{20.0F, true, 0.7F}), kTop, kTop,
                           glm::vec2(0.0F, -6.0F), glm::vec2(536.0F, 60.0F));
   scene.stepText = Place(Text(engine, status, "StepText", TextStyle{17.0F, false, 0.75F, kDim}), kBottom, kBottom,

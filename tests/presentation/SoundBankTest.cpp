@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Synth.h"
 #include "presentation/AudioManager.h"
@@ -82,6 +84,34 @@ TEST(SynthTest, WavHeaderAndSamplesAreLittleEndian16BitMono) {
   EXPECT_EQ(u16(46), 32767);
   EXPECT_EQ(u16(48), 0x8001) << "-1 is -32767";
   EXPECT_EQ(u16(50), 32767) << "out-of-range samples clamp";
+}
+
+// The browser reads the build's clips back itself: what EncodeWav wrote, and nothing it did not.
+TEST(SynthTest, DecodeWavReadsBackWhatEncodeWavWroteAndRefusesDamagedFiles) {
+  const Pcm pcm{22050, {0.0F, 0.5F, -0.25F, 1.0F, -1.0F}};
+  auto wav = synth::EncodeWav(pcm);
+  const auto back = synth::DecodeWav(wav);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->sampleRate, 22050);
+  ASSERT_EQ(back->samples.size(), pcm.samples.size());
+  for (std::size_t i = 0; i < pcm.samples.size(); ++i) EXPECT_NEAR(back->samples[i], pcm.samples[i], 1.0 / 32767.0);
+
+  // A chunk before the format one is stepped over (padded to an even size), as RIFF readers must.
+  std::vector<std::uint8_t> withList(wav.begin(), wav.begin() + 12);
+  const std::uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  withList.insert(withList.end(), std::begin(list), std::end(list));
+  withList.insert(withList.end(), wav.begin() + 12, wav.end());
+  ASSERT_TRUE(synth::DecodeWav(withList).has_value());
+  EXPECT_EQ(synth::DecodeWav(withList)->samples.size(), pcm.samples.size());
+
+  std::vector<std::uint8_t> cut(wav.begin(), wav.end() - 3);  // the data chunk says more than there is
+  std::vector<std::uint8_t> notWave = wav;
+  notWave[8] = 'X';
+  std::vector<std::uint8_t> eightBit = wav;
+  eightBit[34] = 8;
+  for (const auto& bad : {cut, notWave, eightBit, std::vector<std::uint8_t>(10, 0)}) {
+    EXPECT_FALSE(synth::DecodeWav(bad).has_value());
+  }
 }
 
 TEST(SynthTest, MixWrapsThePartPastTheEndToTheStart) {

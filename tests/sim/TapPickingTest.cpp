@@ -14,8 +14,7 @@ TEST(TapPickingTest, AScreenPointMapsToTheTileDrawnThereAtEveryZoom) {
       for (int x = 0; x < 8; ++x) {
         // Near the tile's centre on its tap plane, and near one of its corners.
         for (const glm::vec2 offset : {glm::vec2(0.0F), glm::vec2(0.4F, -0.4F)}) {
-          const glm::vec3 point(static_cast<float>(x) - 0.5F + offset.x, 0.037F,
-                                static_cast<float>(z) + 0.5F + offset.y);
+          const glm::vec3 point = CellCentre({z, x}) + glm::vec3(offset.x, 0.0F, offset.y);
           const auto screen = WorldToScreen(view, point);
           if (!screen || screen->x < 0 || screen->y < 0 || screen->x > 1280 || screen->y > 720) continue;
           const auto cell = CellAt(view, *screen, 8);

@@ -93,4 +93,11 @@ void ClearTexture(GLuint texture) {
   glDeleteFramebuffers(1, &framebuffer);
 }
 
+void LogDriver(Log& log) {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  log.Info(std::string("window: ") + (version != nullptr ? version : "?") + " on " +
+           (renderer != nullptr ? renderer : "?"));
+}
+
 }  // namespace cw::sdl

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/AudioOutput.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
 
@@ -18,12 +19,12 @@ namespace cw {
 // Plays the scene's sound sources through SDL2_mixer. The core only marks
 // sources as started, stopped and at a volume; once a frame `Sync` brings
 // the mixer in line. Without an audio device the game runs silent.
-class MixerAudio {
+class MixerAudio final : public AudioOutput {
  public:
   MixerAudio() = default;
   MixerAudio(const MixerAudio&) = delete;
   MixerAudio& operator=(const MixerAudio&) = delete;
-  ~MixerAudio();
+  ~MixerAudio() override;
 
   // Tries the drivers in order (empty: the system's choice, then "dummy").
   // False, with a log line, when none opens; everything else then does nothing.
@@ -35,9 +36,9 @@ class MixerAudio {
   void LoadClips(const std::filesystem::path& dir, Log& log);
 
   // Every audio source under `root`.
-  void Sync(Node& root);
+  void Sync(Node& root) override;
   // Holds every channel where it is (the pause panel) and lets them go on.
-  void SetPaused(bool paused);
+  void SetPaused(bool paused) override;
 
   // The channel volume (0..128) of a playing source; nothing when it is silent.
   std::optional<int> PlayingVolume(const AudioSource& source) const;

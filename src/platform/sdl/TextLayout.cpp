@@ -1,7 +1,5 @@
 #include "platform/sdl/TextLayout.h"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -68,17 +66,11 @@ std::vector<std::string_view> Paragraphs(std::string_view text) {
   return paragraphs;
 }
 
-int Width(TTF_Font* font, const std::string& line) {
-  if (line.empty()) return 0;
-  int w = 0;
-  int h = 0;
-  if (TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
-  return w;
-}
+int Width(FontFace* font, const std::string& line) { return line.empty() ? 0 : font->Width(line); }
 
 // Greedy filling: each line takes as many runs as stay within `maxWidth`; a
 // run wider than that alone gets a line of its own (and does not fit).
-void Wrap(TTF_Font* font, std::string_view paragraph, float maxWidth, std::vector<std::string>& lines) {
+void Wrap(FontFace* font, std::string_view paragraph, float maxWidth, std::vector<std::string>& lines) {
   std::string line;
   std::string gap;
   bool started = false;
@@ -101,11 +93,11 @@ void Wrap(TTF_Font* font, std::string_view paragraph, float maxWidth, std::vecto
   lines.push_back(std::move(line));
 }
 
-TextBlock Try(TTF_Font* font, int pixelSize, const std::vector<std::string_view>& paragraphs, bool wrap,
+TextBlock Try(FontFace* font, int pixelSize, const std::vector<std::string_view>& paragraphs, bool wrap,
               glm::vec2 box) {
   TextBlock block;
   block.pixelSize = pixelSize;
-  block.lineHeight = TTF_FontLineSkip(font);
+  block.lineHeight = font->LineSkip();
   for (std::string_view paragraph : paragraphs) {
     if (wrap) {
       Wrap(font, paragraph, box.x, block.lines);
@@ -121,40 +113,33 @@ TextBlock Try(TTF_Font* font, int pixelSize, const std::vector<std::string_view>
 
 }  // namespace
 
-Fonts::Fonts(Log& log, std::string defaultFont) : log_(log), default_(std::move(defaultFont)) {
-  // The library counts its starts, so every Fonts may start and quit it.
-  if (TTF_Init() != 0) {
-    log_.Error(std::string("text: the TrueType library would not start (") + TTF_GetError() + "); no text is drawn");
-    return;
-  }
-  ready_ = true;
-}
+Fonts::Fonts(Log& log, std::string defaultFont) : Fonts(log, std::move(defaultFont), MakeFontLibrary(log)) {}
 
-Fonts::~Fonts() {
-  for (auto& [key, font] : open_) TTF_CloseFont(font);
-  if (ready_) TTF_Quit();
-}
+Fonts::Fonts(Log& log, std::string defaultFont, std::unique_ptr<FontLibrary> library)
+    : log_(log), default_(std::move(defaultFont)), library_(std::move(library)) {}
 
-TTF_Font* Fonts::Get(const Asset& font, int pixelSize) { return Get(font.IsSet() ? font.Name() : default_, pixelSize); }
+Fonts::~Fonts() = default;
 
-TTF_Font* Fonts::Get(const std::string& font, int pixelSize) {
-  if (!ready_) return nullptr;
+FontFace* Fonts::Get(const Asset& font, int pixelSize) { return Get(font.IsSet() ? font.Name() : default_, pixelSize); }
+
+FontFace* Fonts::Get(const std::string& font, int pixelSize) {
+  if (!library_) return nullptr;
   const std::string& name = font.empty() ? default_ : font;
   pixelSize = std::max(pixelSize, 1);
-  if (auto it = open_.find({name, pixelSize}); it != open_.end()) return it->second;
+  if (auto it = open_.find({name, pixelSize}); it != open_.end()) return it->second.get();
   if (failed_.count(name) > 0) return nullptr;
   // One face per pixel size: hinted metrics differ between sizes, and a shared
   // face resized on each call would throw its glyph cache away every time.
   const auto [path, face] = SplitFace(name);
-  TTF_Font* opened = TTF_OpenFontIndex(path.c_str(), pixelSize, face);
-  if (opened == nullptr) {
+  std::string error;
+  std::unique_ptr<FontFace> opened = library_->Open(path, face, pixelSize, error);
+  if (!opened) {
     failed_.insert(name);
-    log_.Error("text: cannot open font " + (path.empty() ? std::string("(none given)") : path) + " (" + TTF_GetError() +
+    log_.Error("text: cannot open font " + (path.empty() ? std::string("(none given)") : path) + " (" + error +
                "); its texts are not drawn");
     return nullptr;
   }
-  open_.emplace(std::make_pair(name, pixelSize), opened);
-  return opened;
+  return open_.emplace(std::make_pair(name, pixelSize), std::move(opened)).first->second.get();
 }
 
 TextBlock LayOutText(Fonts& fonts, const UiElement& element, std::string_view text, float scale) {
@@ -179,7 +164,7 @@ TextBlock LayOutText(Fonts& fonts, const UiElement& element, std::string_view te
     const int pixelSize = std::max(static_cast<int>(std::lround(fullSize * factor)), 1);
     if (pixelSize != tried) {
       tried = pixelSize;
-      TTF_Font* font = fonts.Get(element.font, pixelSize);
+      FontFace* font = fonts.Get(element.font, pixelSize);
       if (font == nullptr) {
         block.pixelSize = pixelSize;
         return block;  // logged by Fonts; nothing to draw with

@@ -11,8 +11,7 @@
 #include "platform/Asset.h"
 #include "platform/Log.h"
 #include "platform/Ui.h"
-
-using TTF_Font = struct _TTF_Font;
+#include "platform/sdl/FontFace.h"
 
 namespace cw::sdl {
 
@@ -21,22 +20,23 @@ namespace cw::sdl {
 // using it is then not drawn, never a crash.
 class Fonts {
  public:
-  // `defaultFont` serves elements whose font is unset ("path" or "path#face").
+  // `defaultFont` serves elements whose font is unset ("path" or "path#face"); the build's library opens them.
   Fonts(Log& log, std::string defaultFont);
+  Fonts(Log& log, std::string defaultFont, std::unique_ptr<FontLibrary> library);
   ~Fonts();
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
 
   // False (with a log line) when the TrueType library itself would not start.
-  bool Ready() const { return ready_; }
-  TTF_Font* Get(const Asset& font, int pixelSize);
-  TTF_Font* Get(const std::string& font, int pixelSize);
+  bool Ready() const { return library_ != nullptr; }
+  FontFace* Get(const Asset& font, int pixelSize);
+  FontFace* Get(const std::string& font, int pixelSize);
 
  private:
   Log& log_;
   std::string default_;
-  bool ready_ = false;
-  std::map<std::pair<std::string, int>, TTF_Font*> open_;
+  std::unique_ptr<FontLibrary> library_;  // outlives the faces below
+  std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> open_;
   std::set<std::string> failed_;
 };
 

@@ -1,12 +1,10 @@
 #include "platform/sdl/UiPainter.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include "presentation/Art.h"
 
@@ -28,21 +26,20 @@ void main() {
 }
 )";
 
-constexpr float kReferenceHeight = 720.0F;
 constexpr float kSliceCorner = 16.0F;       // the corner of a 9-sliced ui_ sprite, texture and reference pixels
 constexpr std::uint64_t kKeptFrames = 600;  // about ten seconds unseen, then a piece goes
 
 }  // namespace
 
-glm::vec2 ReferenceScreen(glm::ivec2 pixels) {
-  const float aspect = static_cast<float>(pixels.x) / static_cast<float>(std::max(pixels.y, 1));
-  return {kReferenceHeight * aspect, kReferenceHeight};
-}
+glm::vec2 ReferenceScreen(glm::ivec2 pixels) { return cw::ReferenceScreen(glm::vec2(pixels)); }
 
-PixelRect PlaceElement(const UiElement& element, const PixelRect& parent) {
+PixelRect PlaceElement(const UiElement& element, const PixelRect& parent, bool narrow) {
   if (element.stretch) return {parent.min + element.offset, parent.size - 2.0F * element.offset};
-  const glm::vec2 point = parent.min + element.anchor * parent.size + element.offset;
-  return {point - element.pivot * element.size, element.size};
+  const UiPlacement place = narrow && element.narrow
+                                ? *element.narrow
+                                : UiPlacement{element.anchor, element.pivot, element.offset, element.size};
+  const glm::vec2 point = parent.min + place.anchor * parent.size + place.offset;
+  return {point - place.pivot * place.size, place.size};
 }
 
 UiPainter::~UiPainter() {
@@ -195,15 +192,11 @@ const Atlas::Entry* UiPainter::Line(const UiElement& ui, const std::string& line
   auto it = pieces_.find(key);
   if (it == pieces_.end()) {
     Piece piece;
-    TTF_Font* font = fonts_.Get(ui.font, pixelSize);
-    SDL_Surface* rendered =
-        font != nullptr ? TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
-    SDL_Surface* rgba = rendered != nullptr ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-    if (rgba != nullptr) {
-      piece.entry = Store(rgba->w, rgba->h, static_cast<const unsigned char*>(rgba->pixels), rgba->pitch / 4);
-      SDL_FreeSurface(rgba);
-    }
-    if (rendered != nullptr) SDL_FreeSurface(rendered);
+    FontFace* font = fonts_.Get(ui.font, pixelSize);
+    int w = 0;
+    int h = 0;
+    std::vector<unsigned char> rgba;
+    if (font != nullptr && font->Render(line, w, h, rgba)) piece.entry = Store(w, h, rgba.data(), w);
     it = pieces_.emplace(std::move(key), std::move(piece)).first;
   }
   it->second.usedFrame = frame_;
@@ -267,7 +260,7 @@ void UiPainter::PaintNode(Node& node, const PixelRect& parent) {
   if (!node.ActiveSelf()) return;
   PixelRect rect = parent;
   if (const UiElement* ui = node.GetUi(); ui != nullptr && !ui->worldSpace) {
-    rect = PlaceElement(*ui, parent);
+    rect = PlaceElement(*ui, parent, narrow_);
     // Scrolled out of its list: neither painted nor pressable (a long list costs only what shows).
     if (clip_ && !Overlaps(rect, *clip_)) return;
     PaintFace(*ui, rect);
@@ -342,7 +335,7 @@ void UiPainter::PaintChildren(Node& node, const PixelRect& rect) {
     const UiElement* c = child->GetUi();
     if (child->ActiveSelf() && c != nullptr && !c->worldSpace && !c->sprite.IsSet() && c->color.a == 255 &&
         (c->kind == UiKind::Panel || c->kind == UiKind::Picture)) {
-      covers_.push_back({index, PlaceElement(*c, rect)});
+      covers_.push_back({index, PlaceElement(*c, rect, narrow_)});
     }
     ++index;
   }
@@ -352,7 +345,7 @@ void UiPainter::PaintChildren(Node& node, const PixelRect& rect) {
     const std::size_t mine = index++;
     const UiElement* c = child->GetUi();
     if (!covers.empty() && c != nullptr && !c->worldSpace && child->ActiveSelf()) {
-      const PixelRect r = PlaceElement(*c, rect);
+      const PixelRect r = PlaceElement(*c, rect, narrow_);
       const bool hidden = std::any_of(covers.begin(), covers.end(), [&](const Cover& cover) {
         return cover.index > mine && cover.rect.min.x <= r.min.x && cover.rect.min.y <= r.min.y &&
                cover.rect.min.x + cover.rect.size.x >= r.min.x + r.size.x &&
@@ -372,7 +365,9 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
   scrollers_.clear();
   clip_.reset();
   viewport_ = glm::vec2(viewport);
-  scale_ = static_cast<float>(viewport.y) / kReferenceHeight;
+  const glm::vec2 reference = ReferenceScreen(viewport);
+  scale_ = static_cast<float>(viewport.y) / reference.y;
+  narrow_ = reference.x < kNarrowScreen;
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -380,7 +375,7 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
   glUniform2f(screenUniform_, viewport_.x, viewport_.y);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  const PixelRect screen{{0.0F, 0.0F}, ReferenceScreen(viewport)};
+  const PixelRect screen{{0.0F, 0.0F}, reference};
   for (Node* root : engine.Roots()) {
     if (root->GetUi() != nullptr) PaintNode(*root, screen);
   }
@@ -393,15 +388,45 @@ void UiPainter::Paint(Engine& engine, glm::ivec2 viewport) {
 }
 
 UiElement* UiPainter::ButtonAt(glm::vec2 point) const {
-  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
-    if (!it->rect.Contains(point)) continue;
-    Node* node = it->node.Get();
+  // The topmost painted part under the point: a button takes the press, a panel keeps it from what lies below.
+  std::size_t top = 0;
+  for (std::size_t i = hits_.size(); i > 0; --i) {
+    const Hit& hit = hits_[i - 1];
+    if (!hit.rect.Contains(point)) continue;
+    Node* node = hit.node.Get();
     if (node == nullptr || !node->ActiveInHierarchy()) continue;
-    if (it->button) return node->GetUi();
-    if (it->picture) continue;
-    return nullptr;  // a panel over the point takes the press
+    if (hit.button) return node->GetUi();
+    if (hit.picture) continue;
+    top = i;  // a panel over the point takes the press
+    break;
   }
-  return nullptr;
+  if (smallestTarget_ <= 0.0F) return nullptr;
+  // A finger misses small buttons: the nearest one painted over that panel (or over nothing) whose target,
+  // grown to the smallest size, holds the point takes the press.
+  UiElement* nearest = nullptr;
+  float nearestDistance = 0.0F;
+  for (std::size_t i = top; i < hits_.size(); ++i) {
+    const Hit& hit = hits_[i];
+    Node* node = hit.node.Get();
+    if (!hit.button || node == nullptr || !node->ActiveInHierarchy()) continue;
+    const glm::vec2 grown = glm::max(hit.rect.size, glm::vec2(smallestTarget_));
+    const glm::vec2 centre = hit.rect.min + 0.5F * hit.rect.size;
+    if (!PixelRect{centre - 0.5F * grown, grown}.Contains(point)) continue;
+    const float distance = glm::length(point - centre);
+    if (nearest == nullptr || distance < nearestDistance) {
+      nearest = node->GetUi();
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
+}
+
+std::optional<PixelRect> UiPainter::PaintedButton(std::string_view name) const {
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    const Node* node = it->node.Get();
+    if (it->button && node != nullptr && node->Name() == name) return it->rect;
+  }
+  return std::nullopt;
 }
 
 bool UiPainter::ScrollAt(glm::vec2 point, float pixels) {

@@ -25,7 +25,7 @@ struct PixelRect {
 };
 
 // Where an element lies inside its parent's rectangle; both in reference pixels.
-PixelRect PlaceElement(const UiElement& element, const PixelRect& parent);
+PixelRect PlaceElement(const UiElement& element, const PixelRect& parent, bool narrow = false);
 // The reference screen for a window: 720 high, as wide as the window's aspect.
 glm::vec2 ReferenceScreen(glm::ivec2 pixels);
 
@@ -42,8 +42,14 @@ class UiPainter {
   void Paint(Engine& engine, glm::ivec2 viewport);
 
   // The topmost shown, interactable button under a screen point (pixels from
-  // the bottom-left), as painted in the last frame.
+  // the bottom-left), as painted in the last frame. Past a button's edge, the nearest one whose
+  // target, grown to the smallest a finger can hit, holds the point, unless something painted over
+  // that button covers the point.
   UiElement* ButtonAt(glm::vec2 point) const;
+  // Where the topmost pressable button of that name was painted in the last frame (pixels from the bottom-left).
+  std::optional<PixelRect> PaintedButton(std::string_view name) const;
+  // That smallest target, in pixels on each side (0: each button is as large as it is painted).
+  void SetSmallestTarget(float pixels) { smallestTarget_ = pixels; }
   // True when painted interface covers the point, so a tap there is not for the board.
   bool Covers(glm::vec2 point) const;
   // Moves the topmost scroll list under the point (pixels) so its content goes
@@ -118,7 +124,9 @@ class UiPainter {
   std::vector<Cover> covers_;
   std::unordered_map<std::string, Piece> pieces_;  // "s:" sprites and "t:" text lines
   std::unordered_map<std::string, Laid> layouts_;
-  float scale_ = 1.0F;  // screen pixels per reference pixel
+  float scale_ = 1.0F;   // screen pixels per reference pixel
+  bool narrow_ = false;  // this frame's screen takes the narrow placements
+  float smallestTarget_ = 0.0F;
   glm::vec2 viewport_{1280.0F, 720.0F};
   std::uint64_t frame_ = 0;
   int drawCalls_ = 0;

@@ -52,10 +52,7 @@ std::unique_ptr<Window> Window::Open(const Options& options, Log& log, std::stri
     return nullptr;
   }
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  log.Info(std::string("window: ") + (version != nullptr ? version : "?") + " on " +
-           (renderer != nullptr ? renderer : "?"));
+  LogDriver(log);
   return w;
 }
 
@@ -75,6 +72,13 @@ glm::ivec2 Window::DrawableSize() const {
   int w = 0;
   int h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 Window::PointSize() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
   return {w, h};
 }
 

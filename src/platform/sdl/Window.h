@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/sdl/Surface.h"
 
 struct SDL_Window;
 
@@ -12,7 +13,7 @@ namespace cw::sdl {
 
 // The game's window with its OpenGL ES 3.0 context. Opening reports why it
 // could not (no display, no GL ES 3.0) instead of failing later.
-class Window {
+class Window final : public Surface {
  public:
   struct Options {
     std::string title = "Cryptwake";
@@ -22,14 +23,15 @@ class Window {
   };
 
   static std::unique_ptr<Window> Open(const Options& options, Log& log, std::string& error);
-  ~Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   SDL_Window* Handle() const { return window_; }
-  glm::ivec2 DrawableSize() const;
-  void Swap();
-  void ToggleFullscreen();
+  glm::ivec2 DrawableSize() const override;
+  glm::ivec2 PointSize() const override;
+  void Swap() override;
+  void ToggleFullscreen() override;
   // Drawing into an off-screen image of the given size instead of the window (screenshots).
   bool UseOffscreen(glm::ivec2 size, std::string& error);
   // Reads what was drawn, top row first, RGBA.

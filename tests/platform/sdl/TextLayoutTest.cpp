@@ -1,4 +1,3 @@
-#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,17 +106,14 @@ TEST(TextLayoutTest, TextsFitTheirBoxWrappingAndShrinkingAsTheElementAllows) {
     EXPECT_EQ(WithoutSpaces(joined), WithoutSpaces(c.text)) << "every character on some line, none cut";
     if (!c.fits) continue;
     // Measured afresh, every line lies inside the box, and so do all of them together.
-    TTF_Font* font = fonts.Get(c.font, block.pixelSize);
+    FontFace* font = fonts.Get(c.font, block.pixelSize);
     ASSERT_NE(font, nullptr);
     for (const std::string& line : block.lines) {
-      int w = 0;
-      int h = 0;
-      ASSERT_EQ(TTF_SizeUTF8(font, line.c_str(), &w, &h), 0);
-      EXPECT_LE(static_cast<float>(w), c.box.x * c.scale) << line;
+      EXPECT_LE(static_cast<float>(font->Width(line)), c.box.x * c.scale) << line;
       EXPECT_NE(line.rfind("！", 0), 0U) << "a closing mark never starts a line: " << line;
       EXPECT_NE(line.rfind("。", 0), 0U) << "a closing mark never starts a line: " << line;
     }
-    EXPECT_LE(static_cast<float>(TTF_FontLineSkip(font) * static_cast<int>(block.lines.size())), c.box.y * c.scale);
+    EXPECT_LE(static_cast<float>(font->LineSkip() * static_cast<int>(block.lines.size())), c.box.y * c.scale);
   }
 }
 

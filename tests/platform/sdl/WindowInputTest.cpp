@@ -1,5 +1,6 @@
 // What the window hands the core: taps told apart from drags and pinches, and
 // a drawing lens that puts every point where tap picking looks for it.
+#include <SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <glm/vec4.hpp>
@@ -159,11 +160,16 @@ TEST(ViewProjectionTest, DrawsEveryPointWhereTapPickingSeesIt) {
 TEST(PlaceElementTest, AnchorsPivotsAndStretchKeepTheHudOnTheEdgesAtEveryAspect) {
   struct Case {
     glm::ivec2 window;
-    float referenceWidth;
+    glm::vec2 reference;
   };
-  for (const Case c : {Case{{960, 720}, 960.0F}, Case{{1920, 1080}, 1280.0F}, Case{{2520, 1080}, 1680.0F}}) {
+  // Landscape keeps 720 reference pixels of height; screens narrower than 900 of them (a portrait phone,
+  // a square) keep 900 across and grow in height, so no panel is cut at the sides.
+  for (const Case c : {Case{{960, 720}, {960.0F, 720.0F}}, Case{{1920, 1080}, {1280.0F, 720.0F}},
+                       Case{{2520, 1080}, {1680.0F, 720.0F}}, Case{{720, 1600}, {900.0F, 2000.0F}},
+                       Case{{1000, 1000}, {900.0F, 900.0F}}}) {
     const glm::vec2 reference = ReferenceScreen(c.window);
-    EXPECT_FLOAT_EQ(reference.x, c.referenceWidth);
+    EXPECT_FLOAT_EQ(reference.x, c.reference.x);
+    EXPECT_FLOAT_EQ(reference.y, c.reference.y);
     const PixelRect screen{{0.0F, 0.0F}, reference};
     UiElement topRight;
     topRight.anchor = {1.0F, 1.0F};
@@ -172,7 +178,7 @@ TEST(PlaceElementTest, AnchorsPivotsAndStretchKeepTheHudOnTheEdgesAtEveryAspect)
     topRight.size = {80.0F, 40.0F};
     const PixelRect r = PlaceElement(topRight, screen);
     EXPECT_FLOAT_EQ(r.min.x + r.size.x, reference.x - 10.0F);
-    EXPECT_FLOAT_EQ(r.min.y + r.size.y, 710.0F);
+    EXPECT_FLOAT_EQ(r.min.y + r.size.y, reference.y - 10.0F);
     UiElement backdrop;
     backdrop.stretch = true;
     backdrop.offset = {5.0F, 5.0F};
@@ -180,6 +186,20 @@ TEST(PlaceElementTest, AnchorsPivotsAndStretchKeepTheHudOnTheEdgesAtEveryAspect)
     EXPECT_EQ(b.min, glm::vec2(5.0F));
     EXPECT_EQ(b.size, reference - 10.0F);
   }
+}
+
+TEST(PlaceElementTest, ANarrowPlacementServesOnlyNarrowScreens) {
+  UiElement banner;
+  banner.anchor = banner.pivot = {0.5F, 1.0F};
+  banner.size = {560.0F, 98.0F};
+  banner.narrow = UiPlacement{{0.5F, 0.0F}, {0.5F, 0.0F}, {0.0F, 100.0F}, {500.0F, 90.0F}};
+  const PixelRect wide = PlaceElement(banner, {{0.0F, 0.0F}, {1280.0F, 720.0F}}, false);
+  EXPECT_EQ(wide.min, glm::vec2(360.0F, 622.0F));
+  const PixelRect narrow = PlaceElement(banner, {{0.0F, 0.0F}, {900.0F, 2000.0F}}, true);
+  EXPECT_EQ(narrow.min, glm::vec2(200.0F, 100.0F));
+  EXPECT_EQ(narrow.size, glm::vec2(500.0F, 90.0F));
+  banner.narrow.reset();
+  EXPECT_EQ(PlaceElement(banner, {{0.0F, 0.0F}, {900.0F, 2000.0F}}, true).size, glm::vec2(560.0F, 98.0F));
 }
 
 }  // namespace
