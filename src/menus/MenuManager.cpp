@@ -353,10 +353,10 @@ void MenuManager::OpenSuggestRewardPanel(const std::string& type) {
   const bool coins = type == "coins";
   const GameController* game = GameController::Instance();
   const int configured = game == nullptr ? 0 : (coins ? game->coinsForRewardedVideo : game->energyForRewardedVideo);
-  GetTranslatedCount(suggestRewardText.Get(), coins ? "menu_watch_gold" : "menu_watch_energy",
-                     TAGsManager::IntValue(coins ? TAGsManager::param_CoinsForRewardedVideo
-                                                 : TAGsManager::param_EnergyForRewardedVideo,
-                                           configured));
+  GetTranslatedCount(
+      suggestRewardText.Get(), coins ? "menu_watch_gold" : "menu_watch_energy",
+      TAGsManager::IntValue(
+          coins ? TAGsManager::param_CoinsForRewardedVideo : TAGsManager::param_EnergyForRewardedVideo, configured));
 }
 
 void MenuManager::WatchRewardVideo() {

@@ -54,7 +54,7 @@ void BuildLeaderboardRows(Engine& e, Node& board, EndScreenManager& end) {
   LeaderboardManager& list = board.Add<LeaderboardManager>();
   list.activityIndicator = end.activityIndicator;
   constexpr int kRows = 5;
-  constexpr float kRowHeight = 24.0F;
+  constexpr float kRowHeight = 22.0F;
   constexpr TextStyle kRank{18.0F, false, 0.6F, kGold, UiElement::Align::Right};
   constexpr TextStyle kName{18.0F, false, 0.6F, kLight, UiElement::Align::Left};
   constexpr TextStyle kScore{18.0F, false, 0.6F, kLight, UiElement::Align::Right};
@@ -171,8 +171,9 @@ void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
   end.experienceRewardPanelOnLose->SetActive(false);
 
   // The leaderboard's place: its state line now, the tutorial's message in the tutorial.
-  Node& board = Paint(Place(Element(e, &card, "LeaderboardPanel", UiKind::Panel), kTop, kTop, glm::vec2(0.0F, -386.0F),
-                            glm::vec2(576.0F, 130.0F)),
+  // It ends clear of the video offer's line above the buttons.
+  Node& board = Paint(Place(Element(e, &card, "LeaderboardPanel", UiKind::Panel), kTop, kTop, glm::vec2(0.0F, -378.0F),
+                            glm::vec2(576.0F, 120.0F)),
                       nullptr, kShade);
   end.leaderboardPanel = board;
   end.leaderboardStateText =
@@ -191,8 +192,12 @@ void BuildEndScreen(Engine& e, SceneController& scene, Node& layer) {
                                glm::vec2(300.0F, 66.0F));
   OnClick(video, end, &EndScreenManager::WatchRewardedVideoButton);
   end.watchRewardedVideoButton = video;
-  end.coinsForRewardText = Place(Text(e, video, "VideoCoins", TextStyle{18.0F, false, 0.6F, kGold}), kTopRight, kCentre,
-                                 glm::vec2(-20.0F, 0.0F), glm::vec2(70.0F, 26.0F));
+  // The coins the video pays, inside the button's right end (inked as its caption is), the caption left of it.
+  end.coinsForRewardText = Place(Text(e, video, "VideoCoins", TextStyle{18.0F, false, 0.6F, kGold}), kRight, kRight,
+                                 glm::vec2(-12.0F, 0.0F), glm::vec2(56.0F, 26.0F));
+  if (Node* caption = video.FindChild("Label")) {
+    Place(*caption, kLeft, kLeft, glm::vec2(12.0F, 0.0F), glm::vec2(216.0F, 56.0F));
+  }
   SetButtonFace(video, ButtonFace::Bright);
   end.watchRewardForMoreGoldText = Place(FixedText(e, card, "WatchForGold", kSmall, "end_watch_for_more_gold"),
                                          kBottomLeft, kBottomLeft, glm::vec2(40.0F, 92.0F), glm::vec2(300.0F, 30.0F));
