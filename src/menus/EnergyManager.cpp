@@ -222,7 +222,7 @@ void EnergyManager::GetMoreEnergyButton() {
     SetShown(m->getMoreCoinsVideoButton, false);
     SetShown(m->getMoreEnergyVideoButton, false);
     // The ads layer shows the video and credits it through CreditRewardedVideoEnergy.
-    if (m->onShowRewardedVideo) m->onShowRewardedVideo("energy");
+    if (ADsManager* ads = ADsManager::Instance()) ads->ShowRewardedVideo(ADsManager::RewardType::energy);
   }
 }
 

@@ -92,8 +92,6 @@ class MenuManager final : public Behaviour {
   std::string currentRewardType = "energy";
   // Set by the shop: opens it on the tab for "energy" or "coins".
   std::function<void(const std::string&)> onOpenShopTab;
-  // Set by the ads layer: shows the rewarded video of "energy" or "coins" and credits it when watched.
-  std::function<void(const std::string&)> onShowRewardedVideo;
   MenuDueChecks* dueChecks = nullptr;  // null: nothing beyond the counters
   // Set by the set-up panel: heroes or items in the profile changed (a purchase, a free item).
   std::function<void()> onProfileItemsChanged;

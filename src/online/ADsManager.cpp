@@ -6,6 +6,7 @@
 
 #include "core/GameController.h"
 #include "menus/EndScreenManager.h"
+#include "menus/EnergyManager.h"
 #include "menus/MenuManager.h"
 #include "online/LeaderboardLogin.h"
 #include "online/TAGsManager.h"
@@ -263,6 +264,11 @@ void ADsManager::GiveRewardBonus() {
     prefs.SetString(kGiveRewardKey, "none");
     if (game == nullptr) return;
     if (what == "energy") {
+      // The economy credits it when it runs: its tuning guards and its countdown follow the new charge.
+      if (EnergyManager* energy = EnergyManager::Instance()) {
+        energy->CreditRewardedVideoEnergy();
+        return;
+      }
       const int n = amount(TAGsManager::param_EnergyForRewardedVideo);
       game->EnergyCharge(n);
       if (menu != nullptr) menu->ChangeEnergyCount(n);

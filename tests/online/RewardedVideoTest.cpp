@@ -94,6 +94,24 @@ TEST(RewardedVideoTest, AWatchedVideoPaysOnceWhetherEarnedComesBeforeOrAfterTheC
   }
 }
 
+// The menu's energy button plays the shared video and the economy credits it: its amount, once.
+TEST(RewardedVideoTest, TheEnergyButtonsVideoPaysTheEconomysEnergyOnce) {
+  MemoryPreferences profile;
+  MenuWithVideo game(profile);
+  GameController* controller = GameController::Instance();
+  controller->EnergyCharge(-controller->EnergyCharge());  // spent: the energy video is worth watching
+  ASSERT_TRUE(game.GetEngine().Find("GetMoreEnergyVideoButton")->ActiveInHierarchy());
+  game.GetEngine().QueueInput(PressButton{"GetMoreEnergyVideoButton"});
+  game.Ticks(3 * 60 + 4);
+  ASSERT_NE(game.http.FindPending("/v1/ads/" + std::string(32, 'b') + "/complete"), nullptr);
+  game.http.Answer("/v1/ads/" + std::string(32, 'b') + "/complete", {200, R"({"slot":"coins","earned":true})", "", ""});
+  game.Ticks(1);
+  game.Close();
+  game.Ticks(5);
+  EXPECT_EQ(controller->EnergyCharge(), Config().economy.energyForRewardedVideo);
+  EXPECT_EQ(profile.GetString("giveReward"), "none");
+}
+
 TEST(RewardedVideoTest, AVideoClosedEarlyOrUnconfirmedPaysNothingAndTheSlotLoadsAgain) {
   for (const bool early : {true, false}) {
     SCOPED_TRACE(early ? "closed early" : "refused by the server");
