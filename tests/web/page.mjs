@@ -1,7 +1,7 @@
 // Shared by the browser test and the page benchmark: build/web served on a free loopback port, and
 // Debian's chromium (SwiftShader's WebGL 2) driven by puppeteer-core.
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { mkdir, readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -65,4 +65,34 @@ export async function levelAddress(base, source, extra = {}, scripted = true) {
   const params = new URLSearchParams({ seed: '7', hero: 'Knight', level, mute: '1', ...extra });
   if (scripted) params.set('inputs', await readFile(join(source, 'tests/window/start-run.jsonl'), 'utf8'));
   return `${base}?${params}`;
+}
+
+// The real game server on a free loopback port with a database of its own under `dir`; resolves once it
+// says where it listens. `stop()` ends it.
+export async function startServer(program, dir) {
+  const { spawn } = await import('node:child_process');
+  await mkdir(dir, { recursive: true });
+  const child = spawn(program, ['--listen', '127.0.0.1:0', '--db', `sqlite:${join(dir, 'server.db')}`],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
+  const stopped = new Promise((resolve) => child.once('exit', resolve));
+  const port = await new Promise((resolve, reject) => {
+    let said = '';
+    const timer = setTimeout(() => reject(new Error(`${program} said nothing in 20 s`)), 20000);
+    child.once('exit', (code) => { clearTimeout(timer); reject(new Error(`${program} ended (${code}): ${said}`)); });
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      const m = /^listening on 127\.0\.0\.1:(\d+)\r?\n/m.exec(said);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+  });
+  return {
+    url: `http://127.0.0.1:${port}`,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await stopped;
+    },
+  };
 }
