@@ -2,7 +2,7 @@
 // and landscape sizes and checked as the desktop screenshot is, and a tap by touch that moves the hero; the
 // page against a real game server, one that is down and one that never answers.
 // Usage: node browser-test.mjs BUILD_WEB_DIR SOURCE_DIR OUT_DIR SERVER_PROGRAM
-import { mkdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer as createTcpServer } from 'node:net';
 import { join } from 'node:path';
 import { serve, launch, waitFor, levelAddress, startServer } from './page.mjs';
@@ -203,24 +203,41 @@ try {
   }
 
   // The page talks to a real game server on another loopback port (so every call crosses origins, as a
-  // deployed page's would): the device login succeeds and the game reads the server's clock.
+  // deployed page's would), named in its address or by the page's meta tag: the device login succeeds
+  // and the game reads the server's clock.
   {
     const dir = join(out, 'server');
     await rm(dir, { recursive: true, force: true });
     const gameServer = await startServer(serverProgram, dir);
-    const page = await browser.newPage();
+    const html = await readFile(join(root, 'index.html'), 'utf8');
+    const configured = html.replace('<meta name="cryptwake-server" content="">',
+                                    `<meta name="cryptwake-server" content="${gameServer.url}/">`);
+    // The configured page comes from a second loopback server: a page answered by the DevTools protocol
+    // would count as a public one, which the browser keeps from calling loopback addresses.
+    const configuredSite = await serve(root, configured);
+    const ways = [
+      { name: 'address', base: url, query: { server: gameServer.url } },
+      { name: 'meta tag', base: configuredSite.url, query: {} },
+    ];
     try {
-      await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
-      await page.goto(`${url}?${new URLSearchParams({ mute: '1', profile: 'online', server: gameServer.url })}`);
-      const online = await waitFor(page, (s) => s.online.loggedIn && s.online.serverTimeMs !== null, 60,
-                                   'the login and the server time');
-      expect(online.online.server && !online.online.offline, 'online: the page uses the server named in its address');
-      const skew = Math.abs(online.online.serverTimeMs - Date.now());
-      expect(skew < 60000, `online: the game's trusted time is the server's (${skew} ms from this clock)`);
-      const stored = await page.evaluate(() => window.localStorage.getItem('online') || '');
-      expect(/\tinstallSecret\t[0-9a-f]{64}\n/.test(stored), 'online: the install secret is kept in the profile');
+      expect(configured !== html, 'online: index.html has an empty server tag to configure');
+      for (const way of ways) {
+        const page = await browser.newPage();
+        await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
+        const profile = `online-${way.name.replace(' ', '-')}`;
+        await page.goto(`${way.base}?${new URLSearchParams({ mute: '1', profile, ...way.query })}`);
+        const online = await waitFor(page, (s) => s.online.loggedIn && s.online.serverTimeMs !== null, 60,
+                                     `${way.name}: the login and the server time`);
+        expect(online.online.server && !online.online.offline, `online (${way.name}): the page uses the server`);
+        const skew = Math.abs(online.online.serverTimeMs - Date.now());
+        expect(skew < 60000, `online (${way.name}): the game's trusted time is the server's (${skew} ms off)`);
+        const stored = await page.evaluate((key) => window.localStorage.getItem(key) || '', profile);
+        expect(/\tinstallSecret\t[0-9a-f]{64}\n/.test(stored),
+               `online (${way.name}): the install secret is kept in the profile`);
+        await page.close();
+      }
     } finally {
-      await page.close();
+      configuredSite.server.close();
       await gameServer.stop();
     }
   }

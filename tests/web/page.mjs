@@ -13,10 +13,15 @@ const kinds = {
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
-// Serves `root` on 127.0.0.1 at a port the system picks; paths outside it are refused.
-export async function serve(root) {
+// Serves `root` on 127.0.0.1 at a port the system picks; paths outside it are refused. `page`, when
+// given, is served as the page instead of index.html.
+export async function serve(root, page = null) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (page !== null && (path === '/' || path === '/index.html')) {
+      response.writeHead(200, { 'Content-Type': kinds['.html'], 'Cache-Control': 'no-store' }).end(page);
+      return;
+    }
     const file = normalize(join(root, path === '/' ? 'index.html' : path));
     if (!file.startsWith(normalize(root) + sep)) {
       response.writeHead(403).end();
