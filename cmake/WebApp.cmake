@@ -2,7 +2,7 @@
 set(CW_WEB_OUT "${CMAKE_BINARY_DIR}/out" CACHE PATH "Folder the page is written to")
 add_executable(cryptwake ${CMAKE_SOURCE_DIR}/src/app/WebMain.cpp ${CMAKE_SOURCE_DIR}/src/app/GameOptions.cpp
                          ${CMAKE_SOURCE_DIR}/src/app/GameScreen.cpp ${CMAKE_SOURCE_DIR}/src/app/BenchPlayer.cpp)
-target_link_libraries(cryptwake PRIVATE cw_web cw_sim)
+target_link_libraries(cryptwake PRIVATE cw_web cw_sim cw_net)
 target_compile_definitions(cryptwake PRIVATE CW_SOUND_DIR="/sounds" CW_TEXTURE_PACK="/textures.pack")
 cw_target_defaults(cryptwake)
 set_target_properties(cryptwake PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CW_WEB_OUT} SUFFIX ".js")

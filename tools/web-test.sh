@@ -8,5 +8,8 @@ chromium=${CHROMIUM:-/usr/bin/chromium}
 command -v node >/dev/null || { echo "web test: node is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
 [ -f build/web/cryptwake.wasm ] || { echo "web test: build/web has no game; run make web" >&2; exit 1; }
 [ -d build/web-node/node_modules/puppeteer-core ] || { echo "web test: puppeteer-core is missing; run make web" >&2; exit 1; }
+# The page's online cases run against the real game server; CI's clang build makes it.
+server=${CRYPTWAKE_SERVER_PROGRAM:-build/clang/src/app/cryptwake-server}
+[ -x "$server" ] || { echo "web test: $server is missing; build the clang preset first" >&2; exit 1; }
 NODE_PATH="$PWD/build/web-node/node_modules" CHROMIUM="$chromium" \
-  timeout 600 node tests/web/browser-test.mjs "$PWD/build/web" "$PWD" "$PWD/build/web-test"
+  timeout 600 node tests/web/browser-test.mjs "$PWD/build/web" "$PWD" "$PWD/build/web-test" "$(realpath "$server")"

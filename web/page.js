@@ -1,5 +1,6 @@
 // The page around the game: the loading bar, the message when the browser cannot run it, the address's
-// options passed to the game (seed, hero, lang, level, inputs, after-ticks, bench-frames, profile, mute), and a test hook.
+// options passed to the game (seed, hero, lang, level, inputs, after-ticks, bench-frames, profile, mute, server,
+// offline), and a test hook.
 (function () {
   'use strict';
   var cover = document.getElementById('cover');
@@ -30,6 +31,14 @@
     if (params.has(name)) args.push('--' + name, params.get(name));
   });
   if (params.has('mute')) args.push('--mute');
+  // The game server: ?server=URL or ?offline in the address, else the one the page is configured with
+  // (its cryptwake-server meta tag, read against the page's own address); with none the game plays offline.
+  if (params.has('server')) args.push('--server', params.get('server'));
+  if (params.has('offline')) args.push('--offline');
+  var configured = document.querySelector('meta[name="cryptwake-server"]');
+  if (!params.has('server') && !params.has('offline') && configured && configured.content) {
+    args.push('--server', new URL(configured.content, window.location.href).href.replace(/\/+$/, ''));
+  }
   ['level', 'inputs'].forEach(function (name) {
     if (!params.has(name)) return;
     files['/page/' + name] = params.get(name);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -19,7 +20,11 @@
 #include "board/PlayerManager.h"
 #include "board/TapPicking.h"
 #include "board/TileManager.h"
+#include "online/LeaderboardLogin.h"
+#include "online/ServerAnalytics.h"
 #include "platform/Ui.h"
+#include "platform/net/NetworkTime.h"
+#include "platform/web/FetchHttpClient.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebPreferences.h"
 #include "platform/web/WebSurface.h"
@@ -69,6 +74,11 @@ struct WebGame {
   std::unique_ptr<GameConfig> config;
   GameOptions options;
   std::unique_ptr<web::WebPreferences> profile;
+  // The online services outlive the sessions below: nothing the engine's objects do as they go reaches
+  // a service already gone.
+  std::unique_ptr<web::FetchHttpClient> http;
+  std::unique_ptr<NetworkTime> networkTime;
+  std::unique_ptr<ServerAnalytics> analytics;
   std::unique_ptr<RunSession> run;
   std::unique_ptr<GameSession> game;
   SystemTimeSource wallClock;
@@ -305,8 +315,13 @@ int Start(int argc, char** argv) {
              {"profile"},
              {"after-ticks"},
              {"bench-frames"},
-             {"mute", true}});
+             {"mute", true},
+             {"server"},
+             {"offline", true}});
   if (!args.Check()) return Fail("the page's address has options the game does not know");
+  // A page has no local server to fall back on: where the window would ask its default, a page with
+  // none named (page.js names the one the page is configured with) plays offline.
+  const bool serverNamed = args.Text("server").has_value() || args.Flag("offline");
   auto loaded = LoadGameConfig(DefaultDataDir());
   if (!loaded.config) return Fail(loaded.error);
   auto options = ReadOptions(args, *loaded.config);
@@ -316,6 +331,10 @@ int Start(int argc, char** argv) {
   g.config = std::make_unique<GameConfig>(std::move(*loaded.config));
   g.options = std::move(*options);
   GameOptions& o = g.options;
+  if (!serverNamed && !o.server.empty()) {
+    o.server.clear();
+    o.offline = true;
+  }
   // A scripted look at one level plays as the desktop's screenshots do: a player past the tutorial.
   if (o.singleLevel && !o.replayKeys) UseScriptedKeys(o.header, o.benchFrames > 0);
 
@@ -336,6 +355,19 @@ int Start(int argc, char** argv) {
   }
   g.engine = g.run ? &g.run->GetEngine() : &g.game->GetEngine();
   Log& log = g.engine->log;
+  // The game server, as the window has it: requests through the browser's fetch, answers taken once per
+  // tick; the login, the leaderboard, the tuning values and the videos follow through the engine.
+  if (!o.server.empty() && !o.singleLevel) g.http = std::make_unique<web::FetchHttpClient>(o.server);
+  g.networkTime = std::make_unique<NetworkTime>(g.http.get(), log);
+  g.engine->http = g.http.get();
+  // Held looks and benchmarks keep the session's hand-set time and their events in memory.
+  const bool scripted = o.afterTicks > 0 || o.benchFrames > 0;
+  if (!scripted || g.http) g.engine->SetInternetTime(g.networkTime.get());
+  g.analytics = std::make_unique<ServerAnalytics>(g.engine->Prefs(), log);
+  if (!scripted) g.engine->SetAnalytics(g.analytics.get());
+  // Played offline: the online offers answer with the no-connection dialog.
+  if (o.offline) g.engine->internetReachable = false;
+  if (g.http) log.Info("server " + g.http->BaseUrl());
   log.SetStderrLevel(LogLevel::Warning);
   log.SetCapture(false);
   log.Info("seed " + std::to_string(o.header.seed));
@@ -403,13 +435,23 @@ EMSCRIPTEN_KEEPALIVE const char* CryptwakeTestState() {
   const glm::ivec2 pixels = g.surface->DrawableSize();
   const Node* pausePanel = g.engine->Find("PausePanel");
   const bool paused = pausePanel != nullptr && pausePanel->ActiveInHierarchy();
-  char text[512];
+  // What the online layer knows: logged in, the server's clock (Unix milliseconds) once it answered.
+  const LeaderboardLogin* login = g.engine->GetInstance<LeaderboardLogin>();
+  const auto serverNow = g.networkTime->TrustedNow();
+  const std::string serverTime =
+      serverNow
+          ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(serverNow->time_since_epoch()).count())
+          : "null";
+  char text[768];
   std::snprintf(text, sizeof(text),
                 "{\"ticks\":%lld,\"frames\":%lld,\"held\":%s,\"scene\":\"%s\",\"board\":%s,\"hero\":%s,"
-                "\"hint\":%s,\"paused\":%s,\"hidden\":%s,\"pixels\":[%d,%d],\"ratio\":%.3f}",
+                "\"hint\":%s,\"paused\":%s,\"hidden\":%s,\"pixels\":[%d,%d],\"ratio\":%.3f,"
+                "\"online\":{\"server\":%s,\"offline\":%s,\"loggedIn\":%s,\"serverTimeMs\":%s,\"inFlight\":%zu}}",
                 g.ticks, g.frames, Held() ? "true" : "false", g.engine->ActiveSceneName().c_str(), board.c_str(),
                 hero.c_str(), hint.c_str(), paused ? "true" : "false", g.hidden ? "true" : "false", pixels.x, pixels.y,
-                g.surface->PixelRatio());
+                g.surface->PixelRatio(), g.http ? "true" : "false", g.options.offline ? "true" : "false",
+                login != nullptr && login->isLoggedIn ? "true" : "false", serverTime.c_str(),
+                g.http ? g.http->InFlight() : std::size_t{0});
   g.state = text;
   return g.state.c_str();
 }

@@ -1,13 +1,15 @@
 // The browser build played in headless chromium: a scripted start of a level, seen at a phone's portrait
-// and landscape sizes and checked as the desktop screenshot is, and a tap by touch that moves the hero.
-// Usage: node browser-test.mjs BUILD_WEB_DIR SOURCE_DIR OUT_DIR
-import { mkdir, writeFile } from 'node:fs/promises';
+// and landscape sizes and checked as the desktop screenshot is, and a tap by touch that moves the hero; the
+// page against a real game server, one that is down and one that never answers.
+// Usage: node browser-test.mjs BUILD_WEB_DIR SOURCE_DIR OUT_DIR SERVER_PROGRAM
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { createServer as createTcpServer } from 'node:net';
 import { join } from 'node:path';
-import { serve, launch, waitFor, levelAddress } from './page.mjs';
+import { serve, launch, waitFor, levelAddress, startServer } from './page.mjs';
 
-const [root, source, out] = process.argv.slice(2);
-if (!root || !source || !out) {
-  console.error('usage: node browser-test.mjs BUILD_WEB_DIR SOURCE_DIR OUT_DIR');
+const [root, source, out, serverProgram] = process.argv.slice(2);
+if (!root || !source || !out || !serverProgram) {
+  console.error('usage: node browser-test.mjs BUILD_WEB_DIR SOURCE_DIR OUT_DIR SERVER_PROGRAM');
   process.exit(2);
 }
 await mkdir(out, { recursive: true });
@@ -198,6 +200,92 @@ try {
     const fresh = await waitFor(page, (s) => s.ticks > 200, 90, 'the menu of a fresh profile');
     expect(fresh.scene === 'MainMenu', `journal: a profile with no run in progress offers none (${fresh.scene})`);
     await page.close();
+  }
+
+  // The page talks to a real game server on another loopback port (so every call crosses origins, as a
+  // deployed page's would), named in its address or by the page's meta tag: the device login succeeds
+  // and the game reads the server's clock.
+  {
+    const dir = join(out, 'server');
+    await rm(dir, { recursive: true, force: true });
+    const gameServer = await startServer(serverProgram, dir);
+    const html = await readFile(join(root, 'index.html'), 'utf8');
+    const configured = html.replace('<meta name="cryptwake-server" content="">',
+                                    `<meta name="cryptwake-server" content="${gameServer.url}/">`);
+    // The configured page comes from a second loopback server: a page answered by the DevTools protocol
+    // would count as a public one, which the browser keeps from calling loopback addresses.
+    const configuredSite = await serve(root, configured);
+    const ways = [
+      { name: 'address', base: url, query: { server: gameServer.url } },
+      { name: 'meta tag', base: configuredSite.url, query: {} },
+    ];
+    try {
+      expect(configured !== html, 'online: index.html has an empty server tag to configure');
+      for (const way of ways) {
+        const page = await browser.newPage();
+        await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
+        const profile = `online-${way.name.replace(' ', '-')}`;
+        await page.goto(`${way.base}?${new URLSearchParams({ mute: '1', profile, ...way.query })}`);
+        const online = await waitFor(page, (s) => s.online.loggedIn && s.online.serverTimeMs !== null, 60,
+                                     `${way.name}: the login and the server time`);
+        expect(online.online.server && !online.online.offline, `online (${way.name}): the page uses the server`);
+        const skew = Math.abs(online.online.serverTimeMs - Date.now());
+        expect(skew < 60000, `online (${way.name}): the game's trusted time is the server's (${skew} ms off)`);
+        const stored = await page.evaluate((key) => window.localStorage.getItem(key) || '', profile);
+        expect(/\tinstallSecret\t[0-9a-f]{64}\n/.test(stored),
+               `online (${way.name}): the install secret is kept in the profile`);
+        await page.close();
+      }
+    } finally {
+      configuredSite.server.close();
+      await gameServer.stop();
+    }
+  }
+
+  // No server named: the page plays offline, and sends nothing.
+  {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
+    await page.goto(`${url}?mute=1&profile=unnamed`);
+    const state = await waitFor(page, (s) => s.frames > 5, 90, 'the menu with no server named');
+    expect(!state.online.server && state.online.offline, 'no server named: the page plays offline');
+    await page.close();
+  }
+
+  // A server that is down (its port refuses) and one that takes the connection and never answers: the
+  // game goes on at full pace, a run starts from the menu, and nothing counts as logged in.
+  {
+    const gone = await startServer(serverProgram, join(out, 'server-gone'));
+    await gone.stop();
+    const held = [];
+    const silent = createTcpServer((socket) => held.push(socket));
+    await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    const start = '{"tick":200,"press":"OptionsClose"}\n{"tick":240,"press":"PlayButton"}\n{"tick":400,"bot":"play"}\n';
+    const cases = [
+      { name: 'server down', server: gone.url },
+      { name: 'server silent', server: `http://127.0.0.1:${silent.address().port}` },
+    ];
+    try {
+      for (const c of cases) {
+        const page = await browser.newPage();
+        await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 1 });
+        const profile = c.name.replace(' ', '-');
+        await page.goto(`${url}?${new URLSearchParams({ mute: '1', profile, server: c.server, inputs: start })}`);
+        const before = await waitFor(page, (s) => s.ticks > 30, 90, `${c.name}: the menu`);
+        const began = Date.now();
+        const played = await waitFor(page, (s) => s.scene === 'FirstScene' && s.hero !== null, 60,
+                                     `${c.name}: a run begun from the menu`);
+        const perSecond = ((played.ticks - before.ticks) * 1000) / (Date.now() - began);
+        expect(played.online.server, `${c.name}: the page asked the server`);
+        expect(perSecond > 30, `${c.name}: the game ticks on while the server does not answer (${perSecond.toFixed(0)}/s)`);
+        expect(!played.online.loggedIn && played.online.serverTimeMs === null,
+               `${c.name}: not logged in, no server time, and a run plays`);
+        await page.close();
+      }
+    } finally {
+      for (const socket of held) socket.destroy();
+      silent.close();
+    }
   }
 } catch (error) {
   failures.push(String(error));

@@ -1,16 +1,20 @@
+#include "platform/web/FetchHttpClient.h"
+
 #include <emscripten/fetch.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
-
-#include "platform/web/HttpClient.h"
 
 namespace cw::web {
 
 struct FetchHttpClient::Pending {
   FetchHttpClient* client = nullptr;
-  Done done;
-  HttpRequest request;
+  HttpCallback done;
+  std::string url;
+  std::string body;
+  std::vector<std::string> headers;         // name, value, name, value, ...
   std::vector<const char*> headerPointers;  // the null-ended list fetch reads
 };
 
@@ -30,11 +34,37 @@ std::vector<FetchHttpClient::Pending*>& Live() {
 
 void Forget(FetchHttpClient::Pending* pending) { std::erase(Live(), pending); }
 
-void Succeeded(emscripten_fetch_t* fetch) {
-  auto* pending = static_cast<FetchHttpClient::Pending*>(fetch->userData);
+// The answer's ETag, which the browser shows only because the server exposes it to other origins.
+std::string ETagOf(emscripten_fetch_t* fetch) {
+  const std::size_t length = emscripten_fetch_get_response_headers_length(fetch);
+  if (length == 0) return {};
+  std::string text(length + 1, '\0');
+  emscripten_fetch_get_response_headers(fetch, text.data(), text.size());
+  char** unpacked = emscripten_fetch_unpack_response_headers(text.c_str());
+  std::string etag;
+  for (char** h = unpacked; h != nullptr && h[0] != nullptr && h[1] != nullptr; h += 2) {
+    std::string name = h[0];
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name == "etag") {
+      etag = h[1];
+      break;
+    }
+  }
+  emscripten_fetch_free_unpacked_response_headers(unpacked);
+  return etag;
+}
+
+HttpResponse ResponseOf(emscripten_fetch_t* fetch) {
   HttpResponse response;
   response.status = fetch->status;
-  response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+  if (fetch->numBytes > 0) response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+  if (fetch->status != 0) response.etag = ETagOf(fetch);
+  return response;
+}
+
+void Succeeded(emscripten_fetch_t* fetch) {
+  auto* pending = static_cast<FetchHttpClient::Pending*>(fetch->userData);
+  HttpResponse response = ResponseOf(fetch);
   emscripten_fetch_close(fetch);
   Forget(pending);
   Finish(pending, std::move(response));
@@ -42,11 +72,9 @@ void Succeeded(emscripten_fetch_t* fetch) {
 
 void Failed(emscripten_fetch_t* fetch) {
   auto* pending = static_cast<FetchHttpClient::Pending*>(fetch->userData);
-  HttpResponse response;
   // A status with a body is the server's answer; status 0 is the browser's refusal or the network's.
-  response.status = fetch->status;
-  if (fetch->numBytes > 0) response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-  response.error = fetch->status == 0 ? "no answer from " + pending->request.url + " (offline, timed out or blocked)"
+  HttpResponse response = ResponseOf(fetch);
+  response.error = fetch->status == 0 ? "no answer from " + pending->url + " (offline, timed out or blocked)"
                                       : "the server answered " + std::to_string(fetch->status);
   emscripten_fetch_close(fetch);
   Forget(pending);
@@ -55,6 +83,10 @@ void Failed(emscripten_fetch_t* fetch) {
 
 }  // namespace
 
+FetchHttpClient::FetchHttpClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {
+  while (!baseUrl_.empty() && baseUrl_.back() == '/') baseUrl_.pop_back();
+}
+
 FetchHttpClient::~FetchHttpClient() {
   // The browser still calls back for requests in flight; they find no client and drop their answers.
   for (Pending* pending : Live()) {
@@ -62,26 +94,32 @@ FetchHttpClient::~FetchHttpClient() {
   }
 }
 
-void FetchHttpClient::Send(HttpRequest request, Done done) {
+void FetchHttpClient::Send(HttpRequest request, HttpCallback done) {
   auto pending = std::make_unique<Pending>();
   pending->client = this;
   pending->done = std::move(done);
-  pending->request = std::move(request);
-  const HttpRequest& r = pending->request;
+  pending->url = baseUrl_ + request.path;
+  pending->body = std::move(request.body);
+  const auto header = [&](const char* name, const std::string& value) {
+    if (value.empty()) return;
+    pending->headers.emplace_back(name);
+    pending->headers.push_back(value);
+  };
+  header("Content-Type", pending->body.empty() ? "" : "application/json");
+  header("Authorization", request.authorization);
+  header("If-None-Match", request.ifNoneMatch);
+  for (const std::string& text : pending->headers) pending->headerPointers.push_back(text.c_str());
+  pending->headerPointers.push_back(nullptr);
+
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
-  std::strncpy(attr.requestMethod, r.method.c_str(), sizeof(attr.requestMethod) - 1);
+  std::strncpy(attr.requestMethod, request.method.c_str(), sizeof(attr.requestMethod) - 1);
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.timeoutMSecs = static_cast<unsigned>(r.timeoutSeconds * 1000.0);
-  for (const auto& [name, value] : r.headers) {
-    pending->headerPointers.push_back(name.c_str());
-    pending->headerPointers.push_back(value.c_str());
-  }
-  pending->headerPointers.push_back(nullptr);
+  attr.timeoutMSecs = static_cast<unsigned>(std::max<long long>(request.timeout.count(), 1));
   attr.requestHeaders = pending->headerPointers.data();
-  if (!r.body.empty()) {
-    attr.requestData = r.body.data();
-    attr.requestDataSize = r.body.size();
+  if (!pending->body.empty()) {
+    attr.requestData = pending->body.data();
+    attr.requestDataSize = pending->body.size();
   }
   attr.onsuccess = Succeeded;
   attr.onerror = Failed;
@@ -90,12 +128,12 @@ void FetchHttpClient::Send(HttpRequest request, Done done) {
   Pending* sent = pending.release();
   attr.userData = sent;
   Live().push_back(sent);
-  const std::string url = r.url;
+  const std::string url = sent->url;
   emscripten_fetch(&attr, url.c_str());
 }
 
-void FetchHttpClient::Poll() {
-  std::vector<std::pair<Done, HttpResponse>> answered;
+void FetchHttpClient::Drain() {
+  std::vector<std::pair<HttpCallback, HttpResponse>> answered;
   answered.swap(answered_);
   inFlight_ -= std::min(inFlight_, answered.size());
   for (auto& [done, response] : answered) {
