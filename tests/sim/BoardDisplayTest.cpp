@@ -170,6 +170,20 @@ TEST(BoardDisplay, AnUndrawnRunRelitShowsTheFogOfADrawnOne) {
   }
   EXPECT_GT(dark, 0) << "stopped before every tile was seen";
   EXPECT_LT(dark, seen.Size() * seen.Size()) << "some of the board was seen";
+  // The icons of whose turn it is: grown and shrunk at once when undrawn, to the sizes the drawn
+  // run reaches once its 25 frames are over.
+  for (int i = 0; i < 25; ++i) {
+    drawn->Tick();
+    undrawn->Tick();
+  }
+  const auto iconScale = [](const RunSession& session, bool ghost) {
+    const SceneController& scene = *session.Scene();
+    const Node* icon = ghost ? scene.ghostManager->ghostIcon.Get() : scene.playerManager[0]->playerIcon.Get();
+    return icon->Parent()->LocalScale();
+  };
+  for (const bool ghost : {true, false}) {
+    EXPECT_EQ(iconScale(*drawn, ghost), iconScale(*undrawn, ghost)) << (ghost ? "ghost" : "hero");
+  }
 }
 
 }  // namespace
