@@ -273,6 +273,7 @@ void Engine::DestroyTree(Node& node) {
   });
   // The generation moves on: every reference to this node now reads null.
   node.slot_->generation += 1;
+  scheduler_.destroyed_ += 1;  // lifelines may be cut from now on
   for (Node* child : node.Children()) DestroyTree(*child);
   graveyard_.push_back(&node);
   --liveNodes_;
