@@ -26,7 +26,7 @@ CameraZoomAndScroll* CameraZoomAndScroll::Instance() { return Engine::CurrentIns
 
 void CameraZoomAndScroll::Awake() {
   GetEngine().SetInstance(this);
-  WantUpdates();
+  WantUpdatesWhenDrawn();  // it answers the pointer, which only a window fills
 }
 
 float CameraZoomAndScroll::Blend(float atLowest, float atHighest, float height) const {

@@ -75,7 +75,7 @@ class MainMenuCameraController final : public Behaviour {
 // Drifts the fog's texture over the board, a little every frame.
 class FogAnimationScript final : public Behaviour {
  public:
-  void Awake() override { WantUpdates(); }
+  void Awake() override { WantUpdatesWhenDrawn(); }
   void Update() override;
 };
 

@@ -183,7 +183,7 @@ class TileGrid {
   TileManager* At(int row, int column) const { return Inside(row, column) ? data_[Index(row, column)].Get() : nullptr; }
   TileManager& operator()(int row, int column) const { return *data_[Index(row, column)].Get(); }
   void Set(int row, int column, TileManager* tile) { data_[Index(row, column)] = tile; }
-  // For loops that destroy no tile (carving): skips the liveness test.
+  // For loops that destroy no tile (carving, the bot reading the board): skips the liveness test.
   TileManager& Cell(int row, int column) const { return *data_[Index(row, column)].Unchecked(); }
 
  private:

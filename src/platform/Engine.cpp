@@ -188,7 +188,10 @@ void Engine::QueueStart(Behaviour& behaviour) {
   pendingStart_.emplace_back(&behaviour);
 }
 
-void Engine::RegisterUpdate(Behaviour& behaviour) { updates_.emplace_back(&behaviour); }
+void Engine::RegisterUpdate(Behaviour& behaviour, bool headlessToo) {
+  updates_.emplace_back(&behaviour);
+  if (headlessToo) headlessUpdates_.emplace_back(&behaviour);
+}
 
 void Engine::RunStarts() {
   // Starts called here may create objects whose Start also runs this tick.
@@ -217,16 +220,20 @@ void Engine::ApplyInput() {
 
 void Engine::RunUpdates() {
   bool anyGone = false;
-  const std::size_t count = updates_.size();
+  const std::vector<Ref<Behaviour>>& due = isDrawn ? updates_ : headlessUpdates_;
+  const std::size_t count = due.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Behaviour* b = updates_[i].Get();
+    Behaviour* b = due[i].Get();
     if (b == nullptr) {
       anyGone = true;
       continue;
     }
     if (b->started_ && b->IsActiveAndEnabled()) b->Update();
   }
-  if (anyGone) std::erase_if(updates_, [](const Ref<Behaviour>& r) { return !r; });
+  if (!anyGone) return;
+  // Both lists: the one not run this tick holds the same objects, or only ones that change looks.
+  std::erase_if(updates_, [](const Ref<Behaviour>& r) { return !r; });
+  std::erase_if(headlessUpdates_, [](const Ref<Behaviour>& r) { return !r; });
 }
 
 void Engine::DetachFromParent(Node& node) {
@@ -269,6 +276,7 @@ void Engine::DestroyTree(Node& node) {
   });
   // The generation moves on: every reference to this node now reads null.
   node.slot_->generation += 1;
+  scheduler_.destroyed_ += 1;  // lifelines may be cut from now on
   for (Node* child : node.Children()) DestroyTree(*child);
   graveyard_.push_back(&node);
   --liveNodes_;

@@ -217,7 +217,7 @@ class Engine {
   Pool<T>& PoolOf();
   void AwakeIfActive(Behaviour& behaviour);
   void QueueStart(Behaviour& behaviour);
-  void RegisterUpdate(Behaviour& behaviour);
+  void RegisterUpdate(Behaviour& behaviour, bool headlessToo);
   void BeginBuild() { ++building_; }
   void EndBuild();
   void DestroyTree(Node& node);
@@ -256,6 +256,8 @@ class Engine {
   std::vector<Ref<Behaviour>> pendingAwake_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Behaviour>> updates_;
+  // The part of updates_, in the same order, that a world nothing draws runs: the rest change only looks.
+  std::vector<Ref<Behaviour>> headlessUpdates_;
   // Nodes given a collider, pruned as they go, each with its world-to-box
   // transform kept while the node's world version stays the same.
   struct ColliderEntry {

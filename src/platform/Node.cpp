@@ -43,7 +43,13 @@ void Behaviour::StopAllRoutines() { GetNode().StopAllRoutines(); }
 void Behaviour::WantUpdates() {
   if (updateRegistered_) return;
   updateRegistered_ = true;
-  GetEngine().RegisterUpdate(*this);
+  GetEngine().RegisterUpdate(*this, true);
+}
+
+void Behaviour::WantUpdatesWhenDrawn() {
+  if (updateRegistered_) return;
+  updateRegistered_ = true;
+  GetEngine().RegisterUpdate(*this, false);
 }
 
 Node::Node(Engine& engine, NodeSlot& slot, std::string_view name) : engine_(&engine), slot_(&slot), name_(name) {}

@@ -173,6 +173,8 @@ class Behaviour : public Component {
  protected:
   // Opts in to the per-tick Update call; call from the constructor or Awake.
   void WantUpdates();
+  // The same, for an Update that changes only looks: a world nothing draws never calls it.
+  void WantUpdatesWhenDrawn();
 
  private:
   friend class Node;

@@ -174,12 +174,16 @@ void Scheduler::SetNow(std::uint64_t tick, double time, double realTime) {
 
 void Scheduler::Tick() {
   const Pass pass(*this);
+  // Every lifeline held when the last pass looked at it, or was tied since: with nothing destroyed
+  // since that pass began, none is cut, and the slots they name need not be read.
+  const std::uint64_t destroyedBefore = destroyedAtLastPass_;
+  destroyedAtLastPass_ = destroyed_;
   // Routines started during this pass are appended and are not due yet.
   for (std::size_t i = 0; i < order_.size(); ++i) {
     const std::uint32_t slot = order_[i];
     Entry& e = entries_[slot];
     if (e.state != State::Waiting) continue;
-    if (!e.lifelines.empty() && LifelineCut(e)) {
+    if (!e.lifelines.empty() && destroyed_ != destroyedBefore && LifelineCut(e)) {
       e.state = State::Cancelled;
       anyEnded_ = true;
     } else if (IsDue(e)) {

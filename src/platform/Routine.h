@@ -210,6 +210,9 @@ class Scheduler {
   double realTime_ = 0.0;
   int passDepth_ = 0;
   bool anyEnded_ = false;  // some routine is Finished or Cancelled and not yet retired
+  // Objects destroyed so far, counted by the engine: a lifeline is cut only by one of these.
+  std::uint64_t destroyed_ = 0;
+  std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began
 };
 
 }  // namespace cw

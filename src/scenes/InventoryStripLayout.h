@@ -9,11 +9,9 @@ namespace cw {
 // already follows their count, so their places are refreshed every frame.
 class InventoryStripLayout final : public Behaviour {
  public:
-  void Awake() override { WantUpdates(); }
+  void Awake() override { WantUpdatesWhenDrawn(); }  // places are for the eye alone
   void OnEnable() override { Arrange(); }
-  void Update() override {
-    if (GetEngine().isDrawn) Arrange();  // places are for the eye alone
-  }
+  void Update() override { Arrange(); }
   void Arrange();
 
   float padding = 10.0F;  // before the first slot, reference pixels

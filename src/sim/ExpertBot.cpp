@@ -235,7 +235,9 @@ struct ExpertBot::View {
     return within & ~Bit(home);
   }
   int Next(int cell, int side) const { return neighbours[static_cast<std::size_t>(cell * 4 + side)]; }
-  const TileManager& Tile(int cell) const { return grid(cell / n, cell % n); }
+  const TileManager& Tile(int cell) const {
+    return grid.Cell(zOf[static_cast<std::size_t>(cell)], xOf[static_cast<std::size_t>(cell)]);
+  }
   int Chebyshev(int a, int b) const {
     const auto i = static_cast<std::size_t>(a);
     const auto j = static_cast<std::size_t>(b);
@@ -649,7 +651,7 @@ std::optional<InputEvent> ExpertBot::FollowPath(const SceneController& scene, co
     return std::nullopt;
   }
   const int next = path_[1];
-  const TileManager& t = scene.tilesMatrix(next / n_, next % n_);
+  const TileManager& t = scene.tilesMatrix.Cell(next / n_, next % n_);
   if (!Offered(t)) return std::nullopt;
   path_.erase(path_.begin());
   lastStepsLeft_ = hero.StepsLeft();
@@ -790,37 +792,43 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
     if (!sensed) Learn(clean_, c, 1);
     if (sensed && clean_[c] == 0 && visited_[c] == 0) Learn(suspect_, c, 1);
   }
-  for (int c = 0; c < n * n; ++c) {
-    const TileManager& t = grid(c / n, c % n);
-    const auto i = static_cast<std::size_t>(c);
-    if (t.centerVisited) Learn(visited_, i, 1);  // lit: the hero has stood there (or clairvoyance showed all of it)
-    if (t.isTrap && t.visibleTrap) Learn(seenTrap_, i, 1);
-    if (seenTrap_[i] != 0 && !t.isTrap) Learn(seenTrap_, i, 0);  // burnt, closed or spent: the model is gone
-    if (t.isClairvoyanceUsed) {
-      Learn(clean_, i, 1);  // what it held is shown
-      Learn(treasureMaybe_, i, treasureMaybe_[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
-    }
-    // A side once known stays known (walls stand, a side walked through stays lit): only the
-    // unknown ones are looked at again.
-    for (int side = 0; side < 4; ++side) {
-      const auto k = static_cast<std::size_t>(c * 4 + side);
-      if (static_cast<Side>(knownSides_[k]) != Side::Unknown) continue;
-      const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
-      const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
-      if (board_.neighbours[k] < 0) {
-        Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Edge));
-      } else if (Drawn(*pieces[side])) {
-        Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Wall));
-      } else if (lit[side]) {
-        Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
+  // Row by row: a cell's row and column are counted, not divided out.
+  for (int c = 0, z = 0; z < n; ++z) {
+    for (int x = 0; x < n; ++x, ++c) {
+      const TileManager& t = grid.Cell(z, x);
+      const auto i = static_cast<std::size_t>(c);
+      if (t.centerVisited) Learn(visited_, i, 1);  // lit: the hero has stood there (or clairvoyance showed all of it)
+      if (t.isTrap && t.visibleTrap) Learn(seenTrap_, i, 1);
+      if (seenTrap_[i] != 0 && !t.isTrap) Learn(seenTrap_, i, 0);  // burnt, closed or spent: the model is gone
+      if (t.isClairvoyanceUsed) {
+        Learn(clean_, i, 1);  // what it held is shown
+        Learn(treasureMaybe_, i, treasureMaybe_[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
+      }
+      // A side once known stays known (walls stand, a side walked through stays lit): only the
+      // unknown ones are looked at again.
+      for (int side = 0; side < 4; ++side) {
+        const auto k = static_cast<std::size_t>(c * 4 + side);
+        if (static_cast<Side>(knownSides_[k]) != Side::Unknown) continue;
+        const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
+        const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
+        if (board_.neighbours[k] < 0) {
+          Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Edge));
+        } else if (Drawn(*pieces[side])) {
+          Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Wall));
+        } else if (lit[side]) {
+          Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
+        }
       }
     }
   }
   // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.
   const GhostManager* ghost = scene.ghostManager;
   if (ghost != nullptr && !ghost->isGhostActive) {
-    for (int c = 0; c < n * n; ++c) {
-      if (Manhattan(c, at, n) <= 3) Learn(lairPossible_, static_cast<std::size_t>(c), 0);
+    for (int z = std::max(0, here.z - 3); z <= std::min(n - 1, here.z + 3); ++z) {
+      const int reach = 3 - std::abs(z - here.z);
+      for (int x = std::max(0, here.x - reach); x <= std::min(n - 1, here.x + reach); ++x) {
+        Learn(lairPossible_, static_cast<std::size_t>(z * n + x), 0);
+      }
     }
   }
   // Walking onto a cell without being caught: the ghost was not there.
@@ -837,7 +845,7 @@ std::optional<InputEvent> ExpertBot::Cast(const SceneController& scene, const Pl
   int best = -1;
   double bestScore = -1e9;
   for (int c = 0; c < n * n; ++c) {
-    const TileManager& t = grid(c / n, c % n);
+    const TileManager& t = grid.Cell(c / n, c % n);
     if (!Offered(t)) continue;
     double score = visited_[static_cast<std::size_t>(c)] != 0 ? 0.0 : 3.0;
     if (!treasureSeen && treasureMaybe_[static_cast<std::size_t>(c)] != 0) score += 10.0;
@@ -883,7 +891,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   v.visited = &visited_;
   if (IsShown(scene.treasure) && !hero.haveTreasure) {
     for (int c = 0; c < n * n && v.treasure < 0; ++c) {
-      if (grid(c / n, c % n).isCurrentTreasureTile) v.treasure = c;
+      if (grid.Cell(c / n, c % n).isCurrentTreasureTile) v.treasure = c;
     }
   }
   // The ghost: seen (awake or asleep on its lair), or followed in mind while unseen.
@@ -1148,7 +1156,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     for (const bool ontoGhost : {false, true}) {
       for (int side = 0; side < 4; ++side) {
         const int next = v.Next(v.hero, side);
-        if (next >= 0 && Offered(grid(next / n, next % n)) &&
+        if (next >= 0 && Offered(grid.Cell(next / n, next % n)) &&
             (ontoGhost || v.ghostOn[static_cast<std::size_t>(next)] == 0)) {
           return TapCell{next / n, next % n};
         }
@@ -1163,7 +1171,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   for (int c = best; c != v.hero; c = reach.parent[static_cast<std::size_t>(c)]) path_.push_back(c);
   std::reverse(path_.begin(), path_.end());
   pathKnowledge_ = knowledge_;
-  const TileManager& t = grid(step / n, step % n);
+  const TileManager& t = grid.Cell(step / n, step % n);
   if (!Offered(t))
     return canWait && scene.isSkipButtonInteractable ? std::optional<InputEvent>(PressButton{"skip"}) : std::nullopt;
   return TapCell{t.z, t.x};

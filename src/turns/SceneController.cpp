@@ -669,7 +669,7 @@ Routine SceneController::MoveGhost(TileManager* target) {
   auto flag = [&](bool on) {
     if (animator != nullptr && !g.flyAnimationTrigger.empty()) animator->SetFlag(g.flyAnimationTrigger, on);
   };
-  if (g.currentStep == 0) StartRoutine(SwapIcons(true));
+  if (g.currentStep == 0) SwapIconsFor(true);
 
   if (g.CurrentTile() == target) {
     GetEngine().Trace("ghostStep", {{"from", target->Cell()}, {"to", target->Cell()}});
@@ -767,25 +767,42 @@ Routine SceneController::MoveGhost(TileManager* target) {
     g.currentStep = 0;
     SetShown(g.backgroundIcon, false);
     currentState = GameState::StartPlayersTurn;
-    StartRoutine(SwapIcons(false));
+    SwapIconsFor(false);
   }
   CheckState();
 }
 
+namespace {
+constexpr int kIconSwapFrames = 25;
+constexpr float IconScaleChange(bool isGhostTurn) { return isGhostTurn ? 0.005F : -0.005F; }
+}  // namespace
+
+void SceneController::SwapIconsFor(bool isGhostTurn) {
+  if (GetEngine().isDrawn) {
+    StartRoutine(SwapIcons(isGhostTurn));
+    return;
+  }
+  // Frame by frame all the same, so a window taking over shows the very sizes it would have shown.
+  for (int frame = 0; frame < kIconSwapFrames; ++frame) ScaleTurnIcons(IconScaleChange(isGhostTurn));
+}
+
 Routine SceneController::SwapIcons(bool isGhostTurn) {
-  const float change = isGhostTurn ? 0.005F : -0.005F;
-  for (int frame = 0; frame < 25; ++frame) {
-    if (ghostManager != nullptr) {
-      if (Node* icon = ghostManager->ghostIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
-        icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() + glm::vec3(change));
-      }
+  for (int frame = 0; frame < kIconSwapFrames; ++frame) {
+    ScaleTurnIcons(IconScaleChange(isGhostTurn));
+    if (frame < kIconSwapFrames - 1) co_await NextFrame();
+  }
+}
+
+void SceneController::ScaleTurnIcons(float change) {
+  if (ghostManager != nullptr) {
+    if (Node* icon = ghostManager->ghostIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
+      icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() + glm::vec3(change));
     }
-    if (!playerManager.empty()) {
-      if (Node* icon = playerManager[0]->playerIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
-        icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() - glm::vec3(change));
-      }
+  }
+  if (!playerManager.empty()) {
+    if (Node* icon = playerManager[0]->playerIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
+      icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() - glm::vec3(change));
     }
-    if (frame < 24) co_await NextFrame();
   }
 }
 

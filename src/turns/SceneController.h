@@ -53,7 +53,10 @@ class SceneController final : public Behaviour {
   bool AnyTileForClairvoyance() const;
   Routine MoveGhost(TileManager* target);
   glm::vec3 SetTargetDirection(float angle, int rowShift, int columnShift);
+  // The icons of whose turn it is grow and shrink over 25 frames; a world nothing draws takes all of them at once.
+  void SwapIconsFor(bool isGhostTurn);
   Routine SwapIcons(bool isGhostTurn);
+  void ScaleTurnIcons(float change);
 
   PlayerManager* ActivePlayer() const;
   // The tile a camera centring with no target looks at, or null.

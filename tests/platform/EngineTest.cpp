@@ -48,6 +48,41 @@ TEST(EngineTest, LifecycleAwakeAtOnceStartOnTheNextTickUpdateWhileActiveAndEnabl
   EXPECT_EQ(calls.log, (std::vector<std::string>{"p.Awake@0", "p.Start@1", "p.Update@1", "p.Update@4", "p.OnDestroy"}));
 }
 
+// Like Probe, but its Update changes only looks.
+class LooksProbe : public Behaviour {
+ public:
+  LooksProbe(Calls& calls, std::string name) : calls_(calls), name_(std::move(name)) {}
+  void Awake() override { WantUpdatesWhenDrawn(); }
+  void Update() override { calls_.log.push_back(name_ + ".Update@" + std::to_string(GetEngine().TickCount())); }
+
+ private:
+  Calls& calls_;
+  std::string name_;
+};
+
+TEST(EngineTest, UpdatesForLooksRunOnlyWhileDrawnInRegistrationOrder) {
+  Calls calls;
+  Engine engine;
+  engine.CreateNode("a").Add<Probe>(calls, "a");
+  Node& looks = engine.CreateNode("looks");
+  looks.Add<LooksProbe>(calls, "looks");
+  engine.CreateNode("b").Add<Probe>(calls, "b");
+  engine.Tick();
+  engine.isDrawn = false;  // a fast-forward: only what the rules need runs
+  engine.Tick();
+  engine.isDrawn = true;  // the window takes over again, with the same order as before
+  engine.Tick();
+  engine.Destroy(looks);
+  engine.isDrawn = false;
+  engine.Tick();
+  engine.isDrawn = true;
+  engine.Tick();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"a.Awake@0", "b.Awake@0", "a.Start@1", "b.Start@1", "a.Update@1",
+                                                 "looks.Update@1", "b.Update@1", "a.Update@2", "b.Update@2",
+                                                 "a.Update@3", "looks.Update@3", "b.Update@3", "a.Update@4",
+                                                 "b.Update@4", "a.Update@5", "b.Update@5"}));
+}
+
 class EnableCounter : public Behaviour {
  public:
   void OnEnable() override { ++enables; }

@@ -170,6 +170,32 @@ TEST(BoardDisplay, AnUndrawnRunRelitShowsTheFogOfADrawnOne) {
   }
   EXPECT_GT(dark, 0) << "stopped before every tile was seen";
   EXPECT_LT(dark, seen.Size() * seen.Size()) << "some of the board was seen";
+  // The icons of whose turn it is, looked at well into a ghost's turn: grown and shrunk at once
+  // when undrawn, to the sizes the drawn run reaches over its 25 frames.
+  const auto into = [&](bool drawnAllAlong, std::uint64_t until) {
+    auto session = std::make_unique<RunSession>(*loaded.config, header);
+    session->GetEngine().isDrawn = drawnAllAlong;
+    for (const ScriptedInput& input : played.inputs) session->Schedule(input);
+    int ghostTurnFor = 0;
+    while (!session->IsOver() && session->GetEngine().TickCount() < until && ghostTurnFor < 30) {
+      session->Tick();
+      ghostTurnFor = IsShown(session->Scene()->ghostManager->backgroundIcon) ? ghostTurnFor + 1 : 0;
+    }
+    return session;
+  };
+  const auto drawnRun = into(true, played.inputs.back().tick);
+  ASSERT_FALSE(drawnRun->IsOver()) << "no ghost's turn of 30 ticks";
+  const auto undrawnRun = into(false, drawnRun->GetEngine().TickCount());
+  ASSERT_EQ(undrawnRun->GetEngine().TickCount(), drawnRun->GetEngine().TickCount());
+  const auto iconScale = [](const RunSession& session, bool ghost) {
+    const SceneController& scene = *session.Scene();
+    const Node* icon = ghost ? scene.ghostManager->ghostIcon.Get() : scene.playerManager[0]->playerIcon.Get();
+    return icon->Parent()->LocalScale();
+  };
+  for (const bool ghost : {true, false}) {
+    EXPECT_NE(iconScale(*drawnRun, ghost), glm::vec3(1.0F)) << (ghost ? "ghost" : "hero") << ": a turn's size";
+    EXPECT_EQ(iconScale(*drawnRun, ghost), iconScale(*undrawnRun, ghost)) << (ghost ? "ghost" : "hero");
+  }
 }
 
 }  // namespace
