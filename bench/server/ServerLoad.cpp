@@ -261,8 +261,7 @@ std::string SeedSql(const std::string& db, std::size_t players) {
   const std::string series = " FROM generate_series(1, " + n + ") i;";
   return "INSERT INTO players(player_id, display_name) SELECT 'seed' || lpad(i::text, 12, '0'), 'Seeded' || i" +
          series + "INSERT INTO scores(board, player_id, value, xid) SELECT '" + kBoard +
-         "', 'seed' || lpad(i::text, 12, '0'), (random() * 1000000)::bigint, pg_current_xact_id()" + series +
-         "ANALYZE;";
+         "', 'seed' || lpad(i::text, 12, '0'), (random() * 1000000)::bigint, pg_current_xact_id()" + series;
 }
 
 // Scores for the bench's own players, so that their around-me rows are somewhere in the million.
@@ -357,6 +356,12 @@ Report Measure(const std::string& program, const std::string& db, const cw::Game
     const auto seedStart = Clock::now();
     if (!Exec(db, SeedSql(db, players), error)) {
       std::cerr << "server-load: cannot seed " << db << ": " << error << "\n";
+      std::exit(3);
+    }
+    // Measured as a database in its steady state, not one whose autovacuum is still taking in a million
+    // fresh rows (VACUUM cannot share the seeding's transaction).
+    if (db.rfind("sqlite:", 0) != 0 && !Exec(db, "VACUUM ANALYZE;", error)) {
+      std::cerr << "server-load: cannot vacuum " << db << ": " << error << "\n";
       std::exit(3);
     }
     std::cerr << "  " << players << " players seeded in "
