@@ -28,7 +28,37 @@ bool Offered(const TileManager& t) {
   return b != nullptr && b->ActiveInHierarchy();
 }
 
-bool Drawn(const Ref<WallManager>& piece) { return piece && piece->GetNode().ActiveSelf(); }
+bool Drawn(const Ref<WallManager>& piece) {
+  const WallManager* wall = piece.Get();
+  return wall != nullptr && wall->GetNode().ActiveSelf();
+}
+
+// A tile's wall piece and lit mark by side, in the order of the board's neighbours.
+bool DrawnOn(const TileManager& t, int side) {
+  switch (side) {
+    case 0:
+      return Drawn(t.topWall);
+    case 1:
+      return Drawn(t.botWall);
+    case 2:
+      return Drawn(t.rightWall);
+    default:
+      return Drawn(t.leftWall);
+  }
+}
+
+bool LitOn(const TileManager& t, int side) {
+  switch (side) {
+    case 0:
+      return t.topVisited;
+    case 1:
+      return t.bottomVisited;
+    case 2:
+      return t.rightVisited;
+    default:
+      return t.leftVisited;
+  }
+}
 
 int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a % n - b % n); }
 
@@ -809,13 +839,11 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
       for (int side = 0; side < 4; ++side) {
         const auto k = static_cast<std::size_t>(c * 4 + side);
         if (static_cast<Side>(knownSides_[k]) != Side::Unknown) continue;
-        const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
-        const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
         if (board_.neighbours[k] < 0) {
           Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Edge));
-        } else if (Drawn(*pieces[side])) {
+        } else if (DrawnOn(t, side)) {
           Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Wall));
-        } else if (lit[side]) {
+        } else if (LitOn(t, side)) {
           Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
         }
       }
