@@ -33,32 +33,11 @@ bool Drawn(const Ref<WallManager>& piece) {
   return wall != nullptr && wall->GetNode().ActiveSelf();
 }
 
-// A tile's wall piece and lit mark by side, in the order of the board's neighbours.
-bool DrawnOn(const TileManager& t, int side) {
-  switch (side) {
-    case 0:
-      return Drawn(t.topWall);
-    case 1:
-      return Drawn(t.botWall);
-    case 2:
-      return Drawn(t.rightWall);
-    default:
-      return Drawn(t.leftWall);
-  }
-}
-
-bool LitOn(const TileManager& t, int side) {
-  switch (side) {
-    case 0:
-      return t.topVisited;
-    case 1:
-      return t.bottomVisited;
-    case 2:
-      return t.rightVisited;
-    default:
-      return t.leftVisited;
-  }
-}
+// A tile's wall pieces and lit marks by side, in the order of the board's neighbours.
+constexpr Ref<WallManager> TileManager::*kPieces[4] = {&TileManager::topWall, &TileManager::botWall,
+                                                       &TileManager::rightWall, &TileManager::leftWall};
+constexpr bool TileManager::*kLit[4] = {&TileManager::topVisited, &TileManager::bottomVisited,
+                                        &TileManager::rightVisited, &TileManager::leftVisited};
 
 int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a % n - b % n); }
 
@@ -841,9 +820,9 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
         if (static_cast<Side>(knownSides_[k]) != Side::Unknown) continue;
         if (board_.neighbours[k] < 0) {
           Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Edge));
-        } else if (DrawnOn(t, side)) {
+        } else if (Drawn(t.*kPieces[side])) {
           Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Wall));
-        } else if (LitOn(t, side)) {
+        } else if (t.*kLit[side]) {
           Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
         }
       }
