@@ -732,6 +732,9 @@ void ExpertBot::Reset(int n) {
 void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager& hero) {
   const GhostManager* ghost = scene.ghostManager;
   if (ghost == nullptr) return;
+  const bool marker = IsShown(ghost->backgroundIcon);
+  // Most ticks neither wake the ghost nor raise or drop its marker: nothing to follow.
+  if (marker == ghostTurnUnder_ && (ghostWasAwake_ || !ghost->isGhostActive)) return;
   const int n = n_;
   const int at = hero.CurrentTile()->z * n + hero.CurrentTile()->x;
   if (ghost->isGhostActive && !ghostWasAwake_) {
@@ -747,7 +750,6 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
       treasureMaybe_[static_cast<std::size_t>(c)] = treasureMaybe_[static_cast<std::size_t>(c)] != 0 && lair;
     }
   }
-  const bool marker = IsShown(ghost->backgroundIcon);
   if (marker && !ghostTurnUnder_) turnEndedOn_ = at;
   if (!marker && ghostTurnUnder_) newTurn_ = true;
   if (!marker && ghostTurnUnder_ && !ghost->isGhostVisible && turnEndedOn_ >= 0) {
