@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libboost-dev libsodium-dev libicu-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libgles-dev libnotify-dev
   libgl1-mesa-dri libegl-mesa0 fonts-noto-core fonts-noto-cjk xvfb xauth libstb-dev
-  libpq-dev postgresql chromium emscripten python3-fonttools
+  libpq-dev postgresql chromium emscripten python3-fonttools libjemalloc-dev
 )
 # The browser build's tools run on node and come through npm; a node installed otherwise is kept.
 command -v node >/dev/null || packages+=(nodejs)

@@ -46,6 +46,8 @@ class TileManager final : public Behaviour {
   bool isCurrentTreasureTile = false;
   bool isClairvoyanceUsed = false;
   bool isExplored = false;
+  // What is seen of the tile, beside its other marks: the bot reads these of every tile at each decision.
+  bool centerVisited = false, leftVisited = false, topVisited = false, rightVisited = false, bottomVisited = false;
 
   bool isTrap = false;  // kept equal to web || poison darts || pikes || portal by whoever sets those
   bool visibleTrap = false;
@@ -76,8 +78,6 @@ class TileManager final : public Behaviour {
   int currentIndex = 0;  // the active hero's index, cached at a tap
   Ref<PlayerManager> currentPlayer;
   glm::vec3 targetPosition{0.0F};
-
-  bool centerVisited = false, leftVisited = false, topVisited = false, rightVisited = false, bottomVisited = false;
 
   Ref<WallManager> currentWall;
   int currentTorchIndex = 0;

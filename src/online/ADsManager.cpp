@@ -242,8 +242,11 @@ void ADsManager::Update() {
     engine.log.Info("ADsManager : Invoke onCloseAction callback");
     if (GameController* game = GameController::Instance()) game->OpenSelectedLevel(0.1, "MenuLoader");
   }
-  const std::string owed = engine.Prefs().GetString(kGiveRewardKey);
-  if (isRewardedVideoClosed && !hasLeftApplication && !owed.empty() && owed != "none") GiveRewardBonus();
+  // The profile is read only once a clip has closed: a lookup every frame is a tenth of a headless run.
+  if (isRewardedVideoClosed && !hasLeftApplication) {
+    const std::string owed = engine.Prefs().GetString(kGiveRewardKey);
+    if (!owed.empty() && owed != "none") GiveRewardBonus();
+  }
   if (isRewardedVideoCanceled) {
     isRewardedVideoCanceled = false;
     if (EndScreenManager* end = EndScreen()) end->playerLose = true;

@@ -28,7 +28,16 @@ bool Offered(const TileManager& t) {
   return b != nullptr && b->ActiveInHierarchy();
 }
 
-bool Drawn(const Ref<WallManager>& piece) { return piece && piece->GetNode().ActiveSelf(); }
+bool Drawn(const Ref<WallManager>& piece) {
+  const WallManager* wall = piece.Get();
+  return wall != nullptr && wall->GetNode().ActiveSelf();
+}
+
+// A tile's wall pieces and lit marks by side, in the order of the board's neighbours.
+constexpr Ref<WallManager> TileManager::*kPieces[4] = {&TileManager::topWall, &TileManager::botWall,
+                                                       &TileManager::rightWall, &TileManager::leftWall};
+constexpr bool TileManager::*kLit[4] = {&TileManager::topVisited, &TileManager::bottomVisited,
+                                        &TileManager::rightVisited, &TileManager::leftVisited};
 
 int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a % n - b % n); }
 
@@ -723,6 +732,9 @@ void ExpertBot::Reset(int n) {
 void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager& hero) {
   const GhostManager* ghost = scene.ghostManager;
   if (ghost == nullptr) return;
+  const bool marker = IsShown(ghost->backgroundIcon);
+  // Most ticks neither wake the ghost nor raise or drop its marker: nothing to follow.
+  if (marker == ghostTurnUnder_ && (ghostWasAwake_ || !ghost->isGhostActive)) return;
   const int n = n_;
   const int at = hero.CurrentTile()->z * n + hero.CurrentTile()->x;
   if (ghost->isGhostActive && !ghostWasAwake_) {
@@ -738,7 +750,6 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
       treasureMaybe_[static_cast<std::size_t>(c)] = treasureMaybe_[static_cast<std::size_t>(c)] != 0 && lair;
     }
   }
-  const bool marker = IsShown(ghost->backgroundIcon);
   if (marker && !ghostTurnUnder_) turnEndedOn_ = at;
   if (!marker && ghostTurnUnder_) newTurn_ = true;
   if (!marker && ghostTurnUnder_ && !ghost->isGhostVisible && turnEndedOn_ >= 0) {
@@ -792,35 +803,48 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
     if (!sensed) Learn(clean_, c, 1);
     if (sensed && clean_[c] == 0 && visited_[c] == 0) Learn(suspect_, c, 1);
   }
+  // The facts through plain pointers and a local count: a byte stored through a member vector may
+  // alias any member, which would have every member read again after each store.
+  std::uint8_t* const visited = visited_.data();
+  std::uint8_t* const seenTrap = seenTrap_.data();
+  std::uint8_t* const clean = clean_.data();
+  std::uint8_t* const treasureMaybe = treasureMaybe_.data();
+  std::uint8_t* const sides = knownSides_.data();
+  const int* const neighbours = board_.neighbours.data();
+  std::uint64_t learnt = 0;
+  const auto learn = [&learnt](std::uint8_t* facts, std::size_t i, std::uint8_t value) {
+    if (facts[i] == value) return;
+    facts[i] = value;
+    ++learnt;
+  };
   // Row by row: a cell's row and column are counted, not divided out.
   for (int c = 0, z = 0; z < n; ++z) {
     for (int x = 0; x < n; ++x, ++c) {
       const TileManager& t = grid.Cell(z, x);
       const auto i = static_cast<std::size_t>(c);
-      if (t.centerVisited) Learn(visited_, i, 1);  // lit: the hero has stood there (or clairvoyance showed all of it)
-      if (t.isTrap && t.visibleTrap) Learn(seenTrap_, i, 1);
-      if (seenTrap_[i] != 0 && !t.isTrap) Learn(seenTrap_, i, 0);  // burnt, closed or spent: the model is gone
+      if (t.centerVisited) learn(visited, i, 1);  // lit: the hero has stood there (or clairvoyance showed all of it)
+      if (t.isTrap && t.visibleTrap) learn(seenTrap, i, 1);
+      if (seenTrap[i] != 0 && !t.isTrap) learn(seenTrap, i, 0);  // burnt, closed or spent: the model is gone
       if (t.isClairvoyanceUsed) {
-        Learn(clean_, i, 1);  // what it held is shown
-        Learn(treasureMaybe_, i, treasureMaybe_[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
+        learn(clean, i, 1);  // what it held is shown
+        learn(treasureMaybe, i, treasureMaybe[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
       }
       // A side once known stays known (walls stand, a side walked through stays lit): only the
       // unknown ones are looked at again.
       for (int side = 0; side < 4; ++side) {
         const auto k = static_cast<std::size_t>(c * 4 + side);
-        if (static_cast<Side>(knownSides_[k]) != Side::Unknown) continue;
-        const Ref<WallManager>* pieces[4] = {&t.topWall, &t.botWall, &t.rightWall, &t.leftWall};
-        const bool lit[4] = {t.topVisited, t.bottomVisited, t.rightVisited, t.leftVisited};
-        if (board_.neighbours[k] < 0) {
-          Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Edge));
-        } else if (Drawn(*pieces[side])) {
-          Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Wall));
-        } else if (lit[side]) {
-          Learn(knownSides_, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
+        if (static_cast<Side>(sides[k]) != Side::Unknown) continue;
+        if (neighbours[k] < 0) {
+          learn(sides, k, static_cast<std::uint8_t>(Side::Edge));
+        } else if (Drawn(t.*kPieces[side])) {
+          learn(sides, k, static_cast<std::uint8_t>(Side::Wall));
+        } else if (t.*kLit[side]) {
+          learn(sides, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
         }
       }
     }
   }
+  knowledge_ += learnt;
   // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.
   const GhostManager* ghost = scene.ghostManager;
   if (ghost != nullptr && !ghost->isGhostActive) {
