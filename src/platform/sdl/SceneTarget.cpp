@@ -31,6 +31,8 @@ constexpr int kStretchReach = 2;
 
 void DrawnArea::Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high) {
   if (whole_) return;
+  glm::vec2 boxLow(0.0F);
+  glm::vec2 boxHigh(0.0F);
   for (int corner = 0; corner < 8; ++corner) {
     const glm::vec3 at((corner & 1) != 0 ? high.x : low.x, (corner & 2) != 0 ? high.y : low.y,
                        (corner & 4) != 0 ? high.z : low.z);
@@ -40,21 +42,24 @@ void DrawnArea::Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 hig
       return;
     }
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    if (low_.x > high_.x) {
-      low_ = high_ = ndc;
-    } else {
-      low_ = glm::min(low_, ndc);
-      high_ = glm::max(high_, ndc);
-    }
+    boxLow = corner == 0 ? ndc : glm::min(boxLow, ndc);
+    boxHigh = corner == 0 ? ndc : glm::max(boxHigh, ndc);
   }
+  // A box off the picture draws nothing; one partly off it reaches only its edge.
+  if (boxHigh.x < -1.0F || boxHigh.y < -1.0F || boxLow.x > 1.0F || boxLow.y > 1.0F) return;
+  boxLow = glm::max(boxLow, glm::vec2(-1.0F));
+  boxHigh = glm::min(boxHigh, glm::vec2(1.0F));
+  const bool empty = low_.x > high_.x;
+  low_ = empty ? boxLow : glm::min(low_, boxLow);
+  high_ = empty ? boxHigh : glm::max(high_, boxHigh);
 }
 
 glm::ivec4 DrawnArea::Pixels(glm::ivec2 size, int margin) const {
   if (whole_) return {0, 0, size.x, size.y};
   if (low_.x > high_.x) return {0, 0, 0, 0};
   const glm::vec2 full(size);
-  const glm::vec2 from = glm::floor((glm::clamp(low_, -1.0F, 1.0F) * 0.5F + 0.5F) * full) - static_cast<float>(margin);
-  const glm::vec2 to = glm::ceil((glm::clamp(high_, -1.0F, 1.0F) * 0.5F + 0.5F) * full) + static_cast<float>(margin);
+  const glm::vec2 from = glm::floor((low_ * 0.5F + 0.5F) * full) - static_cast<float>(margin);
+  const glm::vec2 to = glm::ceil((high_ * 0.5F + 0.5F) * full) + static_cast<float>(margin);
   const glm::ivec2 first = glm::clamp(glm::ivec2(from), glm::ivec2(0), size);
   const glm::ivec2 last = glm::clamp(glm::ivec2(to), glm::ivec2(0), size);
   return {first.x, first.y, last.x - first.x, last.y - first.y};
