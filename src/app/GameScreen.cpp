@@ -132,10 +132,7 @@ void GameScreen::Draw(float seconds, float deltaSeconds) {
   const glm::ivec2 size = window_.DrawableSize();
   pointer_.SetViewport(size, window_.PointSize());
 
-  const glm::ivec2 board = sceneTarget_.Begin(size);
-  glViewport(0, 0, board.x, board.y);
-  glClearColor(0.02F, 0.02F, 0.035F, 1.0F);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  sceneTarget_.Begin(size, glm::vec4(0.02F, 0.02F, 0.035F, 1.0F));
   sdl::FrameView frame;
   frame.camera = View();
   frame.viewport = size;
@@ -148,7 +145,7 @@ void GameScreen::Draw(float seconds, float deltaSeconds) {
     }
   }
   scene_->Draw(engine, frame);
-  sceneTarget_.End(size);
+  sceneTarget_.End(size, scene_->Drawn());
   glViewport(0, 0, size.x, size.y);
   painter_->Paint(engine, size);
   if (audio_) {

@@ -1,6 +1,7 @@
 #include "platform/sdl/GpuAssets.h"
 
 #include <cstddef>
+#include <glm/common.hpp>
 
 namespace cw::sdl {
 
@@ -66,6 +67,11 @@ GpuMesh GpuAssets::Upload(const art::Mesh& mesh) {
   BindVertexLayout();
   glBindVertexArray(0);
   m.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  if (!mesh.vertices.empty()) m.low = m.high = mesh.vertices.front().position;
+  for (const art::Vertex& v : mesh.vertices) {
+    m.low = glm::min(m.low, v.position);
+    m.high = glm::max(m.high, v.position);
+  }
   return m;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +24,7 @@ struct GpuMesh {
   GLuint vertices = 0;
   GLuint indices = 0;
   GLsizei indexCount = 0;
+  glm::vec3 low{0.0F}, high{0.0F};  // the box its vertices lie in
 };
 
 // The art uploaded on first use and kept for the window's life. A name the

@@ -303,6 +303,7 @@ void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameVi
   if (animator != nullptr && animator->enabled) model = model * Animate(node, *animator, view, hovers, meshName);
   const float factor = shade ? shade(node) : 1.0F;
   batch.instances.push_back({model, glm::vec4(factor, factor, factor, 1.0F)});
+  drawn_.Cover(viewProjection_ * model, mesh->low, mesh->high);
 }
 
 int SceneRenderer::PictureLayer(Asset sprite) {
@@ -325,6 +326,7 @@ void SceneRenderer::AddPicture(Node& node, const UiElement& ui) {
   // Lit paths glow on the floor; the tap highlights lie over the fog.
   const Pass pass = StartsWith(ui.sprite.Name(), "lit_") ? LitPath : Highlight;
   const glm::mat4 model = glm::scale(node.WorldMatrix(), glm::vec3(ui.size.x, ui.size.y, 1.0F));
+  drawn_.Cover(viewProjection_ * model, glm::vec3(-0.5F, -0.5F, 0.0F), glm::vec3(0.5F, 0.5F, 0.0F));
   if (const int layer = PictureLayer(ui.sprite); layer >= 0) {
     pictures_[pass].push_back({model, ui.color.ToVec4(), static_cast<float>(layer)});
     return;
@@ -446,6 +448,8 @@ void SceneRenderer::DrawParticles(const FrameView& view) {
       const float k = std::clamp(q.age / std::max(s.lifetime, 0.001F), 0.0F, 1.0F);
       const glm::vec4 color = glm::mix(s.startColor, s.endColor, k);
       const float size = glm::mix(s.size, s.endSize, k) * q.sizeJitter;
+      const glm::vec3 reach = 0.5F * size * (glm::abs(right) + glm::abs(up));
+      drawn_.Cover(viewProjection, q.position - reach, q.position + reach);
       particleData_.insert(particleData_.end(),
                            {q.position.x, q.position.y, q.position.z, size, color.r, color.g, color.b, color.a});
     }
@@ -466,6 +470,8 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   }
   for (auto& pictures : pictures_) pictures.clear();
   for (auto& [node, motion] : motions_) motion.seen = false;
+  viewProjection_ = ViewProjection(view.camera);
+  drawn_ = {};
   for (Node* root : engine.Roots()) Collect(*root, view);
   std::erase_if(motions_, [](const auto& entry) { return !entry.second.seen; });
   particles_.Step(view.deltaSeconds);
@@ -480,7 +486,6 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
       uniforms_[name] = glGetUniformLocation(meshProgram_, name);
     }
   }
-  viewProjection_ = ViewProjection(view.camera);
   glUniformMatrix4fv(uniforms_["uViewProjection"], 1, GL_FALSE, glm::value_ptr(viewProjection_));
   glUniform1i(uniforms_["uTexture"], 0);
   glActiveTexture(GL_TEXTURE0);

@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/sdl/GpuAssets.h"
 #include "platform/sdl/Particles.h"
+#include "platform/sdl/SceneTarget.h"
 
 namespace cw::sdl {
 
@@ -51,6 +52,8 @@ class SceneRenderer {
     int particles = 0;
   };
   const Stats& LastStats() const { return stats_; }
+  // Where the last frame's drawing reached.
+  const DrawnArea& Drawn() const { return drawn_; }
 
  private:
   enum Pass : std::uint8_t { Solid, Fog, LitPath, Highlight, SeeThrough, PassCount };
@@ -118,6 +121,7 @@ class SceneRenderer {
   std::unordered_map<const Node*, Motion> motions_;
   Particles particles_;
   Stats stats_;
+  DrawnArea drawn_;
   std::unordered_map<std::string, GLint> uniforms_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
+#include <glm/vec4.hpp>
 
 namespace cw::sdl {
 
@@ -22,7 +24,46 @@ uniform sampler2D uBoard;
 out vec4 fragColor;
 void main() { fragColor = texture(uBoard, vUv); }
 )";
+// Window pixels next to the drawn area that the stretch still blends some of it into (a texel and a half at
+// 1.5x, rounded up).
+constexpr int kStretchReach = 2;
 }  // namespace
+
+void DrawnArea::Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high) {
+  if (whole_) return;
+  glm::vec2 boxLow(0.0F);
+  glm::vec2 boxHigh(0.0F);
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 at((corner & 1) != 0 ? high.x : low.x, (corner & 2) != 0 ? high.y : low.y,
+                       (corner & 4) != 0 ? high.z : low.z);
+    const glm::vec4 clip = clipFromBox * glm::vec4(at, 1.0F);
+    if (clip.w <= 1e-4F) {
+      whole_ = true;
+      return;
+    }
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    boxLow = corner == 0 ? ndc : glm::min(boxLow, ndc);
+    boxHigh = corner == 0 ? ndc : glm::max(boxHigh, ndc);
+  }
+  // A box off the picture draws nothing; one partly off it reaches only its edge.
+  if (boxHigh.x < -1.0F || boxHigh.y < -1.0F || boxLow.x > 1.0F || boxLow.y > 1.0F) return;
+  boxLow = glm::max(boxLow, glm::vec2(-1.0F));
+  boxHigh = glm::min(boxHigh, glm::vec2(1.0F));
+  const bool empty = low_.x > high_.x;
+  low_ = empty ? boxLow : glm::min(low_, boxLow);
+  high_ = empty ? boxHigh : glm::max(high_, boxHigh);
+}
+
+glm::ivec4 DrawnArea::Pixels(glm::ivec2 size, int margin) const {
+  if (whole_) return {0, 0, size.x, size.y};
+  if (low_.x > high_.x) return {0, 0, 0, 0};
+  const glm::vec2 full(size);
+  const glm::vec2 from = glm::floor((low_ * 0.5F + 0.5F) * full) - static_cast<float>(margin);
+  const glm::vec2 to = glm::ceil((high_ * 0.5F + 0.5F) * full) + static_cast<float>(margin);
+  const glm::ivec2 first = glm::clamp(glm::ivec2(from), glm::ivec2(0), size);
+  const glm::ivec2 last = glm::clamp(glm::ivec2(to), glm::ivec2(0), size);
+  return {first.x, first.y, last.x - first.x, last.y - first.y};
+}
 
 SceneTarget::~SceneTarget() {
   Release();
@@ -44,7 +85,16 @@ glm::ivec2 SceneTarget::SizeFor(glm::ivec2 window) {
   return {std::max(1, static_cast<int>(std::lround(static_cast<float>(window.x) * scale))), kMaxLines};
 }
 
-glm::ivec2 SceneTarget::Begin(glm::ivec2 window) {
+glm::ivec2 SceneTarget::Begin(glm::ivec2 window, glm::vec4 backdrop) {
+  backdrop_ = backdrop;
+  const glm::ivec2 size = Bind(window);
+  glViewport(0, 0, size.x, size.y);
+  glClearColor(backdrop.r, backdrop.g, backdrop.b, backdrop.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return size;
+}
+
+glm::ivec2 SceneTarget::Bind(glm::ivec2 window) {
   const glm::ivec2 size = SizeFor(window);
   apart_ = size != window;
   if (!apart_) {
@@ -58,6 +108,9 @@ glm::ivec2 SceneTarget::Begin(glm::ivec2 window) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Repeating, the window's edge rows would blend in the board's opposite edge.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
@@ -79,10 +132,25 @@ glm::ivec2 SceneTarget::Begin(glm::ivec2 window) {
   return size_;
 }
 
-void SceneTarget::End(glm::ivec2 window) {
+void SceneTarget::End(glm::ivec2 window, const DrawnArea& drawn) {
   if (!apart_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, window.x, window.y);
+  // The stretch is the dearest pass of a tall window, so it covers only what the board drew.
+  const glm::ivec4 area = drawn.Pixels(window, kStretchReach);
+  const bool whole = area == glm::ivec4(0, 0, window.x, window.y);
+  if (!whole) {
+    glClearColor(backdrop_.r, backdrop_.g, backdrop_.b, backdrop_.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (area.z == 0 || area.w == 0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x, area.y, area.z, area.w);
+  }
+  Stretch(window);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneTarget::Stretch(glm::ivec2 window) {
   // A plain textured draw: a software rasteriser's blit path costs twice as much for the same pixels.
   if (program_ == 0) {
     Log quiet;

@@ -1,10 +1,29 @@
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/sdl/Gl.h"
 
 namespace cw::sdl {
+
+// The part of the picture the board's drawing reaches, from the boxes it draws as the camera sees them.
+// Outside it the board's image holds its backdrop alone, which a clear paints far cheaper than a stretch.
+class DrawnArea {
+ public:
+  // Takes in the box from `low` to `high` as `clipFromBox` (the camera's view-projection times the box's
+  // model) puts it on screen. A box reaching behind the camera may land anywhere: the whole picture then.
+  void Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high);
+  // Pixels of a picture of `size` as GL counts them (x and y from the bottom left, width, height), grown by
+  // `margin` on every side and kept inside the picture; zero width and height when nothing was drawn.
+  glm::ivec4 Pixels(glm::ivec2 size, int margin) const;
+
+ private:
+  glm::vec2 low_{1.0F}, high_{-1.0F};  // normalised device coordinates; low above high while empty
+  bool whole_ = false;
+};
 
 // Where the board is drawn. A software rasteriser (and a phone's GPU) pays for every pixel of
 // the board, so on a tall window it is drawn into an image of at most `kMaxLines` rows and
@@ -18,18 +37,22 @@ class SceneTarget {
   SceneTarget(const SceneTarget&) = delete;
   SceneTarget& operator=(const SceneTarget&) = delete;
 
-  // Binds what the board is drawn into for a window of `window` pixels; gives its size.
-  glm::ivec2 Begin(glm::ivec2 window);
-  // Puts the board on the window, if it was drawn apart, and binds the window again.
-  void End(glm::ivec2 window);
+  // Binds what the board is drawn into for a window of `window` pixels, cleared to `backdrop`; gives its size.
+  glm::ivec2 Begin(glm::ivec2 window, glm::vec4 backdrop);
+  // Puts the board on the window, if it was drawn apart, and binds the window again. Only `drawn` is
+  // stretched; the rest of the window gets the backdrop.
+  void End(glm::ivec2 window, const DrawnArea& drawn);
   // The board's size for a window: the window's own up to kMaxLines rows, else scaled down.
   static glm::ivec2 SizeFor(glm::ivec2 window);
 
  private:
+  glm::ivec2 Bind(glm::ivec2 window);
+  void Stretch(glm::ivec2 window);
   void Release();
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLuint program_ = 0, vao_ = 0;  // draws the board's image over the window
   glm::ivec2 size_{0};
+  glm::vec4 backdrop_{0.0F};
   bool apart_ = false;
 };
 

@@ -157,6 +157,65 @@ TEST(ViewProjectionTest, DrawsEveryPointWhereTapPickingSeesIt) {
   }
 }
 
+TEST(DrawnAreaTest, HoldsEveryDrawnBoxWithinThePictureAndNothingMore) {
+  CameraView view;
+  view.position = glm::vec3(3.0F, 4.0F, -1.5F);
+  view.pitchDegrees = 65.0F;
+  view.screenSize = glm::vec2(1920.0F, 1080.0F);
+  const glm::mat4 m = ViewProjection(view);
+  const glm::ivec2 picture(1920, 1080);
+
+  EXPECT_EQ(DrawnArea().Pixels(picture, 2), glm::ivec4(0)) << "nothing drawn, nothing to stretch";
+
+  // One tile: every pixel its corners land on lies inside, the margin around it, and little else.
+  DrawnArea tile;
+  tile.Cover(m, glm::vec3(2.5F, 0.0F, 2.5F), glm::vec3(3.5F, 0.1F, 3.5F));
+  const glm::ivec4 area = tile.Pixels(picture, 2);
+  for (const glm::vec3 corner : {glm::vec3(2.5F, 0.0F, 2.5F), glm::vec3(3.5F, 0.1F, 3.5F), glm::vec3(2.5F, 0.1F, 3.5F),
+                                 glm::vec3(3.5F, 0.0F, 2.5F)}) {
+    const glm::vec4 clip = m * glm::vec4(corner, 1.0F);
+    const glm::vec2 at = (glm::vec2(clip) / clip.w * 0.5F + 0.5F) * glm::vec2(picture);
+    EXPECT_GE(at.x, static_cast<float>(area.x + 2));
+    EXPECT_GE(at.y, static_cast<float>(area.y + 2));
+    EXPECT_LE(at.x, static_cast<float>(area.x + area.z - 2));
+    EXPECT_LE(at.y, static_cast<float>(area.y + area.w - 2));
+  }
+  EXPECT_GT(area.z, 0);
+  EXPECT_LT(area.z * area.w, picture.x * picture.y / 4) << "one tile is not the whole board";
+
+  // Taking in a second box grows the area to hold both; one reaching past the edges stops at them.
+  DrawnArea two = tile;
+  two.Cover(m, glm::vec3(0.5F, 0.0F, 1.0F), glm::vec3(1.5F, 0.1F, 2.0F));
+  const glm::ivec4 both = two.Pixels(picture, 2);
+  EXPECT_LE(both.x, area.x);
+  EXPECT_GE(both.x + both.z, area.x + area.z);
+  EXPECT_GE(both.y + both.w, area.y + area.w);
+  DrawnArea wide;
+  wide.Cover(m, glm::vec3(-40.0F, 0.0F, 2.0F), glm::vec3(40.0F, 0.0F, 3.0F));
+  const glm::ivec4 edges = wide.Pixels(picture, 2);
+  EXPECT_EQ(edges.x, 0);
+  EXPECT_EQ(edges.x + edges.z, picture.x);
+  EXPECT_GE(edges.y, 0);
+  EXPECT_LE(edges.y + edges.w, picture.y);
+
+  // A box wholly off the picture (below it, where the perspective spreads it wide) adds nothing.
+  const glm::vec3 belowLow(-6.0F, 0.0F, -3.5F);
+  const glm::vec3 belowHigh(12.0F, 0.1F, -3.0F);
+  for (const glm::vec3 corner : {belowLow, belowHigh}) {
+    const glm::vec4 clip = m * glm::vec4(corner, 1.0F);
+    ASSERT_GT(clip.w, 0.0F);
+    ASSERT_LT(clip.y / clip.w, -1.0F) << "the box lies below the picture";
+  }
+  DrawnArea below = tile;
+  below.Cover(m, belowLow, belowHigh);
+  EXPECT_EQ(below.Pixels(picture, 2), area);
+
+  // A box reaching behind the camera cannot be placed: the whole picture, whatever else was drawn.
+  DrawnArea behind = tile;
+  behind.Cover(m, glm::vec3(2.0F, 0.0F, -30.0F), glm::vec3(4.0F, 0.5F, 4.0F));
+  EXPECT_EQ(behind.Pixels(picture, 2), glm::ivec4(0, 0, 1920, 1080));
+}
+
 TEST(PlaceElementTest, AnchorsPivotsAndStretchKeepTheHudOnTheEdgesAtEveryAspect) {
   struct Case {
     glm::ivec2 window;
