@@ -298,8 +298,14 @@ class SqliteStorage final : public Storage {
         // A million players' rows: pages kept in memory and mapped rather than read again and again.
         "PRAGMA cache_size = -65536;"
         "PRAGMA mmap_size = 268435456;"
+        // Fewer, longer checkpoints: a page written by many commits between two is copied once.
+        "PRAGMA wal_autocheckpoint = 4000;"
+        // Only chosen names are unique by their folded form; the automatic ones have none, and leaving
+        // them out of the index spares every new player's commit a page.
         "CREATE TABLE IF NOT EXISTS players(player_id TEXT PRIMARY KEY, display_name TEXT NOT NULL,"
-        " folded_name TEXT UNIQUE);"
+        " folded_name TEXT);"
+        "CREATE UNIQUE INDEX IF NOT EXISTS players_by_folded_name ON players(folded_name)"
+        " WHERE folded_name IS NOT NULL;"
         "CREATE TABLE IF NOT EXISTS name_changes(player_id TEXT NOT NULL, at_ms INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS name_changes_by_player ON name_changes(player_id, at_ms);"
         // Looked up only by their random keys: stored in that key's tree alone (WITHOUT ROWID), a new
@@ -366,7 +372,9 @@ class SqliteStorage final : public Storage {
     sqlite3_stmt* stmt_ = nullptr;
   };
 
-  void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  // BEGIN, COMMIT and ROLLBACK, prepared once like every other statement (sqlite3_exec would
+  // compile them again on every call).
+  void Exec(const char* sql) { Statement(*this, sql).Step(); }
 
   void InsertSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) {
     Statement s(*this, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
@@ -412,7 +420,8 @@ class SqliteStorage final : public Storage {
 
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+  // Every call holds the storage's own mutex, so SQLite's per-call locking would only be paid twice.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     error = "cannot open " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
