@@ -35,7 +35,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Tcp::socket socket, Api& api) : socket_(std::move(socket)), timer_(socket_.get_executor()), api_(api) {}
 
+  // On the connection's own strand, like every handler after it.
   void Start() {
+    asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->Begin(); });
+  }
+
+ private:
+  void Begin() {
     beast::error_code ec;
     const auto peer = socket_.remote_endpoint(ec);
     peer_ = ec ? "" : peer.address().to_string();
@@ -46,7 +52,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Read();
   }
 
- private:
   void Watch() {
     timer_.expires_at(deadline_);
     timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
