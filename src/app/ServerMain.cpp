@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sodium.h>
 
 #include <fstream>
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     std::cerr << "cryptwake-server: needs --listen HOST:PORT and --db sqlite:PATH or postgresql://...\n" << Usage();
     return kExitUsage;
   }
+  // Keep freed memory for the next requests rather than handing the heap's top back to the kernel
+  // and faulting it in again a moment later.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
   if (sodium_init() < 0) {
     std::cerr << "cryptwake-server: libsodium cannot start\n";
     return kExitCannotServe;

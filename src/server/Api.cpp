@@ -89,8 +89,31 @@ std::string Query(const std::string& target, const std::string& name) {
 
 std::string BoardOf(GameMode mode) { return std::string(GameModeName(mode)) + " Mode Leaderboard"; }
 
-bool IsBoard(const std::string& board) {
-  return board == BoardOf(GameMode::Easy) || board == BoardOf(GameMode::Medium) || board == BoardOf(GameMode::Hard);
+constexpr GameMode kBoardModes[] = {GameMode::Easy, GameMode::Medium, GameMode::Hard};
+
+// `text` as a JSON string, escaped as the JSON library escapes it, onto `out`.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static constexpr std::string_view kControls = "\b\f\n\r\t";
+  static constexpr std::string_view kLetters = "bfnrt";
+  out.push_back('"');
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (c >= 0x20) {
+      out.push_back(ch);
+    } else if (const std::size_t at = kControls.find(ch); at != std::string_view::npos) {
+      out.push_back('\\');
+      out.push_back(kLetters[at]);
+    } else {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      out += "\\u00";
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0xf]);
+    }
+  }
+  out.push_back('"');
 }
 
 // Only a JSON object is taken, and only with string members where strings are asked for.
@@ -142,6 +165,7 @@ bool ValidTuningValue(const std::string& key, const std::string& value, std::str
 
 Api::Api(Storage& storage, const GameConfig& game, Options options)
     : storage_(storage), game_(game), options_(std::move(options)) {
+  for (const GameMode mode : kBoardModes) boards_.emplace(BoardOf(mode), std::make_unique<BoardState>());
   if (!options_.nowMs) {
     options_.nowMs = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -153,12 +177,13 @@ Api::Api(Storage& storage, const GameConfig& game, Options options)
 bool Api::Allowed(const std::string& who, int perSecond) {
   const std::int64_t now = options_.nowMs();
   const double rate = perSecond;
-  const std::lock_guard lock(bucketsMutex_);
+  BucketShard& shard = bucketShards_[std::hash<std::string>{}(who) % kBucketShards];
+  const std::lock_guard lock(shard.mutex);
   // Forget quiet addresses now and then, so the table stays the size of the busy ones.
-  if (buckets_.size() > 100000) {
-    std::erase_if(buckets_, [&](const auto& entry) { return now - entry.second.atMs > 60000; });
+  if (shard.buckets.size() > kBucketsKept / kBucketShards) {
+    std::erase_if(shard.buckets, [&](const auto& entry) { return now - entry.second.atMs > 60000; });
   }
-  auto [it, fresh] = buckets_.try_emplace(who, Bucket{2.0 * rate, now});
+  auto [it, fresh] = shard.buckets.try_emplace(who, Bucket{2.0 * rate, now});
   Bucket& b = it->second;
   b.tokens = std::min(2.0 * rate, b.tokens + rate * static_cast<double>(now - b.atMs) / 1000.0);
   b.atMs = now;
@@ -175,18 +200,22 @@ std::optional<std::string> Api::Player(const Request& request) {
   const std::string hash = HashOf(token);
   std::optional<Storage::Session> session;
   {
-    const std::lock_guard lock(sessionsMutex_);
+    const std::shared_lock lock(sessionsMutex_);
     if (const auto it = sessions_.find(hash); it != sessions_.end()) session = it->second;
   }
   if (!session) {
     session = storage_.FindSession(hash);
     if (!session) return std::nullopt;
-    const std::lock_guard lock(sessionsMutex_);
-    if (sessions_.size() >= kSessionsKept) sessions_.clear();
-    sessions_.emplace(hash, *session);
+    KeepSession(hash, *session);
   }
   if (session->expiresMs <= options_.nowMs()) return std::nullopt;
   return session->playerId;
+}
+
+void Api::KeepSession(const std::string& tokenHash, const Storage::Session& session) {
+  const std::unique_lock lock(sessionsMutex_);
+  if (sessions_.size() >= kSessionsKept) sessions_.clear();
+  sessions_.emplace(tokenHash, session);
 }
 
 Api::Authorised Api::Authorise(const Request& request) {
@@ -249,31 +278,33 @@ Response Api::DeviceLogin(const Request& request) {
   if (!Matches(installId, 8, 64, IdChar)) return Error(400, "installId must be 8 to 64 letters, digits, - or _");
   if (!Matches(secret, 64, 64, HexChar)) return Error(400, "installSecret must be 64 hex digits (256 bits)");
   const std::string secretHash = HashOf(secret);
-  std::optional<Storage::Device> device = storage_.FindDevice(installId);
-  if (!device) {
-    const Storage::Device made{RandomHex(16), secretHash};
-    if (storage_.AddDevice(installId, made)) {
-      device = made;
-    } else {
-      device = storage_.FindDevice(installId);  // another login of the same install got there first
-    }
-  }
+  // A new install's session is stored with its player, in one write.
+  const Grant grant = MakeGrant();
+  const auto found = storage_.FindOrAddDevice(installId, {RandomHex(16), secretHash}, grant.tokenHash, grant.expiresMs);
+  if (found && found->made) return Granted(found->device.playerId, grant);
+  // Another login of the same install got there first when nothing was found.
+  const std::optional<Storage::Device> device = found ? found->device : storage_.FindDevice(installId);
   // The install id alone is never a credential: only its secret opens the player.
   if (!device || !EqualInConstantTime(device->secretHash, secretHash)) return Error(401, "wrong install secret");
-  return NewSession(device->playerId);
+  storage_.AddSession(grant.tokenHash, device->playerId, grant.expiresMs);
+  return Granted(device->playerId, grant);
+}
+
+Api::Grant Api::MakeGrant() const {
+  Grant grant{RandomHex(32), {}, options_.nowMs() + options_.sessionMs};
+  grant.tokenHash = HashOf(grant.token);
+  return grant;
 }
 
 Response Api::NewSession(const std::string& playerId) {
-  const std::string token = RandomHex(32);
-  const std::string hash = HashOf(token);
-  const Storage::Session session{playerId, options_.nowMs() + options_.sessionMs};
-  storage_.AddSession(hash, playerId, session.expiresMs);
-  {
-    const std::lock_guard lock(sessionsMutex_);
-    if (sessions_.size() >= kSessionsKept) sessions_.clear();
-    sessions_.emplace(hash, session);
-  }
-  return Json({{"playerId", playerId}, {"session", token}});
+  const Grant grant = MakeGrant();
+  storage_.AddSession(grant.tokenHash, playerId, grant.expiresMs);
+  return Granted(playerId, grant);
+}
+
+Response Api::Granted(const std::string& playerId, const Grant& grant) {
+  KeepSession(grant.tokenHash, {playerId, grant.expiresMs});
+  return Json({{"playerId", playerId}, {"session", grant.token}});
 }
 
 Response Api::GetConfig(const Request& request) {
@@ -318,13 +349,7 @@ Response Api::PutConfig(const Request& request) {
 }
 
 RankIndex& Api::Board(const std::string& board) {
-  BoardState* state = nullptr;
-  {
-    const std::lock_guard lock(boardsMutex_);
-    std::unique_ptr<BoardState>& slot = boards_[board];
-    if (!slot) slot = std::make_unique<BoardState>();
-    state = slot.get();
-  }
+  BoardState* const state = boards_.at(board).get();
   // Steady time, not the endpoints' clock: this is about the feed's age, not the players' days.
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -430,17 +455,30 @@ Response Api::Score(const Request& request) {
 Response Api::AroundMe(const Request& request, const std::string& board) {
   const auto [player, refusal] = Authorise(request);
   if (!player) return refusal;
-  if (!IsBoard(board)) return Error(404, "no such board");
+  if (!boards_.contains(board)) return Error(404, "no such board");
   const std::string maxText = Query(request.target, "max");
   const int max = maxText.empty() ? 20 : std::clamp(std::atoi(maxText.c_str()), 1, 100);
-  json rows = json::array();
-  for (const RankIndex::Row& row : Board(board).Around(*player, static_cast<std::size_t>(max))) {
-    rows.push_back({{"position", row.position},
-                    {"playerId", row.playerId},
-                    {"displayName", row.displayName},
-                    {"value", row.value}});
-  }
-  return Json({{"rows", rows}});
+  // The rows go straight into the answer (keys in the order the JSON library writes them): this is
+  // the hottest call, and a document of 20 objects cost more than the rank lookup itself.
+  Response response{200, {}, {}, "application/json", {}};
+  std::string& out = response.body;
+  out.reserve(16 + static_cast<std::size_t>(max) * 120);
+  out += R"({"rows":[)";
+  Board(board).VisitAround(
+      *player, static_cast<std::size_t>(max),
+      [&](std::int64_t position, const std::string& id, std::int64_t value, const std::string& name) {
+        out += out.back() == '[' ? R"({"displayName":)" : R"(,{"displayName":)";
+        AppendJsonText(out, name);
+        out += R"(,"playerId":)";
+        AppendJsonText(out, id);
+        out += R"(,"position":)";
+        out += std::to_string(position);
+        out += R"(,"value":)";
+        out += std::to_string(value);
+        out.push_back('}');
+      });
+  out += "]}";
+  return response;
 }
 
 Response Api::SetName(const Request& request) {
@@ -459,10 +497,7 @@ Response Api::SetName(const Request& request) {
     case Storage::NameChange::Done:
       break;
   }
-  {
-    const std::lock_guard lock(boardsMutex_);
-    for (auto& [board, state] : boards_) state->index.Rename(*player, name->name);
-  }
+  for (auto& [board, state] : boards_) state->index.Rename(*player, name->name);
   return Json({{"name", name->name}});
 }
 
@@ -665,7 +700,7 @@ Response Api::AdminPage(const Request& request) {
     return r;
   }
   AdminView view;
-  for (const GameMode mode : {GameMode::Easy, GameMode::Medium, GameMode::Hard}) {
+  for (const GameMode mode : kBoardModes) {
     AdminView::Board board;
     board.name = BoardOf(mode);
     for (const RankIndex::Row& row : Board(board.name).Around("", 20)) {

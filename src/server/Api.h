@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -69,7 +71,16 @@ class Api {
   Response Dispatch(const Request& request);
   Response DeviceLogin(const Request& request);
   Response PasswordLogin(const Request& request);
+  // A session about to be granted: the token the player gets, its hash the store keeps.
+  struct Grant {
+    std::string token;
+    std::string tokenHash;
+    std::int64_t expiresMs = 0;
+  };
+  Grant MakeGrant() const;
   Response NewSession(const std::string& playerId);
+  // The answer of a login whose session is stored already.
+  Response Granted(const std::string& playerId, const Grant& grant);
   Response Analytics(const Request& request);
   Response AdminPage(const Request& request);
   bool IsAdmin(const Request& request) const;
@@ -82,7 +93,8 @@ class Api {
   static constexpr int kNameChangesPerDay = 3;
   Response Score(const Request& request);
   Response AroundMe(const Request& request, const std::string& board);
-  // The board's ranks, loaded on first use and, over a shared store, brought up to date now and then.
+  // The board's ranks (one of the three boards), loaded on first use and, over a shared store,
+  // brought up to date now and then.
   RankIndex& Board(const std::string& board);
   // Takes a token from the bucket of `who` (an address, or "player:" and an id).
   bool Allowed(const std::string& who, int perSecond);
@@ -103,21 +115,28 @@ class Api {
     std::atomic<std::int64_t> cursor{0};  // of the store's change feed; 0 before the first load
     std::atomic<std::int64_t> refreshedAtMs{0};
   };
-  std::mutex boardsMutex_;
+  // The three boards, made at the start: the map never changes after, so readers take no lock.
   std::unordered_map<std::string, std::unique_ptr<BoardState>> boards_;
   // Sessions found (they never change once made), so most calls ask the store nothing about theirs.
-  std::mutex sessionsMutex_;
+  std::shared_mutex sessionsMutex_;
   std::unordered_map<std::string, Storage::Session> sessions_;
+  void KeepSession(const std::string& tokenHash, const Storage::Session& session);
   static constexpr std::size_t kSessionsKept = 1'000'000;
   std::once_flag dummyHashOnce_;
   std::string dummyHash_;  // verified against for unknown users, so they take as long as known ones
-  // Token buckets by address.
+  // Token buckets by address, in shards by the address's hash so that threads serving different
+  // callers seldom wait on one lock.
   struct Bucket {
     double tokens = 0.0;
     std::int64_t atMs = 0;
   };
-  std::mutex bucketsMutex_;
-  std::unordered_map<std::string, Bucket> buckets_;
+  struct BucketShard {
+    std::mutex mutex;
+    std::unordered_map<std::string, Bucket> buckets;
+  };
+  static constexpr std::size_t kBucketShards = 16;
+  static constexpr std::size_t kBucketsKept = 100'000;  // past this many, quiet callers are forgotten
+  std::array<BucketShard, kBucketShards> bucketShards_;
 };
 
 // The remote tuning keys and whether a value is in its form: the operator's writes are checked

@@ -16,20 +16,57 @@ using Tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto kIdle = std::chrono::seconds(30);  // a connection quiet this long is closed
+constexpr auto kIdle = std::chrono::seconds(30);  // a request must arrive and be answered within this
 
+// The headers every /v1 answer carries. A web build calls from its own origin. Sessions travel in
+// the Authorization header, never in cookies, so any origin may call: a page elsewhere cannot
+// borrow a player's session.
+constexpr std::string_view kCrossOrigin =
+    "Access-Control-Allow-Origin: *\r\n"
+    "Access-Control-Allow-Methods: GET, POST, PUT, OPTIONS\r\n"
+    "Access-Control-Allow-Headers: Authorization, Content-Type, If-None-Match\r\n"
+    "Access-Control-Expose-Headers: ETag\r\n"
+    "Access-Control-Max-Age: 86400\r\n";
+
+// One keep-alive connection. Its handlers run on its own strand, one at a time. The answer is
+// written as one buffer the connection keeps, and the idle limit is one timer that wakes at most
+// every kIdle: a timer armed per read and per write cost more than the rank lookup behind it.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Tcp::socket socket, Api& api) : stream_(std::move(socket)), api_(api) {}
+  Connection(Tcp::socket socket, Api& api) : socket_(std::move(socket)), timer_(socket_.get_executor()), api_(api) {}
 
-  void Start() { Read(); }
+  // On the connection's own strand, like every handler after it.
+  void Start() {
+    asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->Begin(); });
+  }
 
  private:
+  void Begin() {
+    beast::error_code ec;
+    const auto peer = socket_.remote_endpoint(ec);
+    peer_ = ec ? "" : peer.address().to_string();
+    // Each answer goes out in one write; waiting to fill a segment would only delay it.
+    socket_.set_option(Tcp::no_delay(true), ec);
+    deadline_ = std::chrono::steady_clock::now() + kIdle;
+    Watch();
+    Read();
+  }
+
+  void Watch() {
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->socket_.is_open()) return;
+      if (std::chrono::steady_clock::now() < self->deadline_) return self->Watch();
+      beast::error_code ignored;
+      self->socket_.close(ignored);  // the pending read or write ends with an error and lets go
+    });
+  }
+
   void Read() {
+    deadline_ = std::chrono::steady_clock::now() + kIdle;
     parser_.emplace();
     parser_->body_limit(Api::kMaxBody);
-    stream_.expires_after(kIdle);
-    http::async_read(stream_, buffer_, *parser_,
+    http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
@@ -37,51 +74,62 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (ec == http::error::body_limit)
       return Answer(Response{413, R"({"error":"the body is too large"})", {}, "application/json", {}}, false);
     if (ec) return Close();
-    const http::request<http::string_body>& in = parser_->get();
+    http::request<http::string_body>& in = parser_->get();
     Request request;
     request.method = std::string(in.method_string());
     request.target = std::string(in.target());
-    request.body = in.body();
     request.authorization = std::string(in[http::field::authorization]);
     request.ifNoneMatch = std::string(in[http::field::if_none_match]);
-    beast::error_code peerError;
-    const auto peer = stream_.socket().remote_endpoint(peerError);
-    request.peer = peerError ? "" : peer.address().to_string();
-    Answer(api_.Handle(request), in.keep_alive(), request.target.rfind("/v1/", 0) == 0);
+    request.peer = peer_;
+    const bool keepAlive = in.keep_alive();
+    request.body = std::move(in.body());
+    Answer(api_.Handle(request), keepAlive, request.target.rfind("/v1/", 0) == 0);
   }
 
   void Answer(const Response& response, bool keepAlive, bool api = true) {
-    auto out = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
-    out->set(http::field::server, "cryptwake-server");
-    if (!response.body.empty()) out->set(http::field::content_type, response.contentType);
-    if (!response.etag.empty()) out->set(http::field::etag, response.etag);
-    for (const auto& [name, value] : response.headers) out->set(name, value);
-    if (api) {
-      // A web build calls from its own origin. Sessions travel in the Authorization header, never
-      // in cookies, so any origin may call: a page elsewhere cannot borrow a player's session.
-      out->set(http::field::access_control_allow_origin, "*");
-      out->set(http::field::access_control_allow_methods, "GET, POST, PUT, OPTIONS");
-      out->set(http::field::access_control_allow_headers, "Authorization, Content-Type, If-None-Match");
-      out->set(http::field::access_control_expose_headers, "ETag");
-      out->set(http::field::access_control_max_age, "86400");
-    }
-    out->body() = response.body;
-    out->keep_alive(keepAlive);
-    out->prepare_payload();
-    http::async_write(stream_, *out, [self = shared_from_this(), out, keepAlive](beast::error_code ec, std::size_t) {
-      if (ec || !keepAlive) return self->Close();
-      self->Read();
-    });
+    // The same head Beast's serializer writes for these fields, in this order.
+    std::string& out = out_;
+    out.clear();
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out.push_back(' ');
+    const beast::string_view reason = http::obsolete_reason(static_cast<http::status>(response.status));
+    out.append(reason.data(), reason.size());
+    out += "\r\nServer: cryptwake-server\r\n";
+    const auto field = [&](std::string_view name, std::string_view value) {
+      out += name;
+      out += ": ";
+      out += value;
+      out += "\r\n";
+    };
+    if (!response.body.empty()) field("Content-Type", response.contentType);
+    if (!response.etag.empty()) field("ETag", response.etag);
+    for (const auto& [name, value] : response.headers) field(name, value);
+    if (api) out += kCrossOrigin;
+    if (!keepAlive) out += "Connection: close\r\n";
+    field("Content-Length", std::to_string(response.body.size()));
+    out += "\r\n";
+    out += response.body;
+    asio::async_write(socket_, asio::buffer(out),
+                      [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                        if (ec || !keepAlive) return self->Close();
+                        self->Read();
+                      });
   }
 
   void Close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(Tcp::socket::shutdown_send, ignored);
+    socket_.shutdown(Tcp::socket::shutdown_send, ignored);
+    timer_.cancel();
   }
 
-  beast::tcp_stream stream_;
+  Tcp::socket socket_;
+  asio::steady_timer timer_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string peer_;  // the client's address, read once
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::string out_;  // the answer being written; its room is kept for the next
   Api& api_;
 };
 

@@ -107,16 +107,26 @@ class PostgresStorage final : public Storage {
     return Device{r.Text(0, 0), r.Text(0, 1)};
   }
 
-  bool AddDevice(const std::string& installId, const Device& device) override {
+  std::optional<FoundDevice> FindOrAddDevice(const std::string& installId, const Device& fresh,
+                                             const std::string& tokenHash, std::int64_t expiresMs) override {
     Lease c(*this);
-    // One statement: the device and its player, numbered by a sequence, appear together or not at all.
-    const Result r = Query(*c, "add_device",
-                           "WITH d AS (INSERT INTO devices(install_id, player_id, secret_hash) VALUES ($1, $2, $3) "
-                           "ON CONFLICT DO NOTHING RETURNING player_id) "
-                           "INSERT INTO players(player_id, display_name) "
-                           "SELECT player_id, 'User' || nextval('player_numbers') FROM d",
-                           {installId, device.playerId, device.secretHash});
-    return r.Changed() == 1;
+    // One statement, one round trip: the device, its player (numbered by a sequence) and its first
+    // session appear together or not at all; a known install comes back from the last branch, which
+    // reads the table as it was before this statement. A racing login of the same install leaves
+    // both branches empty until it commits.
+    const Result r =
+        Query(*c, "find_or_add_device",
+              "WITH d AS (INSERT INTO devices(install_id, player_id, secret_hash) VALUES ($1, $2, $3) "
+              "ON CONFLICT DO NOTHING RETURNING player_id, secret_hash), "
+              "p AS (INSERT INTO players(player_id, display_name) "
+              "SELECT player_id, 'User' || nextval('player_numbers') FROM d), "
+              "s AS (INSERT INTO sessions(token_hash, player_id, expires_ms) SELECT $4::text, player_id, $5::bigint "
+              "FROM d) "
+              "SELECT player_id, secret_hash, true FROM d "
+              "UNION ALL SELECT player_id, secret_hash, false FROM devices WHERE install_id = $1",
+              {installId, fresh.playerId, fresh.secretHash, tokenHash, std::to_string(expiresMs)});
+    if (r.Rows() == 0) return std::nullopt;
+    return FoundDevice{{r.Text(0, 0), r.Text(0, 1)}, r.Text(0, 2) == "t"};
   }
 
   void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) override {

@@ -30,27 +30,39 @@ class SqliteStorage final : public Storage {
     return Device{s.Text(0), s.Text(1)};
   }
 
-  bool AddDevice(const std::string& installId, const Device& device) override {
+  std::optional<FoundDevice> FindOrAddDevice(const std::string& installId, const Device& fresh,
+                                             const std::string& tokenHash, std::int64_t expiresMs) override {
     const std::lock_guard lock(mutex_);
+    // One transaction for the look-up and the three rows: each commit costs file locks and a WAL
+    // append, more than the statements themselves.
     Exec("BEGIN IMMEDIATE");
-    Statement d(*this, "INSERT OR IGNORE INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
+    {
+      Statement s(*this, "SELECT player_id, secret_hash FROM devices WHERE install_id = ?1");
+      s.Bind(1, installId);
+      if (s.Row()) {
+        FoundDevice found{{s.Text(0), s.Text(1)}, false};
+        s.Reset();
+        Exec("ROLLBACK");
+        return found;
+      }
+    }
+    Statement d(*this, "INSERT INTO devices(install_id, player_id, secret_hash) VALUES (?1, ?2, ?3)");
     d.Bind(1, installId);
-    d.Bind(2, device.playerId);
-    d.Bind(3, device.secretHash);
-    d.Row();
-    const bool added = sqlite3_changes(db_) == 1;
-    if (added) AddPlayer(device.playerId);
-    Exec(added ? "COMMIT" : "ROLLBACK");
-    return added;
+    d.Bind(2, fresh.playerId);
+    d.Bind(3, fresh.secretHash);
+    if (d.Step() != SQLITE_DONE) {
+      Exec("ROLLBACK");
+      throw StorageError("the database refused a new device");
+    }
+    AddPlayer(fresh.playerId);
+    InsertSession(tokenHash, fresh.playerId, expiresMs);
+    Exec("COMMIT");
+    return FoundDevice{fresh, true};
   }
 
   void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) override {
     const std::lock_guard lock(mutex_);
-    Statement s(*this, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
-    s.Bind(1, tokenHash);
-    s.Bind(2, playerId);
-    s.Bind(3, expiresMs);
-    s.Row();
+    InsertSession(tokenHash, playerId, expiresMs);
   }
 
   std::optional<Session> FindSession(const std::string& tokenHash) override {
@@ -283,14 +295,25 @@ class SqliteStorage final : public Storage {
     const char* schema =
         "PRAGMA journal_mode = WAL;"
         "PRAGMA synchronous = NORMAL;"
+        // A million players' rows: pages kept in memory and mapped rather than read again and again.
+        "PRAGMA cache_size = -65536;"
+        "PRAGMA mmap_size = 268435456;"
+        // Fewer, longer checkpoints: a page written by many commits between two is copied once.
+        "PRAGMA wal_autocheckpoint = 4000;"
+        // Only chosen names are unique by their folded form; the automatic ones have none, and leaving
+        // them out of the index spares every new player's commit a page.
         "CREATE TABLE IF NOT EXISTS players(player_id TEXT PRIMARY KEY, display_name TEXT NOT NULL,"
-        " folded_name TEXT UNIQUE);"
+        " folded_name TEXT);"
+        "CREATE UNIQUE INDEX IF NOT EXISTS players_by_folded_name ON players(folded_name)"
+        " WHERE folded_name IS NOT NULL;"
         "CREATE TABLE IF NOT EXISTS name_changes(player_id TEXT NOT NULL, at_ms INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS name_changes_by_player ON name_changes(player_id, at_ms);"
+        // Looked up only by their random keys: stored in that key's tree alone (WITHOUT ROWID), a new
+        // login writes one page of each rather than a row page and an index page.
         "CREATE TABLE IF NOT EXISTS devices(install_id TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
-        " secret_hash TEXT NOT NULL);"
+        " secret_hash TEXT NOT NULL) WITHOUT ROWID;"
         "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL,"
-        " expires_ms INTEGER NOT NULL);"
+        " expires_ms INTEGER NOT NULL) WITHOUT ROWID;"
         "CREATE TABLE IF NOT EXISTS config(id INTEGER PRIMARY KEY CHECK (id = 1), json TEXT NOT NULL,"
         " version INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS runs(run_id TEXT PRIMARY KEY, player_id TEXT NOT NULL, seed INTEGER NOT NULL,"
@@ -349,16 +372,27 @@ class SqliteStorage final : public Storage {
     sqlite3_stmt* stmt_ = nullptr;
   };
 
-  void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  // BEGIN, COMMIT and ROLLBACK, prepared once like every other statement (sqlite3_exec would
+  // compile them again on every call).
+  void Exec(const char* sql) { Statement(*this, sql).Step(); }
 
-  // A new player's row, named by the row's own number: no two players ever get the same name.
+  void InsertSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresMs) {
+    Statement s(*this, "INSERT INTO sessions(token_hash, player_id, expires_ms) VALUES (?1, ?2, ?3)");
+    s.Bind(1, tokenHash);
+    s.Bind(2, playerId);
+    s.Bind(3, expiresMs);
+    s.Row();
+  }
+
+  // A new player's row, named by the row's own number (the next after the last, which is what
+  // SQLite would give it, set here so the name is written with the row): no two players ever get
+  // the same name.
   void AddPlayer(const std::string& playerId) {
-    Statement p(*this, "INSERT INTO players(player_id, display_name) VALUES (?1, '')");
+    Statement p(*this,
+                "INSERT INTO players(rowid, player_id, display_name) "
+                "SELECT n, ?1, 'User' || n FROM (SELECT IFNULL(MAX(rowid), 0) + 1 AS n FROM players)");
     p.Bind(1, playerId);
     p.Row();
-    Statement n(*this, "UPDATE players SET display_name = 'User' || rowid WHERE player_id = ?1");
-    n.Bind(1, playerId);
-    n.Row();
   }
 
   // Marks the row of `id` and `playerId` used; false when there was none left unused.
@@ -386,7 +420,8 @@ class SqliteStorage final : public Storage {
 
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+  // Every call holds the storage's own mutex, so SQLite's per-call locking would only be paid twice.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     error = "cannot open " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);

@@ -28,9 +28,16 @@ class Storage {
   virtual ~Storage() = default;
 
   virtual std::optional<Device> FindDevice(const std::string& installId) = 0;
-  // A new player for a new install, named "User" and a number no other player has; false when
-  // the install id is taken (by a racing login).
-  virtual bool AddDevice(const std::string& installId, const Device& device) = 0;
+  // The install's device, found; or, for a new install, `fresh` added as a new player named "User"
+  // and a number no other player has, with its first session (`tokenHash` until `expiresMs`) in the
+  // same commit, so that a new player costs the store one write. Nothing when a racing login of
+  // the same install holds it and this one cannot see it yet: FindDevice then.
+  struct FoundDevice {
+    Device device;
+    bool made = false;  // added now, with the session
+  };
+  virtual std::optional<FoundDevice> FindOrAddDevice(const std::string& installId, const Device& fresh,
+                                                     const std::string& tokenHash, std::int64_t expiresMs) = 0;
 
   // Sessions by the hash of their token. A session never changes once written, so callers may keep
   // what they found; they judge its expiry themselves.

@@ -217,6 +217,62 @@ TEST_P(ApiTest, AnalyticsBatchesOfTheGamesEventsAreStoredAndCountedPerLevel) {
   EXPECT_EQ(Call("POST", "/v1/analytics", nlohmann::json{{"events", {trap}}}.dump()).status, 401);
 }
 
+TEST_P(ApiTest, ANewInstallsPlayerNameAndSessionAreStoredAndOpenItAfterARestart) {
+  const auto login = [&](const std::string& installId) {
+    const Response r = Call("POST", "/v1/auth/device",
+                            nlohmann::json{{"installId", installId}, {"installSecret", std::string(64, 'c')}}.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return nlohmann::json::parse(r.body);
+  };
+  const nlohmann::json first = login("install-0001");
+  const nlohmann::json second = login("install-0002");
+  const nlohmann::json again = login("install-0001");
+  EXPECT_EQ(again["playerId"], first["playerId"]);
+  const auto names = storage_->DisplayNames({first["playerId"], second["playerId"]});
+  EXPECT_EQ(names[0].rfind("User", 0), 0U) << names[0];
+  EXPECT_EQ(names[1].rfind("User", 0), 0U) << names[1];
+  EXPECT_NE(names[0], names[1]) << "automatic names never collide";
+
+  // A new server on the same store: nothing held in memory, every session from the store.
+  api_.reset();
+  storage_.reset();
+  std::string error;
+  storage_ = OpenStorage(store_->Url(), error);
+  ASSERT_NE(storage_, nullptr) << error;
+  Api::Options options;
+  options.nowMs = [this] { return now_; };
+  api_ = std::make_unique<Api>(*storage_, game_, options);
+  for (const nlohmann::json& granted : {first, second, again}) {
+    EXPECT_EQ(Call("GET", "/v1/config", "", granted["session"]).status, 200) << granted.dump();
+  }
+  EXPECT_EQ(Call("GET", "/v1/config", "", std::string(64, 'f')).status, 401);
+}
+
+TEST_P(ApiTest, AroundMeWritesEveryNameAsTheJsonLibraryWouldAndReadsBackTheSame) {
+  const std::string board = "Easy Mode Leaderboard";
+  // Names as the store may hold them, whatever the name checks let through today.
+  const std::vector<std::string> names = {"Quote\"Back\\slash", "Tab\tNew\nline\x01\x1f\x7f", "Żółw 亀"};
+  std::string session;
+  nlohmann::json rows = nlohmann::json::array();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Response login =
+        Call("POST", "/v1/auth/device",
+             nlohmann::json{{"installId", "install-000" + std::to_string(i)}, {"installSecret", std::string(64, 'd')}}
+                 .dump());
+    const nlohmann::json granted = nlohmann::json::parse(login.body);
+    const std::string player = granted["playerId"];
+    session = granted["session"];
+    ASSERT_EQ(storage_->SetName(player, names[i], "folded" + std::to_string(i), now_, 3), Storage::NameChange::Done);
+    storage_->RaiseBest(board, player, 1000 - static_cast<std::int64_t>(i));
+    rows.push_back({{"position", i + 1}, {"playerId", player}, {"displayName", names[i]}, {"value", 1000 - i}});
+  }
+  // Written straight to the store: the board's first load reads them.
+  const Response r = Call("GET", "/v1/leaderboards/Easy%20Mode%20Leaderboard/around-me?max=20", "", session);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.body, nlohmann::json({{"rows", rows}}).dump());
+  EXPECT_EQ(nlohmann::json::parse(r.body)["rows"][1]["displayName"], names[1]);
+}
+
 TEST_P(ApiTest, ALostDatabaseConnectionIsAnsweredAsUnavailableAndThenReconnected) {
   if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "an SQLite file has no connection to lose";
   const std::string session = Login("install-0001");
