@@ -53,15 +53,16 @@ void Engine::Tick() {
   time_ += deltaTime_;
   realTime_ += kTickSeconds;
   scheduler_.SetNow(tick_, time_, realTime_);
-  ApplySceneLoad();
-  RunStarts();
-  ApplyInput();
+  // Most ticks have no load, start, input or object to free: not even the calls are made then.
+  if (pendingLoad_) ApplySceneLoad();
+  if (!pendingStart_.empty()) RunStarts();
+  if (!input_.empty()) ApplyInput();
   // Answers of the server arrive here, on the main thread, between the input and the frame's callbacks.
   if (http != nullptr) http->Drain();
   internetTime_->Poll();
   RunUpdates();
   scheduler_.Tick();
-  Reclaim();
+  if (!graveyard_.empty()) Reclaim();
   current = outer;
 }
 

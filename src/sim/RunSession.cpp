@@ -56,7 +56,7 @@ void RunSession::ApplyDue() {
 }
 
 void RunSession::Tick() {
-  ApplyDue();
+  if (next_ < pending_.size()) ApplyDue();
   engine_->Tick();
 }
 
