@@ -128,6 +128,7 @@ void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
   e.seconds = seconds;
   e.until = nullptr;
   e.hasThen = false;
+  if (seconds == 0.0) lastPassBusy_ = true;  // a wait on a condition begins as one of no time too
 }
 
 void Scheduler::AddLifeline(std::uint32_t slot, const Node& node) {
@@ -228,7 +229,6 @@ void Scheduler::Tick() {
       e.state = State::Cancelled;
       anyEnded_ = true;
     } else if (IsDue(e)) {
-      lastPassBusy_ = true;
       Resume(slot);
     }
   }

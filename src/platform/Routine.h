@@ -135,7 +135,8 @@ class Scheduler {
   // Whether a pass on a tick with this clock would resume, stop or free any routine, with the
   // world as it was when EarliestDue last answered.
   bool AnyDueAt(std::uint64_t tick, double time, double realTime) const;
-  // The last pass resumed a routine or looked at a condition: the coming tick most likely does too.
+  // Since the last pass began, a routine has waited for the next frame or on a condition: the coming
+  // tick most likely resumes or looks at it (a hint only: AnyDueAt tells for sure).
   bool LastPassBusy() const { return lastPassBusy_; }
 
  private:
@@ -218,8 +219,8 @@ class Scheduler {
   double time_ = 0.0;
   double realTime_ = 0.0;
   int passDepth_ = 0;
-  bool anyEnded_ = false;
-  bool lastPassBusy_ = true;  // some routine is Finished or Cancelled and not yet retired
+  bool anyEnded_ = false;     // some routine is Finished or Cancelled and not yet retired
+  bool lastPassBusy_ = true;  // see LastPassBusy
   // Objects destroyed so far, counted by the engine: a lifeline is cut only by one of these.
   std::uint64_t destroyed_ = 0;
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began
