@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/GameController.h"
 #include "menus/EndScreenManager.h"
@@ -252,6 +253,14 @@ void ADsManager::Update() {
     if (EndScreenManager* end = EndScreen()) end->playerLose = true;
     if (SceneController* scene = SceneController::Instance()) scene->ShowEndScreen();
   }
+}
+
+double ADsManager::QuietUntil() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  for (const SlotState* s : {&coinsAndEnergy_, &resurrectAndWinscreen_}) {
+    if (s->video && s->video->IsShowing()) return -kNever;  // its clip plays on
+  }
+  return isInterstitialClosed || isRewardedVideoClosed || isRewardedVideoCanceled ? -kNever : kNever;
 }
 
 void ADsManager::GiveRewardBonus() {

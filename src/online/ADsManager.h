@@ -23,6 +23,7 @@ class ADsManager final : public Behaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double QuietUntil() const override;
   void OnFocus(bool hasFocus) override;
 
   // False without an instance.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
+#include <limits>
 #include <new>
 
 namespace cw {
@@ -52,16 +53,52 @@ void Engine::Tick() {
   time_ += deltaTime_;
   realTime_ += kTickSeconds;
   scheduler_.SetNow(tick_, time_, realTime_);
-  ApplySceneLoad();
-  RunStarts();
-  ApplyInput();
+  // Most ticks have no load, start, input or object to free: not even the calls are made then.
+  if (pendingLoad_) ApplySceneLoad();
+  if (!pendingStart_.empty()) RunStarts();
+  if (!input_.empty()) ApplyInput();
   // Answers of the server arrive here, on the main thread, between the input and the frame's callbacks.
   if (http != nullptr) http->Drain();
   internetTime_->Poll();
   RunUpdates();
   scheduler_.Tick();
-  Reclaim();
+  if (!graveyard_.empty()) Reclaim();
   current = outer;
+}
+
+std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
+  if (isDrawn || pendingLoad_ || !pendingStart_.empty() || !input_.empty() || http != nullptr ||
+      internetTime_ != &defaultInternetTime_ || !graveyard_.empty()) {
+    return 0;
+  }
+  Engine* const outer = current;
+  current = this;  // the routines' conditions may read the running engine, as in Tick
+  const auto due = scheduler_.EarliestDue();
+  current = outer;
+  if (!due) return 0;
+  // Nothing changes while the ticks are skipped: the bounds hold for all of them.
+  double quietUntil = std::numeric_limits<double>::infinity();
+  for (const Ref<Behaviour>& r : headlessUpdates_) {
+    const Behaviour* b = r.Get();
+    if (b == nullptr) return 0;  // the list is tidied on a tick that runs
+    if (b->started_ && b->IsActiveAndEnabled()) quietUntil = std::min(quietUntil, b->QuietUntil());
+  }
+  std::uint64_t skipped = 0;
+  while (skipped < most) {
+    // The clock of the coming tick, worked out as Tick works it out.
+    const double delta = kTickSeconds * static_cast<double>(timeScale_);
+    const double time = time_ + delta;
+    const double realTime = realTime_ + kTickSeconds;
+    if (time >= quietUntil) break;
+    if ((time >= due->first || realTime >= due->second) && scheduler_.AnyDueAt(tick_ + 1, time, realTime)) break;
+    ++tick_;
+    deltaTime_ = delta;
+    time_ = time;
+    realTime_ = realTime;
+    ++skipped;
+  }
+  scheduler_.SetNow(tick_, time_, realTime_);
+  return skipped;
 }
 
 void Engine::RunTicks(std::uint64_t count) {

@@ -86,6 +86,13 @@ class Engine {
   void SetTimeScale(float scale) { timeScale_ = scale < 0.0F ? 0.0F : scale; }
 
   void Tick();
+  // In a world nothing draws, moves the clock over the coming ticks that would do nothing at all (no
+  // scene load, start, input, server, routine due or per-frame change), at most `most` of them, as
+  // that many Tick calls would; returns how many. Whoever queues input must know none is due.
+  std::uint64_t SkipIdleTicks(std::uint64_t most);
+  // A cheap first test of SkipIdleTicks: false where it would skip nothing, as after a tick on
+  // which a routine went on (a walk moves every tick).
+  bool MayBeIdle() const { return !isDrawn && input_.empty() && !scheduler_.LastPassBusy(); }
   void RunTicks(std::uint64_t count);
   // Ticks until `done` holds (checked before each tick); false if maxTicks ran out first.
   bool RunUntil(const std::function<bool()>& done, std::uint64_t maxTicks);

@@ -4,6 +4,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,9 @@ class Behaviour : public Component {
   virtual void OnEnable() {}
   virtual void Start() {}
   virtual void Update() {}
+  // In a world nothing draws and as it is now, the scaled time before which Update changes nothing;
+  // ticks before it may be skipped. By default none: Update may act on any tick.
+  virtual double QuietUntil() const { return -std::numeric_limits<double>::infinity(); }
   virtual void OnDestroy() {}
   virtual void OnFocus(bool /*hasFocus*/) {}
 

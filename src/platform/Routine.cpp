@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "platform/Log.h"
@@ -12,6 +13,8 @@ namespace cw {
 namespace {
 // Guards against float drift: six ticks of 1/60 s are a wait of 0.1 s.
 constexpr double kTimeEpsilon = 1e-9;
+// Far above the rounding of a wait's sums at any clock a run reaches, far below a tick.
+constexpr double kDueMargin = 1e-6;
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {
@@ -125,6 +128,7 @@ void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
   e.seconds = seconds;
   e.until = nullptr;
   e.hasThen = false;
+  if (seconds == 0.0) lastPassBusy_ = true;  // a wait on a condition begins as one of no time too
 }
 
 void Scheduler::AddLifeline(std::uint32_t slot, const Node& node) {
@@ -136,6 +140,43 @@ bool Scheduler::LifelineCut(const Entry& e) const {
     if (slot->generation != generation) return true;
   }
   return false;
+}
+
+bool Scheduler::AnyDueAt(std::uint64_t tick, double time, double realTime) const {
+  if (anyEnded_) return true;
+  const bool anyDestroyed = destroyed_ != destroyedAtLastPass_;
+  return std::any_of(order_.begin(), order_.end(), [&](std::uint32_t slot) {
+    const Entry& e = entries_[slot];
+    if (e.state != State::Waiting) return true;
+    if (!e.lifelines.empty() && anyDestroyed && LifelineCut(e)) return true;
+    if (e.until != nullptr) return false;  // EarliestDue found it false, and nothing changed since
+    // The test of IsDue, on that clock.
+    if (tick <= e.beginTick) return false;
+    const double now = e.realtime ? realTime : time;
+    return now - e.beginTime + kTimeEpsilon >= e.seconds;
+  });
+}
+
+std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
+  if (anyEnded_) return std::nullopt;
+  const bool anyDestroyed = destroyed_ != destroyedAtLastPass_;
+  double time = std::numeric_limits<double>::infinity();
+  double realTime = time;
+  for (const std::uint32_t slot : order_) {
+    const Entry& e = entries_[slot];
+    if (e.state != State::Waiting) return std::nullopt;
+    if (!e.lifelines.empty() && anyDestroyed && LifelineCut(e)) return std::nullopt;
+    if (e.until != nullptr) {
+      // A condition reads the world only: false now, it stays false while nothing changes.
+      if ((*e.until)()) return std::nullopt;
+      continue;
+    }
+    // Below this the test of IsDue fails whatever its rounding; at it, AnyDueAt tells exactly.
+    const double due = e.beginTime + e.seconds - kTimeEpsilon - kDueMargin;
+    double& bound = e.realtime ? realTime : time;
+    bound = std::min(bound, due);
+  }
+  return std::pair{time, realTime};
 }
 
 bool Scheduler::IsDue(Entry& e) {
@@ -178,6 +219,7 @@ void Scheduler::Tick() {
   // since that pass began, none is cut, and the slots they name need not be read.
   const std::uint64_t destroyedBefore = destroyedAtLastPass_;
   destroyedAtLastPass_ = destroyed_;
+  lastPassBusy_ = false;
   // Routines started during this pass are appended and are not due yet.
   for (std::size_t i = 0; i < order_.size(); ++i) {
     const std::uint32_t slot = order_[i];

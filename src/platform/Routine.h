@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Coroutine.h"
@@ -60,7 +61,7 @@ struct WaitAwaiter {
 };
 
 // Resumes on the first later tick at which `done` holds, checked in the
-// routine's turn; does not wait at all when it holds already. With `then`, it
+// routine's turn (and maybe between ticks: it only reads); does not wait at all when it holds already. With `then`, it
 // waits that many scaled seconds more from the tick `done` first held, as a
 // Wait written after it would. A routine stopped while it runs never
 // evaluates `done` again: what it reads may be gone.
@@ -128,6 +129,15 @@ class Scheduler {
   void StopAll();
 
   std::size_t RunningCount() const;
+  // The clocks (scaled, real) below which no wait begun so far is over; nothing when a pass might
+  // act at once whatever the clock (a condition that holds, a routine to stop or free).
+  std::optional<std::pair<double, double>> EarliestDue() const;
+  // Whether a pass on a tick with this clock would resume, stop or free any routine, with the
+  // world as it was when EarliestDue last answered.
+  bool AnyDueAt(std::uint64_t tick, double time, double realTime) const;
+  // Since the last pass began, a routine has waited for the next frame or on a condition: the coming
+  // tick most likely resumes or looks at it (a hint only: AnyDueAt tells for sure).
+  bool LastPassBusy() const { return lastPassBusy_; }
 
  private:
   friend struct WaitAwaiter;
@@ -209,7 +219,8 @@ class Scheduler {
   double time_ = 0.0;
   double realTime_ = 0.0;
   int passDepth_ = 0;
-  bool anyEnded_ = false;  // some routine is Finished or Cancelled and not yet retired
+  bool anyEnded_ = false;     // some routine is Finished or Cancelled and not yet retired
+  bool lastPassBusy_ = true;  // see LastPassBusy
   // Objects destroyed so far, counted by the engine: a lifeline is cut only by one of these.
   std::uint64_t destroyed_ = 0;
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began

@@ -18,6 +18,9 @@ class Bot {
   virtual ~Bot() = default;
   // The input to give on the coming tick, if any.
   virtual std::optional<InputEvent> Decide(const SceneController& scene) = 0;
+  // Whether Decide, asked again about a scene unchanged since it was last asked, would give nothing
+  // and change nothing of its own: the ticks on which nothing changes may then go by unasked.
+  virtual bool Idle(const SceneController& /*scene*/) const { return false; }
 };
 
 enum class BotKind {

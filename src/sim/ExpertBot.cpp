@@ -646,6 +646,18 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   return Step(scene, *hero);
 }
 
+// The ways out of Decide above that give nothing and change nothing once it has followed the ghost
+// on this scene (following it again finds nothing new).
+bool ExpertBot::Idle(const SceneController& scene) const {
+  if (HintHoldsTheTurn(scene) || scene.tilesMatrix.Size() != n_ ||
+      scene.currentState == GameState::SetPlayersStartPoint)
+    return false;
+  const PlayerManager* hero = scene.ActivePlayer();
+  if (hero == nullptr || hero->isDead || hero->CurrentTile() == nullptr) return true;
+  if (scene.currentState == GameState::UseAbility) return false;
+  return scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0;
+}
+
 // The next step of the way planned, if the hero has come one step along it, the ghost sleeps and
 // the board is as it was planned on: the plan would choose the same end again (it is still
 // reachable, and no other end has got better), so it is not worked out again.

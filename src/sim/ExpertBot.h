@@ -33,6 +33,7 @@ class ExpertBot final : public Bot {
   ExpertBot& operator=(const ExpertBot&) = delete;
 
   std::optional<InputEvent> Decide(const SceneController& scene) override;
+  bool Idle(const SceneController& scene) const override;
 
  private:
   struct View;

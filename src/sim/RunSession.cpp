@@ -56,8 +56,17 @@ void RunSession::ApplyDue() {
 }
 
 void RunSession::Tick() {
-  ApplyDue();
+  if (next_ < pending_.size()) ApplyDue();
   engine_->Tick();
+}
+
+std::uint64_t RunSession::SkipIdleTicks(std::uint64_t most) {
+  if (next_ < pending_.size()) {
+    // An input is applied on its tick: the ticks before it are all that may go by.
+    const std::uint64_t now = engine_->TickCount();
+    most = std::min(most, pending_[next_].tick > now + 1 ? pending_[next_].tick - now - 1 : 0);
+  }
+  return most == 0 ? 0 : engine_->SkipIdleTicks(most);
 }
 
 bool RunSession::IsOver(const SceneController* scene) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "board/CameraZoomAndScroll.h"
 #include "board/PlayerManager.h"
@@ -164,6 +165,12 @@ void SceneController::Update() {
   }
   CheckWallsTransparent(true);
   CheckWallsTransparent(false);
+}
+
+// Headless, Update only brings the standing text back once an event's text has had its time.
+double SceneController::QuietUntil() const {
+  if (GetEngine().isDrawn) return -std::numeric_limits<double>::infinity();
+  return eventTextUntil_ >= 0.0 ? eventTextUntil_ : std::numeric_limits<double>::infinity();
 }
 
 void SceneController::CheckWallsTransparent(bool left) {

@@ -26,6 +26,7 @@ class SceneController final : public Behaviour {
   void Start() override;
   // Walls between the camera and the active hero turn see-through.
   void Update() override;
+  double QuietUntil() const override;
   void CheckWallsTransparent(bool left);
 
   void CheckState();

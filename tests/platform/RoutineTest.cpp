@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,132 @@ TEST(RoutineTest, AnExceptionEndsOnlyThatRoutineWithALogLine) {
   engine.RunTicks(10);
   EXPECT_TRUE(engine.log.Contains("boom"));
   EXPECT_EQ(t.events.back(), "other:end@6");
+}
+
+// An Update that acts once, when the clock reaches its time, and says so through QuietUntil.
+class Alarm : public Behaviour {
+ public:
+  Alarm(Timeline& t, double at) : t_(t), at_(at) {}
+  void Awake() override { WantUpdates(); }
+  void Update() override {
+    if (GetEngine().Time() < at_) return;
+    t_.Mark(GetEngine(), "alarm");
+    at_ = std::numeric_limits<double>::infinity();
+  }
+  double QuietUntil() const override { return at_; }
+
+ private:
+  Timeline& t_;
+  double at_;
+};
+
+Routine Driver(Engine& e, Timeline& t, bool& open, bool& lit, Node& doomed) {
+  co_await Wait(0.1);
+  t.Mark(e, "a");
+  e.SetTimeScale(2.0F);
+  co_await Wait(0.25);
+  t.Mark(e, "b");
+  open = true;
+  co_await WaitRealtime(0.2);
+  t.Mark(e, "c");
+  e.Destroy(doomed);
+  co_await Wait(0.7);
+  lit = true;
+  t.Mark(e, "d");
+}
+
+Routine Watcher(Engine& e, Timeline& t, const bool& open, const bool& lit) {
+  co_await WaitUntil([&open] { return open; });
+  t.Mark(e, "opened");
+  co_await WaitUntil([&lit] { return lit; }, 0.15);
+  t.Mark(e, "lit");
+}
+
+Routine Tied(Engine& e, Timeline& t, const Node& doomed) {
+  co_await EndWhenDestroyed(doomed);
+  co_await Wait(5.0);
+  t.Mark(e, "outlived");
+}
+
+// Timed waits in scaled and real time, a change of scale, conditions set by another routine, a
+// condition with a wait after it, a lifeline cut by a destruction and an Update on a clock.
+struct World {
+  Timeline timeline;
+  bool open = false;
+  bool lit = false;
+  explicit World(Engine& engine) {
+    engine.isDrawn = false;
+    Node& keeper = engine.CreateNode("keeper");
+    Node& doomed = engine.CreateNode("doomed");
+    keeper.Add<Alarm>(timeline, 1.3);
+    keeper.StartRoutine(Driver(engine, timeline, open, lit, doomed));
+    keeper.StartRoutine(Watcher(engine, timeline, open, lit));
+    keeper.StartRoutine(Tied(engine, timeline, doomed));
+  }
+};
+
+TEST(SkipIdleTicksTest, SkippingTheIdleTicksPlaysTheWorldAsTickingEveryOne) {
+  constexpr std::uint64_t kTicks = 200;
+  Engine a;
+  World ticked(a);
+  a.RunTicks(kTicks);
+
+  Engine b;
+  World skipped(b);
+  std::uint64_t jumped = 0;
+  while (b.TickCount() < kTicks) {
+    const std::uint64_t n = b.SkipIdleTicks(kTicks - b.TickCount());
+    jumped += n;
+    if (n == 0) b.Tick();
+  }
+
+  EXPECT_EQ(skipped.timeline.events, ticked.timeline.events);
+  EXPECT_EQ(ticked.timeline.events.size(), 7U);  // a, b, opened, c, alarm, d, lit: "outlived" was cut
+  EXPECT_GT(jumped, kTicks / 2);
+  EXPECT_EQ(b.TickCount(), a.TickCount());
+  // The clocks are summed tick by tick as Tick sums them, to the last bit.
+  EXPECT_EQ(b.Time(), a.Time());
+  EXPECT_EQ(b.RealTime(), a.RealTime());
+  EXPECT_EQ(b.DeltaTime(), a.DeltaTime());
+}
+
+class Busy : public Behaviour {
+ public:
+  void Awake() override { WantUpdates(); }
+  void Update() override {}
+};
+
+TEST(SkipIdleTicksTest, NothingIsSkippedWhereATickMightDoSomething) {
+  struct Case {
+    const char* what;
+    std::function<void(Engine&)> set;
+  };
+  const Case cases[] = {
+      {"a drawn world", [](Engine& e) { e.isDrawn = true; }},
+      {"queued input", [](Engine& e) { e.QueueInput(PressButton{"ok"}); }},
+      {"an Update that does not say when it acts",
+       [](Engine& e) {
+         e.CreateNode("busy").Add<Busy>();
+         e.Tick();
+       }},
+      {"a routine going on next frame",
+       [](Engine& e) { e.CreateNode("r").StartRoutine([]() -> Routine { co_await NextFrame(); }()); }},
+      {"a condition that has come to hold",
+       [](Engine& e) {
+         static bool holds;
+         holds = false;
+         e.CreateNode("r").StartRoutine([]() -> Routine { co_await WaitUntil([] { return holds; }); }());
+         holds = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    engine.isDrawn = false;
+    engine.CreateNode("sleeper").StartRoutine([]() -> Routine { co_await Wait(10.0); }());
+    engine.Tick();
+    c.set(engine);
+    EXPECT_EQ(engine.SkipIdleTicks(100), 0U) << c.what;
+  }
 }
 
 }  // namespace
