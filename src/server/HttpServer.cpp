@@ -136,10 +136,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 struct HttpServer::State {
-  State(Api& a, int n) : api(a), threads(std::max(1, n)), io(threads), acceptor(asio::make_strand(io)) {}
+  State(Api& a, int n)
+      : api(a), threads(std::max(1, n)), io(threads), signals(io, SIGINT, SIGTERM), acceptor(asio::make_strand(io)) {}
   Api& api;
   int threads;
   asio::io_context io;
+  // Taken from the start, before the server says it listens: a stop asked for at once must still be
+  // a clean one (the signal waits in the set until the loop runs).
+  asio::signal_set signals;
   // On a strand of its own: the next accept and the close at a stop never run at once on two threads.
   Tcp::acceptor acceptor;
 
@@ -182,8 +186,7 @@ std::string HttpServer::Address() const {
 }
 
 void HttpServer::Run() {
-  asio::signal_set signals(state_->io, SIGINT, SIGTERM);
-  signals.async_wait([this](beast::error_code ec, int) {
+  state_->signals.async_wait([this](beast::error_code ec, int) {
     if (!ec) Stop();
   });
   std::vector<std::thread> helpers;

@@ -240,6 +240,19 @@ TEST_P(ServerTest, AnAddressSendingTooFastIsSlowedDown) {
   EXPECT_EQ(limited, 1) << "past the burst the address waits";
 }
 
+// A deployer's stop may come the moment the server says it listens; it must still be a clean one.
+TEST_P(ServerTest, AStopRightAfterTheServerSaysItListensIsClean) {
+  for (int i = 0; i < 20; ++i) {
+    Start();
+    const pid_t pid = pids_.back();
+    pids_.pop_back();
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stop " << i << ", status " << status;
+  }
+}
+
 TEST_P(ServerTest, NamesAreCheckedNormalisedUniqueWhateverTheirCaseAndChangedOnlySoOften) {
   const std::string alice = Login("install-alice", kSecretA).Json()["session"];
   const std::string bob = Login("install-bob-1", kSecretB).Json()["session"];
