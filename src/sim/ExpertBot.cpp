@@ -40,8 +40,14 @@ constexpr bool TileManager::*kLit[4] = {&TileManager::topVisited, &TileManager::
                                         &TileManager::rightVisited, &TileManager::leftVisited};
 
 int Manhattan(int a, int b, int n) { return std::abs(a / n - b / n) + std::abs(a % n - b % n); }
+int Chebyshev(int a, int b, int n) { return std::max(std::abs(a / n - b / n), std::abs(a % n - b % n)); }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
+// The cell one king move from `from` towards `to`.
+int Toward(int from, int to, int n) {
+  return (from / n + Sign(to / n - from / n)) * n + from % n + Sign(to % n - from % n);
+}
+constexpr int kTableCells = 256;  // boards the pair tables are made for (Board)
 
 // A set of cells of a board of up to 64 of them, bit `cell` for each: the searches then step a whole
 // layer at once.
@@ -49,13 +55,23 @@ using Mask = std::uint64_t;
 constexpr int kMaskCells = 64;
 // Only for boards of up to kMaskCells cells; no cell (-1) is no bit.
 Mask Bit(int cell) { return cell >= 0 ? Mask{1} << static_cast<unsigned>(cell) : 0; }
+// Bit for any cell of any board: none beyond kMaskCells.
+Mask CellBit(int cell) { return cell < kMaskCells ? Bit(cell) : 0; }
 
 }  // namespace
 
 // What the player sees and infers at this decision.
 struct ExpertBot::View {
   View(const TileGrid& g, const Board& b, bool maskSearches)
-      : grid(g), n(b.n), zOf(b.zOf), xOf(b.xOf), neighbours(b.neighbours), masks(maskSearches && n * n <= kMaskCells) {
+      : grid(g),
+        n(b.n),
+        zOf(b.zOf),
+        xOf(b.xOf),
+        neighbours(b.neighbours),
+        chebyshev(b.chebyshev.empty() ? nullptr : b.chebyshev.data()),
+        manhattan(b.manhattan.empty() ? nullptr : b.manhattan.data()),
+        toward(b.toward.empty() ? nullptr : b.toward.data()),
+        masks(maskSearches && n * n <= kMaskCells) {
     if (!masks) return;
     board = n * n == kMaskCells ? ~Mask{0} : (Mask{1} << static_cast<unsigned>(n * n)) - 1;
     for (int c = 0; c < n * n; ++c) {
@@ -123,6 +139,9 @@ struct ExpertBot::View {
   const std::vector<int>& zOf;
   const std::vector<int>& xOf;
   const std::vector<int>& neighbours;
+  const std::uint8_t* chebyshev;  // the board's tables by pair of cells (Board), or none
+  const std::uint8_t* manhattan;
+  const std::uint8_t* toward;
   int hero = -1;
   int home = -1;
   int stepsLeft = 0;
@@ -247,16 +266,10 @@ struct ExpertBot::View {
   const TileManager& Tile(int cell) const {
     return grid.Cell(zOf[static_cast<std::size_t>(cell)], xOf[static_cast<std::size_t>(cell)]);
   }
-  int Chebyshev(int a, int b) const {
-    const auto i = static_cast<std::size_t>(a);
-    const auto j = static_cast<std::size_t>(b);
-    return std::max(std::abs(zOf[i] - zOf[j]), std::abs(xOf[i] - xOf[j]));
-  }
-  int Manhattan(int a, int b) const {
-    const auto i = static_cast<std::size_t>(a);
-    const auto j = static_cast<std::size_t>(b);
-    return std::abs(zOf[i] - zOf[j]) + std::abs(xOf[i] - xOf[j]);
-  }
+  std::size_t Pair(int a, int b) const { return static_cast<std::size_t>(a * n * n + b); }
+  int Chebyshev(int a, int b) const { return chebyshev != nullptr ? chebyshev[Pair(a, b)] : cw::Chebyshev(a, b, n); }
+  int Manhattan(int a, int b) const { return manhattan != nullptr ? manhattan[Pair(a, b)] : cw::Manhattan(a, b, n); }
+  int Toward(int from, int to) const { return toward != nullptr ? toward[Pair(from, to)] : cw::Toward(from, to, n); }
 
   // Ghosts that reach `cell` in their turn if the hero's turn ends there; none at home, where it waits.
   int Threat(int cell, const std::vector<int>& at) const {
@@ -283,11 +296,7 @@ struct ExpertBot::View {
       int p = g;
       const bool sleeps = g == sleepingOn && Manhattan(g, cell) > 3;
       if (cell != home && !sleeps) {
-        const auto to = static_cast<std::size_t>(cell);
-        for (int k = 0; k < speed && p != cell; ++k) {
-          const auto from = static_cast<std::size_t>(p);
-          p = (zOf[from] + Sign(zOf[to] - zOf[from])) * n + xOf[from] + Sign(xOf[to] - xOf[from]);
-        }
+        for (int k = 0; k < speed && p != cell; ++k) p = Toward(p, cell);
       }
       if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
     }
@@ -368,14 +377,14 @@ struct ExpertBot::View {
       const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
       Mask reached = MaskOf(from);
       for (int c : from) dist[static_cast<std::size_t>(c)] = 0;
+      std::array<Mask, 4> leaves = passable;  // by side, the cells a step across it may leave from
+      if (knownOnly) {
+        for (int side = 0; side < 4; ++side) leaves[static_cast<std::size_t>(side)] &= KnownOpenMask(side);
+      }
       Mask layer = reached;
       for (int d = 1; layer != 0; ++d) {
         Mask next = 0;
-        for (int side = 0; side < 4; ++side) {
-          Mask out = layer & passable[static_cast<std::size_t>(side)];
-          if (knownOnly) out &= KnownOpenMask(side);
-          next |= Across(out, side);
-        }
+        for (int side = 0; side < 4; ++side) next |= Across(layer & leaves[static_cast<std::size_t>(side)], side);
         layer = next & enterable & ~reached;
         reached |= layer;
         for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
@@ -469,23 +478,25 @@ struct ExpertBot::View {
     Mask barred = never[kind] | MaskOf(at);
     if (!bold) barred |= stops[kind] & unsafe;
     const Mask startBit = Bit(start);
+    // By side, the cells a step across it may leave from: the same for every layer.
+    std::array<Mask, 4> leaves{};
+    for (int side = 0; side < 4; ++side) {
+      const auto i = static_cast<std::size_t>(side);
+      leaves[i] = passable[i];
+      if (knownGround) leaves[i] &= KnownOpenMask(side);
+      if (!mayBump && !bold) {
+        // No unknown side from a cell in the ghost's reach (Reachable says when the start is spared).
+        Mask held = unknownSide[i] & unsafe;
+        const int to = Next(start, side);
+        if (!startToo || (to >= 0 && (*visited)[static_cast<std::size_t>(to)] != 0)) held &= ~startBit;
+        leaves[i] &= ~held;
+      }
+    }
     Mask reached = startBit;
     Mask layer = startBit;
     for (int d = 0; d < steps && layer != 0; ++d) {
       Mask next = 0;
-      for (int side = 0; side < 4; ++side) {
-        const auto i = static_cast<std::size_t>(side);
-        Mask out = layer & passable[i];
-        if (knownGround) out &= KnownOpenMask(side);
-        if (!mayBump && !bold) {
-          // No unknown side from a cell in the ghost's reach (Reachable says when the start is spared).
-          Mask held = unknownSide[i] & unsafe;
-          const int to = Next(start, side);
-          if (!startToo || (to >= 0 && (*visited)[static_cast<std::size_t>(to)] != 0)) held &= ~startBit;
-          out &= ~held;
-        }
-        next |= Across(out, side);
-      }
+      for (int side = 0; side < 4; ++side) next |= Across(layer & leaves[static_cast<std::size_t>(side)], side);
       next &= ~reached & ~barred;
       reached |= next;
       layer = next & passes[kind];
@@ -704,6 +715,19 @@ void ExpertBot::Reset(int n) {
   board_.zOf.resize(cells);
   board_.xOf.resize(cells);
   board_.neighbours.resize(cells * 4);
+  const std::size_t pairs = n * n <= kTableCells ? cells * cells : 0;
+  board_.chebyshev.resize(pairs);
+  board_.manhattan.resize(pairs);
+  board_.toward.resize(pairs);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const int a = static_cast<int>(i / cells);
+    const int b = static_cast<int>(i % cells);
+    board_.chebyshev[i] = static_cast<std::uint8_t>(Chebyshev(a, b, n));
+    board_.manhattan[i] = static_cast<std::uint8_t>(Manhattan(a, b, n));
+    board_.toward[i] = static_cast<std::uint8_t>(Toward(a, b, n));
+  }
+  unknownSides_.assign(cells, 0);
+  knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   for (int c = 0; c < n * n; ++c) {
     board_.zOf[static_cast<std::size_t>(c)] = c / n;
     board_.xOf[static_cast<std::size_t>(c)] = c % n;
@@ -712,17 +736,25 @@ void ExpertBot::Reset(int n) {
     for (int side = 0; side < 4; ++side) {
       const int nz = c / n + kDz[side];
       const int nx = c % n + kDx[side];
-      board_.neighbours[static_cast<std::size_t>(c * 4 + side)] =
-          nz >= 0 && nz < n && nx >= 0 && nx < n ? nz * n + nx : -1;
+      const bool onBoard = nz >= 0 && nz < n && nx >= 0 && nx < n;
+      board_.neighbours[static_cast<std::size_t>(c * 4 + side)] = onBoard ? nz * n + nx : -1;
+      // The board's edge is known from the start (learnt as the first look would have learnt it).
+      if (onBoard) {
+        unknownSides_[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(1U << static_cast<unsigned>(side));
+      } else {
+        knownSides_[static_cast<std::size_t>(c * 4 + side)] = static_cast<std::uint8_t>(Side::Edge);
+        ++knowledge_;
+      }
     }
   }
   visited_.assign(cells, 0);
-  knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   seenTrap_.assign(cells, 0);
   clean_.assign(cells, 0);
   suspect_.assign(cells, 0);
   lairPossible_.assign(cells, 1);
   treasureMaybe_.assign(cells, 1);
+  visitedMask_ = 0;
+  treasureMaybeMask_ = ~Mask{0};
   ghostMaybe_.clear();
   ghostWasAwake_ = false;
   ghostTurnUnder_ = false;
@@ -760,6 +792,7 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
     for (int c = 0; c < n * n; ++c) {
       const bool lair = std::find(ghostMaybe_.begin(), ghostMaybe_.end(), c) != ghostMaybe_.end();
       treasureMaybe_[static_cast<std::size_t>(c)] = treasureMaybe_[static_cast<std::size_t>(c)] != 0 && lair;
+      if (treasureMaybe_[static_cast<std::size_t>(c)] == 0) treasureMaybeMask_ &= ~CellBit(c);
     }
   }
   if (marker && !ghostTurnUnder_) turnEndedOn_ = at;
@@ -775,7 +808,7 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
       bool struck = false;
       if (turnEndedOn_ != homeCell) {
         for (int k = 0; k < speed && !struck; ++k) {
-          p = (p / n + Sign(turnEndedOn_ / n - p / n)) * n + p % n + Sign(turnEndedOn_ % n - p % n);
+          p = Toward(p, turnEndedOn_, n);
           struck = p == turnEndedOn_;
         }
       }
@@ -800,6 +833,8 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   const int at = here.z * n + here.x;
   Learn(visited_, static_cast<std::size_t>(at), 1);
   Learn(treasureMaybe_, static_cast<std::size_t>(at), 0);
+  visitedMask_ |= CellBit(at);
+  treasureMaybeMask_ &= ~CellBit(at);
   // The game tells of a trap next to the hero after every step and at every turn start.
   bool sensed = false;
   std::array<int, 4> around{};
@@ -822,7 +857,7 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   std::uint8_t* const clean = clean_.data();
   std::uint8_t* const treasureMaybe = treasureMaybe_.data();
   std::uint8_t* const sides = knownSides_.data();
-  const int* const neighbours = board_.neighbours.data();
+  std::uint8_t* const unknownSides = unknownSides_.data();
   std::uint64_t learnt = 0;
   const auto learn = [&learnt](std::uint8_t* facts, std::size_t i, std::uint8_t value) {
     if (facts[i] == value) return;
@@ -834,25 +869,33 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
     for (int x = 0; x < n; ++x, ++c) {
       const TileManager& t = grid.Cell(z, x);
       const auto i = static_cast<std::size_t>(c);
-      if (t.centerVisited) learn(visited, i, 1);  // lit: the hero has stood there (or clairvoyance showed all of it)
+      // lit: the hero has stood there (or clairvoyance showed all of it)
+      if (visited[i] == 0 && t.centerVisited) {
+        learn(visited, i, 1);
+        visitedMask_ |= CellBit(c);
+      }
       if (t.isTrap && t.visibleTrap) learn(seenTrap, i, 1);
       if (seenTrap[i] != 0 && !t.isTrap) learn(seenTrap, i, 0);  // burnt, closed or spent: the model is gone
       if (t.isClairvoyanceUsed) {
         learn(clean, i, 1);  // what it held is shown
         learn(treasureMaybe, i, treasureMaybe[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
+        if (treasureMaybe[i] == 0) treasureMaybeMask_ &= ~CellBit(c);
       }
       // A side once known stays known (walls stand, a side walked through stays lit): only the
       // unknown ones are looked at again.
+      const unsigned unknown = unknownSides[i];
+      if (unknown == 0) continue;
       for (int side = 0; side < 4; ++side) {
-        const auto k = static_cast<std::size_t>(c * 4 + side);
-        if (static_cast<Side>(sides[k]) != Side::Unknown) continue;
-        if (neighbours[k] < 0) {
-          learn(sides, k, static_cast<std::uint8_t>(Side::Edge));
-        } else if (Drawn(t.*kPieces[side])) {
-          learn(sides, k, static_cast<std::uint8_t>(Side::Wall));
+        if ((unknown & (1U << static_cast<unsigned>(side))) == 0) continue;
+        Side shown = Side::Unknown;
+        if (Drawn(t.*kPieces[side])) {
+          shown = Side::Wall;
         } else if (t.*kLit[side]) {
-          learn(sides, k, static_cast<std::uint8_t>(Side::Open));  // walked through, or shown by clairvoyance
+          shown = Side::Open;  // walked through, or shown by clairvoyance
         }
+        if (shown == Side::Unknown) continue;
+        learn(sides, static_cast<std::size_t>(c * 4 + side), static_cast<std::uint8_t>(shown));
+        unknownSides[i] &= static_cast<std::uint8_t>(~(1U << static_cast<unsigned>(side)));
       }
     }
   }
@@ -995,7 +1038,13 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   // (where the treasure may lie first).
   std::vector<int>& targets = v.targets;
   targets.clear();
-  for (int pass = 0; pass < 2 && targets.empty(); ++pass) {
+  if (v.masks) {
+    const Mask unexplored = v.board & ~visitedMask_ & ~Bit(v.treasure) & ~v.ghostOnMask;
+    Mask chosen = v.treasure < 0 ? unexplored & treasureMaybeMask_ : 0;
+    if (chosen == 0) chosen = unexplored;
+    for (Mask m = chosen; m != 0; m &= m - 1) targets.push_back(std::countr_zero(m));
+  }
+  for (int pass = 0; pass < 2 && targets.empty() && !v.masks; ++pass) {
     for (int c = 0; c < n * n; ++c) {
       if (visited_[static_cast<std::size_t>(c)] != 0 || c == v.treasure || v.ghostOn[static_cast<std::size_t>(c)])
         continue;

@@ -41,6 +41,10 @@ class ExpertBot final : public Bot {
   struct Board {
     int n = 0;
     std::vector<int> zOf, xOf, neighbours;  // neighbours: cell * 4 + side, -1 off the board
+    // By pair of cells (a * n * n + b), looked up rather than worked out in the searches' inner loops:
+    // king moves and steps apart, and the cell one king move from a towards b (a itself when a == b).
+    // Only for boards of up to 256 cells (a cell in a byte, the tables small); empty otherwise.
+    std::vector<std::uint8_t> chebyshev, manhattan, toward;
   };
 
   // What a plan is made from. The bot is asked every tick; while none of this
@@ -76,6 +80,7 @@ class ExpertBot final : public Bot {
   // What is known of each tile side (cell * 4 + side), as ExpertBot.cpp's Side: once known it
   // stays known (walls stand, sides walked through stay lit), so only the unknown are looked at again.
   std::vector<std::uint8_t> knownSides_;
+  std::vector<std::uint8_t> unknownSides_;   // by cell, a bit for each side (off the board aside) still unknown
   std::uint64_t knowledge_ = 0;              // counts every fact learnt: unchanged, the board is as last planned on
   std::vector<std::uint8_t> seenTrap_;       // a trap shown here (a thief's sensing shows them for a moment)
   std::vector<std::uint8_t> clean_;          // no hidden trap can lie here: the hero stood by it and sensed none
@@ -83,6 +88,8 @@ class ExpertBot final : public Bot {
   std::vector<std::uint8_t> lairPossible_;   // while the ghost sleeps: it may lie here
   std::vector<std::uint8_t> treasureMaybe_;  // while the treasure is unseen: it may lie here
   std::vector<int> ghostMaybe_;              // while the awake ghost is unseen: the cells it may be on
+  // visited_ and treasureMaybe_ by bit (cell), on boards of up to 64 cells, as the last Remember left them.
+  std::uint64_t visitedMask_ = 0, treasureMaybeMask_ = 0;
   bool ghostWasAwake_ = false;
   bool ghostTurnUnder_ = false;  // the ghost's turn marker is up
   bool newTurn_ = false;         // the ghost's turn is over: the next decision starts a turn
