@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "board/PlayerManager.h"
@@ -47,7 +48,41 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 int Toward(int from, int to, int n) {
   return (from / n + Sign(to / n - from / n)) * n + from % n + Sign(to % n - from % n);
 }
-constexpr int kTableCells = 256;  // boards the pair tables are made for (Board)
+
+}  // namespace
+
+// By pair of cells (a * n * n + b) of a board of side n, looked up rather than worked out in the
+// searches' inner loops: king moves and steps apart, and the cell one king move from a towards b (a
+// itself when a == b). Made once for each board size of up to 256 cells (a cell in a byte, the
+// tables small) and shared by every bot on every thread.
+struct PairTables {
+  std::vector<std::uint8_t> chebyshev, manhattan, toward;
+};
+
+namespace {
+
+constexpr int kTableSide = 16;
+
+const PairTables* PairTablesFor(int n) {
+  if (n < 1 || n > kTableSide) return nullptr;
+  static std::array<std::once_flag, kTableSide + 1> made;
+  static std::array<PairTables, kTableSide + 1> tables;
+  const auto side = static_cast<std::size_t>(n);
+  std::call_once(made[side], [n, &t = tables[side]] {
+    const auto cells = static_cast<std::size_t>(n * n);
+    t.chebyshev.resize(cells * cells);
+    t.manhattan.resize(cells * cells);
+    t.toward.resize(cells * cells);
+    for (std::size_t i = 0; i < cells * cells; ++i) {
+      const int a = static_cast<int>(i / cells);
+      const int b = static_cast<int>(i % cells);
+      t.chebyshev[i] = static_cast<std::uint8_t>(Chebyshev(a, b, n));
+      t.manhattan[i] = static_cast<std::uint8_t>(Manhattan(a, b, n));
+      t.toward[i] = static_cast<std::uint8_t>(Toward(a, b, n));
+    }
+  });
+  return &tables[side];
+}
 
 // A set of cells of a board of up to 64 of them, bit `cell` for each: the searches then step a whole
 // layer at once.
@@ -68,9 +103,9 @@ struct ExpertBot::View {
         zOf(b.zOf),
         xOf(b.xOf),
         neighbours(b.neighbours),
-        chebyshev(b.chebyshev.empty() ? nullptr : b.chebyshev.data()),
-        manhattan(b.manhattan.empty() ? nullptr : b.manhattan.data()),
-        toward(b.toward.empty() ? nullptr : b.toward.data()),
+        chebyshev(b.pairs != nullptr ? b.pairs->chebyshev.data() : nullptr),
+        manhattan(b.pairs != nullptr ? b.pairs->manhattan.data() : nullptr),
+        toward(b.pairs != nullptr ? b.pairs->toward.data() : nullptr),
         masks(maskSearches && n * n <= kMaskCells) {
     if (!masks) return;
     board = n * n == kMaskCells ? ~Mask{0} : (Mask{1} << static_cast<unsigned>(n * n)) - 1;
@@ -715,17 +750,7 @@ void ExpertBot::Reset(int n) {
   board_.zOf.resize(cells);
   board_.xOf.resize(cells);
   board_.neighbours.resize(cells * 4);
-  const std::size_t pairs = n * n <= kTableCells ? cells * cells : 0;
-  board_.chebyshev.resize(pairs);
-  board_.manhattan.resize(pairs);
-  board_.toward.resize(pairs);
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const int a = static_cast<int>(i / cells);
-    const int b = static_cast<int>(i % cells);
-    board_.chebyshev[i] = static_cast<std::uint8_t>(Chebyshev(a, b, n));
-    board_.manhattan[i] = static_cast<std::uint8_t>(Manhattan(a, b, n));
-    board_.toward[i] = static_cast<std::uint8_t>(Toward(a, b, n));
-  }
+  board_.pairs = PairTablesFor(n);
   unknownSides_.assign(cells, 0);
   knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   for (int c = 0; c < n * n; ++c) {

@@ -14,6 +14,7 @@ namespace cw {
 
 class PlayerManager;
 class TileManager;
+struct PairTables;
 
 // A good player. It plays from what the screen shows and what a careful player
 // infers from it: walls it has bumped or walked past, traps it has seen or been
@@ -41,10 +42,7 @@ class ExpertBot final : public Bot {
   struct Board {
     int n = 0;
     std::vector<int> zOf, xOf, neighbours;  // neighbours: cell * 4 + side, -1 off the board
-    // By pair of cells (a * n * n + b), looked up rather than worked out in the searches' inner loops:
-    // king moves and steps apart, and the cell one king move from a towards b (a itself when a == b).
-    // Only for boards of up to 256 cells (a cell in a byte, the tables small); empty otherwise.
-    std::vector<std::uint8_t> chebyshev, manhattan, toward;
+    const PairTables* pairs = nullptr;  // the board size's shared tables (ExpertBot.cpp), if it has them
   };
 
   // What a plan is made from. The bot is asked every tick; while none of this
