@@ -669,12 +669,16 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
   FollowTheGhost(scene, *hero);
   if (scene.currentState == GameState::UseAbility) return Cast(scene, *hero);
   if (scene.currentState != GameState::PlayersTurn || hero->isMoving || hero->StepsLeft() <= 0) return std::nullopt;
-  const Situation now = SituationOf(scene, *hero);
+  return Plan(scene, *hero);
+}
+
+std::optional<InputEvent> ExpertBot::Plan(const SceneController& scene, const PlayerManager& hero) {
+  const Situation now = SituationOf(scene, hero);
   if (planned_ == now && !newTurn_) {
     if (waitingForSkip_) {
       if (!scene.isSkipButtonInteractable) return std::nullopt;
       waitingForSkip_ = false;
-      homeWaits_ = hero->home.Get() == hero->CurrentTile() ? homeWaits_ + 1 : 0;
+      homeWaits_ = hero.home.Get() == hero.CurrentTile() ? homeWaits_ + 1 : 0;
       return PressButton{"skip"};
     }
     // The input sent takes a tick or two to show; one that changed nothing is planned anew.
@@ -682,14 +686,14 @@ std::optional<InputEvent> ExpertBot::Decide(const SceneController& scene) {
     if (++planAge_ < kPatience) return std::nullopt;
   }
   // What the board shows is read only when something is to be decided: it is the same until then.
-  Remember(scene, *hero);
+  Remember(scene, hero);
   planned_ = now;
   planAge_ = 0;
   waitingForSkip_ = false;
-  if (auto next = FollowPath(scene, *hero, now)) return next;
+  if (auto next = FollowPath(scene, hero, now)) return next;
   path_.clear();
   pathPlan_ = now;
-  return Step(scene, *hero);
+  return Step(scene, hero);
 }
 
 // The ways out of Decide above that give nothing and change nothing once it has followed the ghost
@@ -804,9 +808,13 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
   const bool marker = IsShown(ghost->backgroundIcon);
   // Most ticks neither wake the ghost nor raise or drop its marker: nothing to follow.
   if (marker == ghostTurnUnder_ && (ghostWasAwake_ || !ghost->isGhostActive)) return;
+  FollowTheGhostTurn(hero, *ghost, marker);
+}
+
+void ExpertBot::FollowTheGhostTurn(const PlayerManager& hero, const GhostManager& ghost, bool marker) {
   const int n = n_;
   const int at = hero.CurrentTile()->z * n + hero.CurrentTile()->x;
-  if (ghost->isGhostActive && !ghostWasAwake_) {
+  if (ghost.isGhostActive && !ghostWasAwake_) {
     ghostWasAwake_ = true;
     // It woke as the hero came within three steps of its lair.
     ghostMaybe_.clear();
@@ -822,11 +830,11 @@ void ExpertBot::FollowTheGhost(const SceneController& scene, const PlayerManager
   }
   if (marker && !ghostTurnUnder_) turnEndedOn_ = at;
   if (!marker && ghostTurnUnder_) newTurn_ = true;
-  if (!marker && ghostTurnUnder_ && !ghost->isGhostVisible && turnEndedOn_ >= 0) {
+  if (!marker && ghostTurnUnder_ && !ghost.isGhostVisible && turnEndedOn_ >= 0) {
     // It flew straight at the hero, or waited while the hero was home; it struck no one, or it would show.
     const TileManager* home = hero.home.Get();
     const int homeCell = home != nullptr ? home->z * n + home->x : -1;
-    const int speed = std::max(1, ghost->ghostSpeed);
+    const int speed = std::max(1, ghost.ghostSpeed);
     std::vector<int> next;
     for (int g : ghostMaybe_) {
       int p = g;

@@ -12,6 +12,7 @@
 
 namespace cw {
 
+class GhostManager;
 class PlayerManager;
 class TileManager;
 struct PairTables;
@@ -42,7 +43,7 @@ class ExpertBot final : public Bot {
   struct Board {
     int n = 0;
     std::vector<int> zOf, xOf, neighbours;  // neighbours: cell * 4 + side, -1 off the board
-    const PairTables* pairs = nullptr;  // the board size's shared tables (ExpertBot.cpp), if it has them
+    const PairTables* pairs = nullptr;      // the board size's shared tables (ExpertBot.cpp), if it has them
   };
 
   // What a plan is made from. The bot is asked every tick; while none of this
@@ -64,7 +65,12 @@ class ExpertBot final : public Bot {
   void Remember(const SceneController& scene, const PlayerManager& hero);
   // Sets one fact; a change counts as something learnt.
   void Learn(std::vector<std::uint8_t>& facts, std::size_t i, std::uint8_t value);
+  // Decide once the hero is to move; apart from it (and FollowTheGhostTurn from FollowTheGhost) so that
+  // the many ticks that end before it pay for no more than they use.
+  std::optional<InputEvent> Plan(const SceneController& scene, const PlayerManager& hero);
   void FollowTheGhost(const SceneController& scene, const PlayerManager& hero);
+  // The ghost has woken, or its turn has begun or ended (`marker`: its turn marker is up).
+  void FollowTheGhostTurn(const PlayerManager& hero, const GhostManager& ghost, bool marker);
   std::optional<InputEvent> Cast(const SceneController& scene, const PlayerManager& hero);
   std::optional<InputEvent> Step(const SceneController& scene, const PlayerManager& hero);
   std::optional<InputEvent> FollowPath(const SceneController& scene, const PlayerManager& hero, const Situation& now);
