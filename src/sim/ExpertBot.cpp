@@ -177,6 +177,7 @@ struct ExpertBot::View {
   const std::uint8_t* chebyshev;  // the board's tables by pair of cells (Board), or none
   const std::uint8_t* manhattan;
   const std::uint8_t* toward;
+  const int cellCount = n * n;
   int hero = -1;
   int home = -1;
   int stepsLeft = 0;
@@ -288,9 +289,9 @@ struct ExpertBot::View {
     for (int c : cells) m |= Bit(c);
     return m;
   }
-  // The cells Threat counts a ghost for: within `speed` king moves of one, home aside.
-  Mask ThreatMask(const std::vector<int>& at) const {
-    Mask within = MaskOf(at);
+  // The cells Threat counts a ghost for: within `speed` king moves of one, home aside (`at`: the ghosts' cells).
+  Mask ThreatMask(Mask at) const {
+    Mask within = at;
     for (int k = 0; k < speed && within != 0 && within != board; ++k) {
       const Mask row = within | ((within << 1U) & notFirstColumn) | ((within >> 1U) & notLastColumn);
       within = (row | (row << static_cast<unsigned>(n)) | (row >> static_cast<unsigned>(n))) & board;
@@ -301,7 +302,7 @@ struct ExpertBot::View {
   const TileManager& Tile(int cell) const {
     return grid.Cell(zOf[static_cast<std::size_t>(cell)], xOf[static_cast<std::size_t>(cell)]);
   }
-  std::size_t Pair(int a, int b) const { return static_cast<std::size_t>(a * n * n + b); }
+  std::size_t Pair(int a, int b) const { return static_cast<std::size_t>(a * cellCount + b); }
   int Chebyshev(int a, int b) const { return chebyshev != nullptr ? chebyshev[Pair(a, b)] : cw::Chebyshev(a, b, n); }
   int Manhattan(int a, int b) const { return manhattan != nullptr ? manhattan[Pair(a, b)] : cw::Manhattan(a, b, n); }
   int Toward(int from, int to) const { return toward != nullptr ? toward[Pair(from, to)] : cw::Toward(from, to, n); }
@@ -453,6 +454,7 @@ struct ExpertBot::View {
   struct Reach {
     std::vector<int> dist, first, parent;
     std::vector<int> frontier;  // its own: a search may ask questions that search again
+    Mask reached = 0;           // the cells with a distance, on boards searched by masks
   };
   void Reachable(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
                  bool avoidPinned = false, bool carrier = false) const {
@@ -464,8 +466,8 @@ struct ExpertBot::View {
     r.first.assign(static_cast<std::size_t>(n * n), -1);
     r.parent.resize(static_cast<std::size_t>(n * n));
     // By masks, who the ghosts threaten and where they stand is a bit to test.
-    const Mask threat = masks ? ThreatMask(at) : 0;
     const Mask ghostAt = masks ? MaskOf(at) : 0;
+    const Mask threat = masks ? ThreatMask(ghostAt) : 0;
     const auto threatened = [&](int c) { return masks ? (threat & Bit(c)) != 0 : Threat(c, at) > 0; };
     const auto ghostOnIt = [&](int c) {
       return masks ? (ghostAt & Bit(c)) != 0 : std::find(at.begin(), at.end(), c) != at.end();
@@ -473,6 +475,7 @@ struct ExpertBot::View {
     std::vector<int>& frontier = r.frontier;
     frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
+    r.reached = masks ? Bit(start) : 0;
     for (std::size_t head = 0; head < frontier.size(); ++head) {
       const int u = frontier[head];
       const int d = r.dist[static_cast<std::size_t>(u)];
@@ -498,19 +501,20 @@ struct ExpertBot::View {
         if (entry == Entry::Never || ghostOnIt(v)) continue;
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
+        if (masks) r.reached |= Bit(v);
         r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
         r.parent[static_cast<std::size_t>(v)] = u;
         if (entry == Entry::Passes) frontier.push_back(v);
       }
     }
   }
-  // The cells Reachable reaches (avoidPinned aside), a layer at a time; `unsafe` is ThreatMask(at).
-  Mask ReachableMask(int start, int steps, const std::vector<int>& at, Mask unsafe, bool bold, bool startToo,
-                     bool carrier) const {
+  // The cells Reachable reaches (avoidPinned aside), a layer at a time; `at` are the ghosts' cells,
+  // `unsafe` ThreatMask(at).
+  Mask ReachableMask(int start, int steps, Mask at, Mask unsafe, bool bold, bool startToo, bool carrier) const {
     const bool mayBump = ranger || (riskBumps && !carrier);
     const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
     const int kind = bold || braveTraps ? 1 : 0;
-    Mask barred = never[kind] | MaskOf(at);
+    Mask barred = never[kind] | at;
     if (!bold) barred |= stops[kind] & unsafe;
     const Mask startBit = Bit(start);
     // By side, the cells a step across it may leave from: the same for every layer.
@@ -574,8 +578,8 @@ struct ExpertBot::View {
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
     int cells = 0;
     if (masks) {
-      const Mask unsafe = ThreatMask(at);
-      const Mask safe = ReachableMask(from, steps, at, unsafe, false, true, false) & ~unsafe & ~Bit(treasure);
+      const Mask unsafe = ThreatMask(atMask);
+      const Mask safe = ReachableMask(from, steps, atMask, unsafe, false, true, false) & ~unsafe & ~Bit(treasure);
       cells = std::min(std::popcount(safe), kRoomy);
     } else {
       Reach& r = freedomReach;
@@ -630,8 +634,9 @@ struct ExpertBot::View {
         }
       };
       if (masks) {
-        const Mask unsafe = ThreatMask(at);
-        const Mask reached = ReachableMask(position, 4, at, unsafe, false, false, true);
+        const Mask ghostsAt = MaskOf(at);
+        const Mask unsafe = ThreatMask(ghostsAt);
+        const Mask reached = ReachableMask(position, 4, ghostsAt, unsafe, false, false, true);
         if ((reached & Bit(home)) != 0) return true;
         for (Mask m = reached & ~unsafe; m != 0; m &= m - 1) better(std::countr_zero(m));
       } else {
@@ -1148,7 +1153,11 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   v.Remember(knowledge_);
   View::Reach& reach = v.reach;
   v.Reachable(reach, v.hero, v.stepsLeft, v.ghosts, bold, false, !bold, v.carrying);
-  if (std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; }) <= 1) {
+  const auto reachedCount = [&] {
+    return v.masks ? std::popcount(reach.reached)
+                   : std::count_if(reach.dist.begin(), reach.dist.end(), [](int d) { return d != kFar; });
+  };
+  if (reachedCount() <= 1) {
     v.Reachable(reach, v.hero, v.stepsLeft, v.ghosts, true);
   }
   const bool atHome = v.hero == v.home;
@@ -1219,14 +1228,18 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   std::vector<int>& elsewhere = v.elsewhere;
   ends.clear();
   elsewhere.clear();
-  for (int c = 0; c < n * n; ++c) {
-    const int d = reach.dist[static_cast<std::size_t>(c)];
-    if (d == kFar) continue;
-    if (c == v.hero && !canWait) continue;  // no wait here: the hero must move
-    // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
-    if (v.Threat(c, v.ghosts) > 0) continue;
+  const auto consider = [&](int c) {
+    if (c == v.hero && !canWait) return;  // no wait here: the hero must move
     if (c != v.hero) elsewhere.push_back(c);
     ends.emplace_back(firstLook(c), c);
+  };
+  // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
+  if (v.masks) {
+    for (Mask m = reach.reached & ~v.ThreatMask(v.MaskOf(v.ghosts)); m != 0; m &= m - 1) consider(std::countr_zero(m));
+  } else {
+    for (int c = 0; c < n * n; ++c) {
+      if (reach.dist[static_cast<std::size_t>(c)] != kFar && v.Threat(c, v.ghosts) == 0) consider(c);
+    }
   }
   if (ends.size() > kWeighed) {
     std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), std::greater<>());
