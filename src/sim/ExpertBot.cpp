@@ -1245,9 +1245,34 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), std::greater<>());
     ends.resize(kWeighed);
   }
+  // The most value(end) can come to, from its goal distance alone (margin, room and lure at their
+  // best, no risk): an end that cannot beat the best one so far is not weighed.
+  const auto ceiling = [&](int end) -> double {
+    const auto e = static_cast<std::size_t>(end);
+    const double margin = v.speed + 3 + 40.0;
+    const double room = 15.0 * View::kRoomy;
+    const double cornered = -1e7 + margin;  // no way out next turn
+    const double unexplored = visited_[e] != 0 ? 0.0 : 30.0;
+    double most = 0.0;
+    if (v.carrying) {
+      if (end == v.home) return 1e18;
+      most = 1e6 - 100.0 * toHome[e] + 10.0 * margin + room;
+    } else if (v.sleepingOn >= 0) {
+      most = -100.0 * std::min(toWake[e], kNoWay) + 5.0 * margin + room + unexplored;
+    } else if (v.treasure >= 0) {
+      if (end == v.treasure) return 5e6;
+      const int d = toTreasure[e];
+      const double lure = d <= v.nextRate ? 1e6 : 0.0;
+      most = -100.0 * std::min(d, kNoWay) + 60.0 * (v.speed + 3) + lure + 5.0 * margin + room;
+    } else {
+      most = -100.0 * std::min(toExplore[e], kNoWay) + 5.0 * margin + room + unexplored;
+    }
+    return std::max(most, cornered);
+  };
   int best = -1;
   double bestValue = -1e18;
   for (const auto& [look, c] : ends) {
+    if (ceiling(c) < bestValue) continue;
     const double score = value(c);
     if (score > bestValue) {
       bestValue = score;
