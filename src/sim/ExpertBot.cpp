@@ -1113,18 +1113,25 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       v.carrierOnKnownGround = v.distanceCarrierOnKnownGround;
       return;
     }
+    // Only the fields the turn is weighed by: the way home once the treasure is seen or carried,
+    // the unexplored ground while it is not.
+    toHome.clear();
     toTreasure.clear();
-    // The carrier goes home the way it knows, when there is one.
-    v.source.assign(1, v.home);
-    v.DistancesFrom(toHome, v.source, true, true);
-    const int carriedFrom = v.carrying ? v.hero : v.treasure;
-    v.carrierOnKnownGround = carriedFrom >= 0 && toHome[static_cast<std::size_t>(carriedFrom)] < kFar;
-    if (!v.carrierOnKnownGround) v.DistancesFrom(toHome, v.source, true);
+    toExplore.clear();
+    v.carrierOnKnownGround = false;
+    if (v.carrying || v.treasure >= 0) {
+      // The carrier goes home the way it knows, when there is one.
+      v.source.assign(1, v.home);
+      v.DistancesFrom(toHome, v.source, true, true);
+      const int carriedFrom = v.carrying ? v.hero : v.treasure;
+      v.carrierOnKnownGround = toHome[static_cast<std::size_t>(carriedFrom)] < kFar;
+      if (!v.carrierOnKnownGround) v.DistancesFrom(toHome, v.source, true);
+    }
     if (v.treasure >= 0) {
       v.source.assign(1, v.treasure);
       v.DistancesFrom(toTreasure, v.source, true);
     }
-    v.DistancesFrom(toExplore, targets, true);
+    if (!v.carrying && v.treasure < 0) v.DistancesFrom(toExplore, targets, true);
     v.distanceContext = std::move(key);
     v.distanceTargets = targets;
     v.distanceCarrierOnKnownGround = v.carrierOnKnownGround;
