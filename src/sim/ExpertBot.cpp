@@ -1236,8 +1236,8 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   ends.clear();
   elsewhere.clear();
   const auto consider = [&](int c) {
-    if (c == v.hero && !canWait) return;  // no wait here: the hero must move
-    if (c != v.hero) elsewhere.push_back(c);
+    if (c == v.hero && !canWait) return;                       // no wait here: the hero must move
+    if (c != v.hero && detour_ == -2) elsewhere.push_back(c);  // only a detour to choose reads them
     ends.emplace_back(firstLook(c), c);
   };
   // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
