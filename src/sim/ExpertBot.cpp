@@ -342,7 +342,14 @@ struct ExpertBot::View {
   // cannot pass), it may end the turn there (an unexplored tile may hold a
   // web, the treasure is picked up), or the walk goes on.
   enum class Entry : std::uint8_t { Never, Stops, Passes };
-  Entry EntryOf(int cell, bool bold) const { return entries[bold ? 1 : 0][static_cast<std::size_t>(cell)]; }
+  Entry EntryOf(int cell, bool bold) const {
+    const int kind = bold ? 1 : 0;
+    if (masks) {
+      const Mask bit = Bit(cell);
+      return (never[kind] & bit) != 0 ? Entry::Never : (stops[kind] & bit) != 0 ? Entry::Stops : Entry::Passes;
+    }
+    return entries[kind][static_cast<std::size_t>(cell)];
+  }
   std::vector<Entry> entries[2];  // EntryOf, timid and bold
   std::array<int, 9> entriesKey{};
   // Worked out again only when the board or what the hero may do about traps has changed.
@@ -362,17 +369,34 @@ struct ExpertBot::View {
       entries[bold].resize(static_cast<std::size_t>(n * n));
       never[bold] = stops[bold] = passes[bold] = 0;
     }
+    if (masks) {
+      // By masks only: the cells with no trap seen on them are told apart by what is known of them
+      // alone, and the few with one looked at each.
+      const Mask known = (visitedBits | cleanBits) & ~(carrying ? 0 : Bit(treasure));
+      for (int bold = 0; bold < 2; ++bold) {
+        passes[bold] = known & ~seenTrapBits & board;
+        stops[bold] = ~known & ~seenTrapBits & board;
+      }
+      for (Mask m = seenTrapBits; m != 0; m &= m - 1) {
+        const int c = std::countr_zero(m);
+        const std::array<Entry, 2> both = WorkOutEntries(c);
+        for (int bold = 0; bold < 2; ++bold) {
+          const Entry entry = both[static_cast<std::size_t>(bold)];
+          (entry == Entry::Never ? never : entry == Entry::Stops ? stops : passes)[bold] |= Bit(c);
+        }
+      }
+      return;
+    }
     for (int c = 0; c < n * n; ++c) {
       const std::array<Entry, 2> both = WorkOutEntries(c);
       for (int bold = 0; bold < 2; ++bold) {
-        const Entry entry = both[static_cast<std::size_t>(bold)];
-        entries[bold][static_cast<std::size_t>(c)] = entry;
-        if (!masks) continue;
-        (entry == Entry::Never ? never : entry == Entry::Stops ? stops : passes)[bold] |= Bit(c);
+        entries[bold][static_cast<std::size_t>(c)] = both[static_cast<std::size_t>(bold)];
       }
     }
   }
-  Mask never[2] = {0, 0}, stops[2] = {0, 0}, passes[2] = {0, 0};  // EntryOf's cells, timid and bold
+  // EntryOf's cells, timid and bold: on boards searched by masks, in place of `entries`.
+  Mask never[2] = {0, 0}, stops[2] = {0, 0}, passes[2] = {0, 0};
+  Mask visitedBits = 0, cleanBits = 0, seenTrapBits = 0;  // the facts of the same names, by masks
   // EntryOf a cell, timid and bold, from one look at its tile.
   std::array<Entry, 2> WorkOutEntries(int cell) const {
     const auto i = static_cast<std::size_t>(cell);
@@ -787,7 +811,7 @@ void ExpertBot::Reset(int n) {
   suspect_.assign(cells, 0);
   lairPossible_.assign(cells, 1);
   treasureMaybe_.assign(cells, 1);
-  visitedMask_ = 0;
+  visitedMask_ = cleanMask_ = seenTrapMask_ = 0;
   treasureMaybeMask_ = ~Mask{0};
   ghostMaybe_.clear();
   ghostWasAwake_ = false;
@@ -885,7 +909,10 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   }
   for (int i = 0; i < count; ++i) {
     const auto c = static_cast<std::size_t>(around[static_cast<std::size_t>(i)]);
-    if (!sensed) Learn(clean_, c, 1);
+    if (!sensed) {
+      Learn(clean_, c, 1);
+      cleanMask_ |= CellBit(static_cast<int>(c));
+    }
     if (sensed && clean_[c] == 0 && visited_[c] == 0) Learn(suspect_, c, 1);
   }
   // The facts through plain pointers and a local count: a byte stored through a member vector may
@@ -912,10 +939,16 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
         learn(visited, i, 1);
         visitedMask_ |= CellBit(c);
       }
-      if (t.isTrap && t.visibleTrap) learn(seenTrap, i, 1);
-      if (seenTrap[i] != 0 && !t.isTrap) learn(seenTrap, i, 0);  // burnt, closed or spent: the model is gone
+      if (t.isTrap && t.visibleTrap) {
+        if (seenTrap[i] == 0) seenTrapMask_ |= CellBit(c);
+        learn(seenTrap, i, 1);
+      } else if (seenTrap[i] != 0 && !t.isTrap) {
+        learn(seenTrap, i, 0);  // burnt, closed or spent: the model is gone
+        seenTrapMask_ &= ~CellBit(c);
+      }
       if (t.isClairvoyanceUsed) {
         learn(clean, i, 1);  // what it held is shown
+        cleanMask_ |= CellBit(c);
         learn(treasureMaybe, i, treasureMaybe[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
         if (treasureMaybe[i] == 0) treasureMaybeMask_ &= ~CellBit(c);
       }
@@ -1006,6 +1039,9 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   v.clean = &clean_;
   v.suspect = &suspect_;
   v.visited = &visited_;
+  v.visitedBits = visitedMask_;
+  v.cleanBits = cleanMask_;
+  v.seenTrapBits = seenTrapMask_;
   if (IsShown(scene.treasure) && !hero.haveTreasure) {
     for (int c = 0; c < n * n && v.treasure < 0; ++c) {
       if (grid.Cell(c / n, c % n).isCurrentTreasureTile) v.treasure = c;

@@ -92,8 +92,8 @@ class ExpertBot final : public Bot {
   std::vector<std::uint8_t> lairPossible_;   // while the ghost sleeps: it may lie here
   std::vector<std::uint8_t> treasureMaybe_;  // while the treasure is unseen: it may lie here
   std::vector<int> ghostMaybe_;              // while the awake ghost is unseen: the cells it may be on
-  // visited_ and treasureMaybe_ by bit (cell), on boards of up to 64 cells, as the last Remember left them.
-  std::uint64_t visitedMask_ = 0, treasureMaybeMask_ = 0;
+  // visited_, treasureMaybe_, clean_ and seenTrap_ by bit (cell), on boards of up to 64 cells.
+  std::uint64_t visitedMask_ = 0, treasureMaybeMask_ = 0, cleanMask_ = 0, seenTrapMask_ = 0;
   bool ghostWasAwake_ = false;
   bool ghostTurnUnder_ = false;  // the ghost's turn marker is up
   bool newTurn_ = false;         // the ghost's turn is over: the next decision starts a turn
