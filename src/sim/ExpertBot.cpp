@@ -783,7 +783,7 @@ void ExpertBot::Reset(int n) {
   board_.zOf.resize(cells);
   board_.xOf.resize(cells);
   board_.neighbours.resize(cells * 4);
-  board_.pairs = PairTablesFor(n);
+  board_.pairs = maskSearches_ ? PairTablesFor(n) : nullptr;
   unknownSides_.assign(cells, 0);
   knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   for (int c = 0; c < n * n; ++c) {

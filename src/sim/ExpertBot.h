@@ -27,8 +27,9 @@ struct PairTables;
 // the treasure only when it can carry it home, and lures the ghost off it first.
 class ExpertBot final : public Bot {
  public:
-  // `maskSearches` off: every board is searched cell by cell, as those of over 64 cells are (the
-  // same decisions, more slowly; for tests that hold the two ways to each other).
+  // `maskSearches` off: every board is searched as the largest are, cell by cell and with the
+  // distances between cells worked out rather than looked up (the same decisions, more slowly; for
+  // tests that hold the ways to each other).
   explicit ExpertBot(std::uint64_t seed, bool maskSearches = true);
   ~ExpertBot() override;
   ExpertBot(const ExpertBot&) = delete;
