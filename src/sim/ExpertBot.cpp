@@ -472,11 +472,11 @@ struct ExpertBot::View {
   }
 
   // The cells the hero can end this turn on from `start` with `steps`, with the
-  // first step towards each: a way may cross an unknown side only from a cell
+  // way to each (by the cell each is stepped onto from): a way may cross an unknown side only from a cell
   // the ghost cannot reach (a hidden wall ends the turn there), and may stop
   // on a cell that can end the turn only if the ghost cannot reach it.
   struct Reach {
-    std::vector<int> dist, first, parent;
+    std::vector<int> dist, parent;
     std::vector<int> frontier;  // its own: a search may ask questions that search again
     Mask reached = 0;           // the cells with a distance, on boards searched by masks
   };
@@ -487,7 +487,6 @@ struct ExpertBot::View {
     // With a known way home, it keeps to known ground: a hidden wall would hold it for the ghost.
     const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
     r.dist.assign(static_cast<std::size_t>(n * n), kFar);
-    r.first.assign(static_cast<std::size_t>(n * n), -1);
     r.parent.resize(static_cast<std::size_t>(n * n));
     // By masks, who the ghosts threaten and where they stand is a bit to test.
     const Mask ghostAt = masks ? MaskOf(at) : 0;
@@ -526,7 +525,6 @@ struct ExpertBot::View {
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
         if (masks) r.reached |= Bit(v);
-        r.first[static_cast<std::size_t>(v)] = d == 0 ? v : r.first[static_cast<std::size_t>(u)];
         r.parent[static_cast<std::size_t>(v)] = u;
         if (entry == Entry::Passes) frontier.push_back(v);
       }
@@ -1364,11 +1362,11 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     return std::nullopt;
   }
   homeWaits_ = 0;
-  const int step = reach.first[static_cast<std::size_t>(best)];
   // The way to the chosen end, kept: while nothing new is learnt on it, the next steps need no new plan.
   path_.clear();
   for (int c = best; c != v.hero; c = reach.parent[static_cast<std::size_t>(c)]) path_.push_back(c);
   std::reverse(path_.begin(), path_.end());
+  const int step = path_.front();
   pathKnowledge_ = knowledge_;
   const TileManager& t = grid.Cell(step / n, step % n);
   if (!Offered(t))
