@@ -321,11 +321,6 @@ struct ExpertBot::View {
   }
 
   // Where each possible ghost is after its turn, the hero's having ended on `cell`.
-  std::vector<int> Reply(const std::vector<int>& at, int cell) const {
-    std::vector<int> out;
-    Reply(out, at, cell);
-    return out;
-  }
   void Reply(std::vector<int>& out, const std::vector<int>& at, int cell) const {
     out.clear();
     for (int g : at) {
@@ -578,13 +573,17 @@ struct ExpertBot::View {
     if (pinned.empty()) pinned.assign(static_cast<std::size_t>(n * n), -1);
     std::int8_t& known = pinned[static_cast<std::size_t>(cell)];
     if (known < 0) {
-      const bool caught =
-          cell != home && Margin(cell, ghosts) == speed + 1 && !CanGetAway(cell, Reply(ghosts, cell), nextRate);
+      bool caught = cell != home && Margin(cell, ghosts) == speed + 1;
+      if (caught) {
+        Reply(pinnedReply, ghosts, cell);
+        caught = !CanGetAway(cell, pinnedReply, nextRate);
+      }
       known = caught ? 1 : 0;
     }
     return known != 0;
   }
   mutable std::vector<std::int8_t> pinned;
+  mutable std::vector<int> pinnedReply;  // kept for its room, as the lists below
 
   // How many cells the hero on `from`, the ghosts having replied, could end its
   // next turn on out of their reach: none is a trap, few is a dead end closing.
@@ -626,9 +625,11 @@ struct ExpertBot::View {
   };
   mutable std::vector<Recall> freedoms, carries;
   mutable Reach freedomReach, carryReach;
-  mutable std::vector<int> queue;  // the breadth-first frontier, kept for its capacity
+  mutable std::vector<int> walkAt, walkNext;  // WalksHome's ghosts, this turn's and the next
+  mutable std::vector<int> queue;             // the breadth-first frontier, kept for its capacity
   // The decision's own lists, kept for their room.
-  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, replied, elsewhere;
+  std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, afterTaking, replied,
+      elsewhere;
   std::vector<std::pair<double, int>> ends;
   Reach reach;
 
@@ -643,7 +644,9 @@ struct ExpertBot::View {
     carries.push_back({from, 0, ghostsNow, gets ? 1 : 0});
     return gets;
   }
-  bool WalksHome(int from, std::vector<int> at, const std::vector<int>& toHome) const {
+  bool WalksHome(int from, const std::vector<int>& ghostsNow, const std::vector<int>& toHome) const {
+    std::vector<int>& at = walkAt;
+    at = ghostsNow;
     int position = from;
     Reach& r = carryReach;
     for (int turn = 0; turn < 3 * n; ++turn) {
@@ -669,7 +672,8 @@ struct ExpertBot::View {
         }
       }
       if (best < 0 || (best == position && turn > 0 && at.empty())) return false;
-      at = Reply(at, best);
+      Reply(walkNext, at, best);
+      at.swap(walkNext);
       position = best;
     }
     return false;
@@ -1214,7 +1218,10 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
         toTreasure[static_cast<std::size_t>(end)] <= v.nextRate) {
       int ghostToTreasure = kFar;
       for (int g : after) ghostToTreasure = std::min(ghostToTreasure, v.Chebyshev(g, v.treasure));
-      dash = ghostToTreasure > v.speed && v.CarriesHome(v.treasure, v.Reply(after, v.treasure), toHome);
+      if (ghostToTreasure > v.speed) {
+        v.Reply(v.afterTaking, after, v.treasure);
+        dash = v.CarriesHome(v.treasure, v.afterTaking, toHome);
+      }
     }
     const int freedom = end == v.treasure || dash ? View::kRoomy : v.Freedom(end, after, v.carrying ? 4 : v.nextRate);
     if (freedom == 0) return -1e7 + margin;
