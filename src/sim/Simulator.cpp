@@ -59,10 +59,13 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Bot&
       if (auto input = bot.Decide(*scene)) {
         session.Schedule({coming, *input});
         ++inputs;
-      } else if (session.GetEngine().MayBeIdle() && bot.Idle(*scene) &&
-                 session.SkipIdleTicks(kMaxRunTicks - coming + 1) > 0) {
+      } else if (bot.Idle(*scene)) {
+        const std::uint64_t most = kMaxRunTicks - coming + 1;
         // Nothing happened on those ticks: the scene, the end test and the bot's answer are as they were.
-        continue;
+        if (session.GetEngine().MayBeIdle() && session.SkipIdleTicks(most) > 0) continue;
+        // Only walks and flights went on (until maybe the last tick): a bot plays from the tiles,
+        // never from where a figure stands on its way, so it would have had nothing to say either.
+        if (session.RunRoutineTicks(most) > 0) continue;
       }
     }
     session.Tick();
