@@ -82,8 +82,24 @@ std::optional<double> Engine::QuietUntil() const {
 
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
   const std::optional<double> quiet = QuietUntil();
+  return quiet ? SkipIdleTicks(most, *quiet) : 0;
+}
+
+std::uint64_t Engine::RunRoutineTicks(std::uint64_t most) {
+  const std::optional<double> quiet = QuietUntil();
+  return quiet ? RunRoutineTicks(most, *quiet) : 0;
+}
+
+std::uint64_t Engine::PassQuietTicks(std::uint64_t most) {
+  const std::optional<double> quiet = QuietUntil();
   if (!quiet) return 0;
-  const double quietUntil = *quiet;
+  if (MayBeIdle()) {
+    if (const std::uint64_t skipped = SkipIdleTicks(most, *quiet); skipped > 0) return skipped;
+  }
+  return RunRoutineTicks(most, *quiet);
+}
+
+std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {
   Engine* const outer = current;
   current = this;  // the routines' conditions may read the running engine, as in Tick
   const auto due = scheduler_.EarliestDue();
@@ -108,15 +124,13 @@ std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
   return skipped;
 }
 
-std::uint64_t Engine::RunRoutineTicks(std::uint64_t most) {
-  const std::optional<double> quiet = QuietUntil();
-  if (!quiet) return 0;
+std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
   Engine* const outer = current;
   current = this;
   std::uint64_t ran = 0;
   while (ran < most) {
     const double delta = kTickSeconds * static_cast<double>(timeScale_);
-    if (time_ + delta >= *quiet) break;
+    if (time_ + delta >= quietUntil) break;
     // A tick as Tick runs it, less the per-frame callbacks, which would change nothing on it.
     ++tick_;
     deltaTime_ = delta;

@@ -69,14 +69,9 @@ std::uint64_t RunSession::TicksBeforeInput(std::uint64_t most) const {
   return most;
 }
 
-std::uint64_t RunSession::SkipIdleTicks(std::uint64_t most) {
+std::uint64_t RunSession::PassQuietTicks(std::uint64_t most) {
   most = TicksBeforeInput(most);
-  return most == 0 ? 0 : engine_->SkipIdleTicks(most);
-}
-
-std::uint64_t RunSession::RunRoutineTicks(std::uint64_t most) {
-  most = TicksBeforeInput(most);
-  return most == 0 ? 0 : engine_->RunRoutineTicks(most);
+  return most == 0 ? 0 : engine_->PassQuietTicks(most);
 }
 
 bool RunSession::IsOver(const SceneController* scene) {

@@ -43,12 +43,9 @@ class RunSession {
   // Queues the input for its tick (a tick already past is applied at the next one).
   void Schedule(const ScriptedInput& input);
   void Tick();
-  // Lets the coming ticks on which nothing would happen go by at once, up to the next input
-  // scheduled and at most `most` of them; returns how many (see Engine::SkipIdleTicks).
-  std::uint64_t SkipIdleTicks(std::uint64_t most);
-  // Runs the coming ticks on which only routines act, up to the next input scheduled and at most
-  // `most`, stopping after one on which a routine went on (see Engine::RunRoutineTicks).
-  std::uint64_t RunRoutineTicks(std::uint64_t most);
+  // Lets the coming ticks go by at once on which nothing would happen, or only routines act (see
+  // Engine::PassQuietTicks), up to the next input scheduled and at most `most` of them; returns how many.
+  std::uint64_t PassQuietTicks(std::uint64_t most);
   // Ticks until the run is over or `maxTicks` more have passed.
   void RunToEnd(std::uint64_t maxTicks);
   bool IsOver() const { return IsOver(Scene()); }

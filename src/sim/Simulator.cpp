@@ -59,13 +59,11 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Bot&
       if (auto input = bot.Decide(*scene)) {
         session.Schedule({coming, *input});
         ++inputs;
-      } else if (bot.Idle(*scene)) {
-        const std::uint64_t most = kMaxRunTicks - coming + 1;
-        // Nothing happened on those ticks: the scene, the end test and the bot's answer are as they were.
-        if (session.GetEngine().MayBeIdle() && session.SkipIdleTicks(most) > 0) continue;
-        // Only walks and flights went on (until maybe the last tick): a bot plays from the tiles,
-        // never from where a figure stands on its way, so it would have had nothing to say either.
-        if (session.RunRoutineTicks(most) > 0) continue;
+      } else if (bot.Idle(*scene) && session.PassQuietTicks(kMaxRunTicks - coming + 1) > 0) {
+        // Nothing happened on those ticks, or only walks and flights went on (until maybe the last):
+        // a bot plays from the tiles, never from where a figure stands on its way, so the scene, the
+        // end test and the bot's answer are as they were.
+        continue;
       }
     }
     session.Tick();
