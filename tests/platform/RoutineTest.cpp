@@ -400,8 +400,7 @@ TEST(RunRoutineTicksTest, RunningTheRoutineTicksAloneActsAsTickingEveryOneAndSto
   std::uint64_t ran = 0;
   std::vector<std::uint64_t> looked;  // the ticks after which the caller had a look
   while (b.TickCount() < kTicks) {
-    std::uint64_t n = b.SkipIdleTicks(kTicks - b.TickCount());
-    if (n == 0) n = b.RunRoutineTicks(kTicks - b.TickCount());
+    const std::uint64_t n = b.PassQuietTicks(kTicks - b.TickCount());  // as the simulator lets them go
     ran += n;
     if (n == 0) b.Tick();
     looked.push_back(b.TickCount());
