@@ -411,19 +411,18 @@ Routine TileManager::MovePlayerToTile(glm::vec3 toPosition, float speed) {
   if (!hero) co_return;
   co_await EndWhenDestroyed(hero->GetNode());
   hero->SetFlag(hero->walkAnimationTrigger, true);
-  while (true) {
-    Node& node = hero->GetNode();
+  co_await EachFrameUntil([&node = hero->GetNode(), &engine = GetEngine(), toPosition, speed] {
     const glm::vec3 from = node.Position();
     if (GH::CheckForMinDistance(from, toPosition)) {
       node.SetPosition(toPosition);
-      co_return;
+      return true;
     }
     const glm::vec3 d = toPosition - from;
     const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const float step = speed * static_cast<float>(GetEngine().DeltaTime());
+    const float step = speed * static_cast<float>(engine.DeltaTime());
     node.SetPosition(step >= distance ? toPosition : from + d * (step / distance));
-    co_await NextFrame();
-  }
+    return false;
+  });
 }
 
 glm::vec3 TileManager::GetHalfWayPosition() {

@@ -66,23 +66,46 @@ void Engine::Tick() {
   current = outer;
 }
 
-std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
+std::optional<double> Engine::QuietUntil() const {
   if (isDrawn || pendingLoad_ || !pendingStart_.empty() || !input_.empty() || http != nullptr ||
       internetTime_ != &defaultInternetTime_ || !graveyard_.empty()) {
-    return 0;
+    return std::nullopt;
   }
+  double quietUntil = std::numeric_limits<double>::infinity();
+  for (const Ref<Behaviour>& r : headlessUpdates_) {
+    const Behaviour* b = r.Get();
+    if (b == nullptr) return std::nullopt;  // the list is tidied on a tick that runs
+    if (b->started_ && b->IsActiveAndEnabled()) quietUntil = std::min(quietUntil, b->QuietUntil());
+  }
+  return quietUntil;
+}
+
+std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
+  const std::optional<double> quiet = QuietUntil();
+  return quiet ? SkipIdleTicks(most, *quiet) : 0;
+}
+
+std::uint64_t Engine::RunRoutineTicks(std::uint64_t most) {
+  const std::optional<double> quiet = QuietUntil();
+  return quiet ? RunRoutineTicks(most, *quiet) : 0;
+}
+
+std::uint64_t Engine::PassQuietTicks(std::uint64_t most) {
+  const std::optional<double> quiet = QuietUntil();
+  if (!quiet) return 0;
+  if (MayBeIdle()) {
+    if (const std::uint64_t skipped = SkipIdleTicks(most, *quiet); skipped > 0) return skipped;
+  }
+  return RunRoutineTicks(most, *quiet);
+}
+
+std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {
   Engine* const outer = current;
   current = this;  // the routines' conditions may read the running engine, as in Tick
   const auto due = scheduler_.EarliestDue();
   current = outer;
   if (!due) return 0;
   // Nothing changes while the ticks are skipped: the bounds hold for all of them.
-  double quietUntil = std::numeric_limits<double>::infinity();
-  for (const Ref<Behaviour>& r : headlessUpdates_) {
-    const Behaviour* b = r.Get();
-    if (b == nullptr) return 0;  // the list is tidied on a tick that runs
-    if (b->started_ && b->IsActiveAndEnabled()) quietUntil = std::min(quietUntil, b->QuietUntil());
-  }
   std::uint64_t skipped = 0;
   while (skipped < most) {
     // The clock of the coming tick, worked out as Tick works it out.
@@ -99,6 +122,29 @@ std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
   }
   scheduler_.SetNow(tick_, time_, realTime_);
   return skipped;
+}
+
+std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
+  Engine* const outer = current;
+  current = this;
+  std::uint64_t ran = 0;
+  while (ran < most) {
+    const double delta = kTickSeconds * static_cast<double>(timeScale_);
+    if (time_ + delta >= quietUntil) break;
+    // A tick as Tick runs it, less the per-frame callbacks, which would change nothing on it.
+    ++tick_;
+    deltaTime_ = delta;
+    time_ += delta;
+    realTime_ += kTickSeconds;
+    scheduler_.SetNow(tick_, time_, realTime_);
+    const std::uint64_t activity = scheduler_.Activity();
+    scheduler_.Tick();
+    ++ran;
+    if (!graveyard_.empty()) Reclaim();
+    if (scheduler_.Activity() != activity) break;
+  }
+  current = outer;
+  return ran;
 }
 
 void Engine::RunTicks(std::uint64_t count) {

@@ -93,6 +93,13 @@ class Engine {
   // A cheap first test of SkipIdleTicks: false where it would skip nothing, as after a tick on
   // which a routine went on (a walk moves every tick).
   bool MayBeIdle() const { return !isDrawn && input_.empty() && !scheduler_.LastPassBusy(); }
+  // In a world nothing draws, runs the coming ticks on which only routines act (no scene load, start,
+  // input or server, every per-frame callback quiet), at most `most` of them, and stops after the first
+  // on which a routine went on or ended: up to then only what frame steps move (EachFrameUntil) has
+  // changed, so whoever reads no positions sees the world as before. Returns how many ran.
+  std::uint64_t RunRoutineTicks(std::uint64_t most);
+  // SkipIdleTicks where MayBeIdle holds and it skips any, else RunRoutineTicks.
+  std::uint64_t PassQuietTicks(std::uint64_t most);
   void RunTicks(std::uint64_t count);
   // Ticks until `done` holds (checked before each tick); false if maxTicks ran out first.
   bool RunUntil(const std::function<bool()>& done, std::uint64_t maxTicks);
@@ -219,6 +226,11 @@ class Engine {
   friend class Behaviour;
 
   void RecordTrace(std::string_view name, std::initializer_list<TraceField> fields);
+  // The scaled time before which no per-frame callback of a world nothing draws changes anything;
+  // nothing when the coming tick must run in full (drawn, or a load, start, input, server or object to free).
+  std::optional<double> QuietUntil() const;
+  std::uint64_t SkipIdleTicks(std::uint64_t most, double quietUntil);
+  std::uint64_t RunRoutineTicks(std::uint64_t most, double quietUntil);
   void RegisterBehaviour(Behaviour& behaviour);
   template <class T>
   Pool<T>& PoolOf();

@@ -49,6 +49,15 @@ bool UntilAwaiter::await_suspend(Routine::Handle handle) const {
   return true;
 }
 
+void SuspendForFrameSteps(Routine::Handle handle, bool (*step)(void*), void* state) {
+  auto& promise = handle.promise();
+  Scheduler& scheduler = *promise.scheduler;
+  scheduler.Suspend(promise.slot, 0.0, false);
+  Scheduler::Entry& e = scheduler.entries_[promise.slot];
+  e.frameStep = step;
+  e.frameStepState = state;
+}
+
 bool LifelineAwaiter::await_suspend(Routine::Handle handle) const {
   auto& promise = handle.promise();
   if (node != nullptr) promise.scheduler->AddLifeline(promise.slot, *node);
@@ -106,6 +115,7 @@ RoutineHandle Scheduler::Start(Node& owner, Routine routine) {
 
 void Scheduler::Resume(std::uint32_t slot) {
   const Pass pass(*this);
+  ++activity_;
   entries_[slot].state = State::Running;
   entries_[slot].handle.resume();
   // The routine may have started others: entries never move, so refetching is safe.
@@ -128,6 +138,7 @@ void Scheduler::Suspend(std::uint32_t slot, double seconds, bool realtime) {
   e.seconds = seconds;
   e.until = nullptr;
   e.hasThen = false;
+  e.frameStep = nullptr;
   if (seconds == 0.0) lastPassBusy_ = true;  // a wait on a condition begins as one of no time too
 }
 
@@ -149,6 +160,7 @@ bool Scheduler::AnyDueAt(std::uint64_t tick, double time, double realTime) const
     const Entry& e = entries_[slot];
     if (e.state != State::Waiting) return true;
     if (!e.lifelines.empty() && anyDestroyed && LifelineCut(e)) return true;
+    if (e.frameStep != nullptr) return true;
     if (e.until != nullptr) return false;  // EarliestDue found it false, and nothing changed since
     // The test of IsDue, on that clock.
     if (tick <= e.beginTick) return false;
@@ -166,6 +178,7 @@ std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
     const Entry& e = entries_[slot];
     if (e.state != State::Waiting) return std::nullopt;
     if (!e.lifelines.empty() && anyDestroyed && LifelineCut(e)) return std::nullopt;
+    if (e.frameStep != nullptr) return std::nullopt;  // it acts on every tick
     if (e.until != nullptr) {
       // A condition reads the world only: false now, it stays false while nothing changes.
       if ((*e.until)()) return std::nullopt;
@@ -181,6 +194,14 @@ std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
 
 bool Scheduler::IsDue(Entry& e) {
   if (tick_ <= e.beginTick) return false;
+  if (e.frameStep != nullptr) {
+    if (!e.frameStep(e.frameStepState)) {
+      lastPassBusy_ = true;  // it steps on the coming tick too
+      return false;
+    }
+    e.frameStep = nullptr;
+    return true;
+  }
   if (e.until != nullptr) {
     if (!(*e.until)()) return false;
     if (!e.hasThen) return true;
@@ -203,6 +224,7 @@ void Scheduler::Cancel(std::uint32_t slot) {
   } else if (e.state == State::Waiting) {
     e.state = State::Cancelled;
     anyEnded_ = true;
+    ++activity_;
     if (passDepth_ == 0) Retire();
   }
 }
@@ -228,6 +250,7 @@ void Scheduler::Tick() {
     if (!e.lifelines.empty() && destroyed_ != destroyedBefore && LifelineCut(e)) {
       e.state = State::Cancelled;
       anyEnded_ = true;
+      ++activity_;
     } else if (IsDue(e)) {
       Resume(slot);
     }
@@ -257,6 +280,7 @@ void Scheduler::Retire() {
       e.handle = nullptr;
       e.state = State::Free;
       e.until = nullptr;
+      e.frameStep = nullptr;
       e.lifelines.clear();
       if (e.owner != nullptr) e.owner->routineCount_ -= 1;
       e.owner = nullptr;
@@ -299,6 +323,7 @@ void Scheduler::Abandon(const Node& owner) {
       } else if (e.state != State::Free) {
         e.state = State::Cancelled;
         anyEnded_ = true;
+        ++activity_;
       }
     }
   }

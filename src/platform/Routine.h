@@ -91,6 +91,25 @@ inline UntilAwaiter WaitUntil(std::function<bool()> done, std::optional<double> 
 }
 inline LifelineAwaiter EndWhenDestroyed(const Node& node) { return {&node}; }
 
+// Registers a routine whose `step` the scheduler calls once a tick (see EachFrameUntil).
+void SuspendForFrameSteps(Routine::Handle handle, bool (*step)(void*), void* state);
+
+// Calls `step` at once and then once a tick in the routine's turn, until it answers true; the routine
+// goes on in that same turn. The same as `while (!step()) co_await NextFrame();`, but a walk then
+// costs a call a tick instead of a resume, and the scheduler knows it moves things and does nothing else.
+template <class Step>
+struct FrameStepAwaiter {
+  Step step;
+  bool await_ready() { return step(); }
+  void await_suspend(Routine::Handle handle) { SuspendForFrameSteps(handle, &Call, &step); }
+  void await_resume() const noexcept {}
+  static bool Call(void* state) { return (*static_cast<Step*>(state))(); }
+};
+template <class Step>
+FrameStepAwaiter<Step> EachFrameUntil(Step step) {
+  return {std::move(step)};
+}
+
 // Names one started routine; stays safe to use after the routine ended.
 class RoutineHandle {
  public:
@@ -138,11 +157,15 @@ class Scheduler {
   // Since the last pass began, a routine has waited for the next frame or on a condition: the coming
   // tick most likely resumes or looks at it (a hint only: AnyDueAt tells for sure).
   bool LastPassBusy() const { return lastPassBusy_; }
+  // Counts the routines' resumes and ends: while it stands still, passes have only looked at
+  // conditions and run frame steps (EachFrameUntil).
+  std::uint64_t Activity() const { return activity_; }
 
  private:
   friend struct WaitAwaiter;
   friend struct UntilAwaiter;
   friend struct LifelineAwaiter;
+  friend void SuspendForFrameSteps(Routine::Handle handle, bool (*step)(void*), void* state);
   friend class Engine;
   friend class RoutineHandle;
   friend struct Routine::promise_type;
@@ -162,6 +185,8 @@ class Scheduler {
     double seconds = 0.0;
     const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
     double thenSeconds = 0.0;
+    bool (*frameStep)(void*) = nullptr;  // called once a tick until it answers true; its state lives in the frame
+    void* frameStepState = nullptr;
     // Other objects the routine ends with: their slots and the generations they had.
     std::vector<std::pair<const NodeSlot*, std::uint32_t>> lifelines;
   };
@@ -219,8 +244,9 @@ class Scheduler {
   double time_ = 0.0;
   double realTime_ = 0.0;
   int passDepth_ = 0;
-  bool anyEnded_ = false;     // some routine is Finished or Cancelled and not yet retired
-  bool lastPassBusy_ = true;  // see LastPassBusy
+  bool anyEnded_ = false;       // some routine is Finished or Cancelled and not yet retired
+  bool lastPassBusy_ = true;    // see LastPassBusy
+  std::uint64_t activity_ = 0;  // see Activity
   // Objects destroyed so far, counted by the engine: a lifeline is cut only by one of these.
   std::uint64_t destroyed_ = 0;
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began

@@ -45,10 +45,33 @@ void LocalizationManager::Awake() {
   service_->Activate(engine.Prefs());
 }
 
-std::string LocalizationManager::GetTranslatedText(std::string_view key, std::string_view arg) {
+void LocalizationManager::KeepMadeTextsFor(const std::string& language) {
+  if (language == madeLanguage_ && madeTable_ == service_->Table()) return;
+  made_.clear();
+  nextMade_ = 0;
+  madeLanguage_ = language;
+  madeTable_ = service_->Table();
+}
+
+const std::string& LocalizationManager::Translated(std::string_view key, std::string_view arg) {
   const Preferences& prefs = GetEngine().Prefs();
-  currentLanguage = service_->CachedLanguage(prefs);
-  return Finish(service_->GetText(key, prefs), key, arg);
+  const std::string& language = service_->CachedLanguage(prefs);
+  if (currentLanguage != language) currentLanguage = language;
+  KeepMadeTextsFor(language);
+  for (const MadeText& m : made_) {
+    if (m.key == key && m.arg == arg) return m.text;
+  }
+  MadeText made{std::string(key), std::string(arg), Finish(service_->GetText(key, prefs), key, arg)};
+  constexpr std::size_t kMadeTexts = 16;
+  if (made_.size() < kMadeTexts) return made_.emplace_back(std::move(made)).text;
+  MadeText& slot = made_[nextMade_];
+  nextMade_ = (nextMade_ + 1) % kMadeTexts;
+  slot = std::move(made);
+  return slot.text;
+}
+
+std::string LocalizationManager::GetTranslatedText(std::string_view key, std::string_view arg) {
+  return Translated(key, arg);
 }
 
 std::string LocalizationManager::GetTranslatedCount(std::string_view key, long long count) {
@@ -69,7 +92,7 @@ void LocalizationManager::GetTranslatedText(UiElement* textField, std::string_vi
   if (textField == nullptr) return;
   textField->key = key;
   textField->argument = arg;
-  textField->text = GetTranslatedText(key, arg);
+  textField->text = Translated(key, arg);  // a copy into the room the text had: no allocation
   textField->font = GetFont();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -48,6 +49,20 @@ class LocalizationManager : public Behaviour {
 
  private:
   std::string Finish(std::string text, std::string_view key, std::string_view arg);
+  // The text of `key` with `arg`, as made the first time it was asked for in this language and table.
+  const std::string& Translated(std::string_view key, std::string_view arg);
+  // Forgets the texts made so far when the language or the table has changed since they were made.
+  void KeepMadeTextsFor(const std::string& language);
+
+  // The texts made last, for one language and table: the status line asks for the same few again
+  // and again, each of which would otherwise be looked up, copied and filled in anew.
+  struct MadeText {
+    std::string key, arg, text;
+  };
+  std::vector<MadeText> made_;
+  std::size_t nextMade_ = 0;  // the one replaced next once all are in use
+  std::string madeLanguage_;
+  std::shared_ptr<const StringTable> madeTable_;  // held, so another table never takes its address
 
   std::unique_ptr<LocalizationService> service_ = std::make_unique<LocalizationService>();
   Asset cjkFont_[3];  // Chinese, Japanese, Korean faces

@@ -230,15 +230,19 @@ std::string LocalizationService::LanguageOfLocale(std::string_view locale) {
 }
 
 std::string LocalizationService::DeviceLanguage() {
-  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    std::string_view v(value);
-    v = v.substr(0, v.find(':'));  // LANGUAGE lists preferences: the first counts
-    if (v == "C" || v == "POSIX") continue;
-    return LanguageOfLocale(v);
-  }
-  return "English";
+  // The locale a process was started with stays: read once, not on every change of the preferences.
+  static const std::string device = [] {
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      std::string_view v(value);
+      v = v.substr(0, v.find(':'));  // LANGUAGE lists preferences: the first counts
+      if (v == "C" || v == "POSIX") continue;
+      return LanguageOfLocale(v);
+    }
+    return std::string("English");
+  }();
+  return device;
 }
 
 }  // namespace cw

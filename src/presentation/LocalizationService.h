@@ -60,6 +60,8 @@ class LocalizationService {
   // Whether the key has rows of plural forms ("key:one", ...).
   bool HasPluralForms(std::string_view key) const;
   const std::vector<std::string>& Languages() const { return table_->languages; }
+  // The table texts are read from; another one is put in its place whenever one is loaded.
+  const std::shared_ptr<const StringTable>& Table() const { return table_; }
   std::vector<std::string> Keys() const;
 
   // Labels the service itself keeps translated (their key is fixed in the layout).
@@ -67,7 +69,7 @@ class LocalizationService {
   const std::vector<UiElement*>& FixedLabels() const { return fixedLabels_; }
   void RemoveFixedLabel(UiElement& label);
 
-  // The device's language from the locale settings (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+  // The device's language from the locale settings (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) at start.
   static std::string DeviceLanguage();
   static std::string LanguageOfLocale(std::string_view locale);
 

@@ -60,13 +60,18 @@ void RunSession::Tick() {
   engine_->Tick();
 }
 
-std::uint64_t RunSession::SkipIdleTicks(std::uint64_t most) {
+std::uint64_t RunSession::TicksBeforeInput(std::uint64_t most) const {
   if (next_ < pending_.size()) {
     // An input is applied on its tick: the ticks before it are all that may go by.
     const std::uint64_t now = engine_->TickCount();
     most = std::min(most, pending_[next_].tick > now + 1 ? pending_[next_].tick - now - 1 : 0);
   }
-  return most == 0 ? 0 : engine_->SkipIdleTicks(most);
+  return most;
+}
+
+std::uint64_t RunSession::PassQuietTicks(std::uint64_t most) {
+  most = TicksBeforeInput(most);
+  return most == 0 ? 0 : engine_->PassQuietTicks(most);
 }
 
 bool RunSession::IsOver(const SceneController* scene) {

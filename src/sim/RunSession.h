@@ -43,9 +43,9 @@ class RunSession {
   // Queues the input for its tick (a tick already past is applied at the next one).
   void Schedule(const ScriptedInput& input);
   void Tick();
-  // Lets the coming ticks on which nothing would happen go by at once, up to the next input
-  // scheduled and at most `most` of them; returns how many (see Engine::SkipIdleTicks).
-  std::uint64_t SkipIdleTicks(std::uint64_t most);
+  // Lets the coming ticks go by at once on which nothing would happen, or only routines act (see
+  // Engine::PassQuietTicks), up to the next input scheduled and at most `most` of them; returns how many.
+  std::uint64_t PassQuietTicks(std::uint64_t most);
   // Ticks until the run is over or `maxTicks` more have passed.
   void RunToEnd(std::uint64_t maxTicks);
   bool IsOver() const { return IsOver(Scene()); }
@@ -57,6 +57,8 @@ class RunSession {
 
  private:
   void ApplyDue();
+  // `most` cut to the ticks before the next input scheduled, which must run in full.
+  std::uint64_t TicksBeforeInput(std::uint64_t most) const;
   std::unique_ptr<Engine> engine_;
   std::vector<ScriptedInput> pending_;  // in tick order
   std::size_t next_ = 0;

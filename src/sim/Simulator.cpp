@@ -59,9 +59,10 @@ RunResult PlayWithBot(const GameConfig& config, const ReplayHeader& header, Bot&
       if (auto input = bot.Decide(*scene)) {
         session.Schedule({coming, *input});
         ++inputs;
-      } else if (session.GetEngine().MayBeIdle() && bot.Idle(*scene) &&
-                 session.SkipIdleTicks(kMaxRunTicks - coming + 1) > 0) {
-        // Nothing happened on those ticks: the scene, the end test and the bot's answer are as they were.
+      } else if (bot.Idle(*scene) && session.PassQuietTicks(kMaxRunTicks - coming + 1) > 0) {
+        // Nothing happened on those ticks, or only walks and flights went on (until maybe the last):
+        // a bot plays from the tiles, never from where a figure stands on its way, so the scene, the
+        // end test and the bot's answer are as they were.
         continue;
       }
     }

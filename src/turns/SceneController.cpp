@@ -676,6 +676,12 @@ Routine SceneController::MoveGhost(TileManager* target) {
   auto flag = [&](bool on) {
     if (animator != nullptr && !g.flyAnimationTrigger.empty()) animator->SetFlag(g.flyAnimationTrigger, on);
   };
+  // The flight to a point, a frame at a time.
+  auto flyTo = [&ghostNode, &engine = GetEngine()](glm::vec3 point) {
+    return EachFrameUntil([&ghostNode, &engine, point] {
+      return MoveTowards(ghostNode, point, kGhostSpeed * static_cast<float>(engine.DeltaTime()));
+    });
+  };
   if (g.currentStep == 0) SwapIconsFor(true);
 
   if (g.CurrentTile() == target) {
@@ -712,16 +718,12 @@ Routine SceneController::MoveGhost(TileManager* target) {
     GetEngine().Trace("ghostStep", {{"from", from->Cell()}, {"to", to->Cell()}});
 
     if (to->isCurrentPlayerTile < 0) {
-      while (!MoveTowards(ghostNode, targetPoint, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
-        co_await NextFrame();
-      }
+      co_await flyTo(targetPoint);
     } else {
       // The strike: three quarters of the way, then the hero is sent home.
       const glm::vec3 start = ghostNode.Position();
       const glm::vec3 partWay = start + 0.75F * (targetPoint - start);
-      while (!MoveTowards(ghostNode, partWay, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
-        co_await NextFrame();
-      }
+      co_await flyTo(partWay);
       flag(false);
       AudioManager::PlayGhostMove(false);
       co_await Wait(0.1);
@@ -755,9 +757,7 @@ Routine SceneController::MoveGhost(TileManager* target) {
         struck->BackHome();
       }
       flag(true);
-      while (!MoveTowards(ghostNode, targetPoint, kGhostSpeed * static_cast<float>(GetEngine().DeltaTime()))) {
-        co_await NextFrame();
-      }
+      co_await flyTo(targetPoint);
     }
     flag(false);
     // The second tutorial teaches the skip right after its strike, with the ghost in the doorway.

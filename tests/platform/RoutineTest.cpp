@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -91,6 +92,57 @@ TEST(RoutineTest, NextFrameResumesOnEachFollowingTick) {
   engine.CreateNode("owner").StartRoutine(EveryFrame(engine, t, 3));
   engine.RunTicks(5);
   EXPECT_EQ(t.events, (std::vector<std::string>{"f@1", "f@2", "f@3"}));
+}
+
+// One step of a walk of `at` up to `to`, one a tick; true once there.
+auto StepTo(Engine& e, Timeline& t, int& at, int to) {
+  return [&e, &t, &at, to] {
+    t.Mark(e, "x" + std::to_string(at));
+    if (at == to) return true;
+    ++at;
+    return false;
+  };
+}
+
+// The walk by a frame step or by a resume a frame.
+Routine Walk(Engine& e, Timeline& t, int& at, int to, bool byFrameStep) {
+  if (byFrameStep) {
+    co_await EachFrameUntil(StepTo(e, t, at, to));
+  } else {
+    while (!StepTo(e, t, at, to)()) co_await NextFrame();
+  }
+  t.Mark(e, "arrived");
+}
+
+Routine WalkRestWalk(Engine& e, Timeline& t, int& at) {
+  co_await EachFrameUntil(StepTo(e, t, at, 40));
+  co_await Wait(0.3);
+  t.Mark(e, "rested");
+  co_await EachFrameUntil(StepTo(e, t, at, 60));
+  t.Mark(e, "arrived");
+}
+
+Routine WatchFor(Engine& e, Timeline& t, const int& at, int value, std::string name) {
+  co_await WaitUntil([&at, value] { return at >= value; });
+  t.Mark(e, name);
+}
+
+// On each side of a walk in start order, a watcher sees it as the same tick leaves it.
+TEST(RoutineTest, AFrameStepRunsAsALoopOfNextFramesInTheRoutinesTurn) {
+  std::vector<std::string> seen[2];
+  for (const bool byFrameStep : {false, true}) {
+    Engine engine;
+    Timeline t;
+    int at = 0;
+    Node& owner = engine.CreateNode("owner");
+    owner.StartRoutine(WatchFor(engine, t, at, 2, "before"));
+    owner.StartRoutine(Walk(engine, t, at, 3, byFrameStep));
+    owner.StartRoutine(WatchFor(engine, t, at, 2, "after"));
+    engine.RunTicks(6);
+    seen[byFrameStep ? 1 : 0] = t.events;
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"x0@0", "x1@1", "after@1", "before@2", "x2@2", "x3@3", "arrived@3"}));
 }
 
 Routine Until(Engine& engine, Timeline& t, const int& counter) {
@@ -324,6 +376,51 @@ TEST(SkipIdleTicksTest, SkippingTheIdleTicksPlaysTheWorldAsTickingEveryOne) {
   EXPECT_EQ(b.DeltaTime(), a.DeltaTime());
 }
 
+// A walk by frame steps that a routine waits for, a timed wait after it and an Update on a clock.
+struct WalkWorld {
+  Timeline timeline;
+  int at = 0;
+  explicit WalkWorld(Engine& engine) {
+    engine.isDrawn = false;
+    Node& keeper = engine.CreateNode("keeper");
+    keeper.Add<Alarm>(timeline, 0.5);
+    keeper.StartRoutine(WatchFor(engine, timeline, at, 20, "halfway"));
+    keeper.StartRoutine(WalkRestWalk(engine, timeline, at));
+  }
+};
+
+TEST(RunRoutineTicksTest, RunningTheRoutineTicksAloneActsAsTickingEveryOneAndStopsWhereARoutineWentOn) {
+  constexpr std::uint64_t kTicks = 120;
+  Engine a;
+  WalkWorld ticked(a);
+  a.RunTicks(kTicks);
+
+  Engine b;
+  WalkWorld fast(b);
+  std::uint64_t ran = 0;
+  std::vector<std::uint64_t> looked;  // the ticks after which the caller had a look
+  while (b.TickCount() < kTicks) {
+    const std::uint64_t n = b.PassQuietTicks(kTicks - b.TickCount());  // as the simulator lets them go
+    ran += n;
+    if (n == 0) b.Tick();
+    looked.push_back(b.TickCount());
+  }
+
+  EXPECT_EQ(fast.timeline.events, ticked.timeline.events);
+  EXPECT_EQ(fast.at, ticked.at);
+  EXPECT_GT(ran, kTicks / 2);
+  EXPECT_EQ(b.Time(), a.Time());
+  EXPECT_EQ(b.RealTime(), a.RealTime());
+  // What a routine did, besides its frame steps, the caller saw on that very tick.
+  for (const std::string& event : fast.timeline.events) {
+    if (event[0] == 'x') continue;
+    const std::uint64_t tick = std::stoull(event.substr(event.find('@') + 1));
+    if (tick > 0) {
+      EXPECT_NE(std::find(looked.begin(), looked.end(), tick), looked.end()) << event;
+    }
+  }
+}
+
 class Busy : public Behaviour {
  public:
   void Awake() override { WantUpdates(); }
@@ -334,24 +431,32 @@ TEST(SkipIdleTicksTest, NothingIsSkippedWhereATickMightDoSomething) {
   struct Case {
     const char* what;
     std::function<void(Engine&)> set;
+    bool routineTicksToo;  // RunRoutineTicks runs none either
   };
   const Case cases[] = {
-      {"a drawn world", [](Engine& e) { e.isDrawn = true; }},
-      {"queued input", [](Engine& e) { e.QueueInput(PressButton{"ok"}); }},
+      {"a drawn world", [](Engine& e) { e.isDrawn = true; }, true},
+      {"queued input", [](Engine& e) { e.QueueInput(PressButton{"ok"}); }, true},
       {"an Update that does not say when it acts",
        [](Engine& e) {
          e.CreateNode("busy").Add<Busy>();
          e.Tick();
-       }},
+       },
+       true},
       {"a routine going on next frame",
-       [](Engine& e) { e.CreateNode("r").StartRoutine([]() -> Routine { co_await NextFrame(); }()); }},
+       [](Engine& e) { e.CreateNode("r").StartRoutine([]() -> Routine { co_await NextFrame(); }()); }, false},
+      {"a frame step",
+       [](Engine& e) {
+         e.CreateNode("r").StartRoutine([]() -> Routine { co_await EachFrameUntil([] { return false; }); }());
+       },
+       false},
       {"a condition that has come to hold",
        [](Engine& e) {
          static bool holds;
          holds = false;
          e.CreateNode("r").StartRoutine([]() -> Routine { co_await WaitUntil([] { return holds; }); }());
          holds = true;
-       }},
+       },
+       false},
   };
   for (const Case& c : cases) {
     Engine engine;
@@ -360,6 +465,9 @@ TEST(SkipIdleTicksTest, NothingIsSkippedWhereATickMightDoSomething) {
     engine.Tick();
     c.set(engine);
     EXPECT_EQ(engine.SkipIdleTicks(100), 0U) << c.what;
+    if (c.routineTicksToo) {
+      EXPECT_EQ(engine.RunRoutineTicks(100), 0U) << c.what;
+    }
   }
 }
 

@@ -126,6 +126,22 @@ TEST_F(LocalizationTest, TextsFollowTheStoredLanguageHoweverItChanges) {
   EXPECT_EQ(l10n->currentLanguage, LocalizationService::DeviceLanguage()) << "nothing stored: the device's";
 }
 
+// The status line asks for the same few texts again and again: each is given as first made, until
+// the language or the table changes.
+TEST_F(LocalizationTest, ATextAskedAgainIsTheSameUntilTheLanguageOrTheTableChanges) {
+  Set(Language::german);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 40; ++i) {  // more texts than are kept: the oldest give way
+      EXPECT_EQ(l10n->GetTranslatedText("steps", std::to_string(i)), "Schritte: " + std::to_string(i));
+      EXPECT_EQ(l10n->GetTranslatedText("only_english", ""), "Just English");
+    }
+  }
+  Set(Language::french);
+  EXPECT_EQ(l10n->GetTranslatedText("steps", "1"), "Pas : 1");
+  l10n->Service().LoadText("key,English,French\nsteps,Moves: {0},Coups : {0}\n", "other.csv", engine.log);
+  EXPECT_EQ(l10n->GetTranslatedText("steps", "1"), "Coups : 1") << "a table loaded since";
+}
+
 TEST_F(LocalizationTest, OnlyASetIsRemembered) {
   EXPECT_FALSE(engine.Prefs().HasKey("localization")) << "starting in the device's language stores nothing";
   Set(Language::italian);
