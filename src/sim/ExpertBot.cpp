@@ -786,6 +786,12 @@ void ExpertBot::Reset(int n) {
   board_.xOf.resize(cells);
   board_.neighbours.resize(cells * 4);
   board_.pairs = maskSearches_ ? PairTablesFor(n) : nullptr;
+  board_.notFirstColumn = board_.notLastColumn = board_.cells = 0;
+  for (int c = 0; c < n * n; ++c) {
+    board_.cells |= CellBit(c);
+    if (c % n != 0) board_.notFirstColumn |= CellBit(c);
+    if (c % n != n - 1) board_.notLastColumn |= CellBit(c);
+  }
   unknownSides_.assign(cells, 0);
   knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   for (int c = 0; c < n * n; ++c) {
@@ -813,7 +819,7 @@ void ExpertBot::Reset(int n) {
   suspect_.assign(cells, 0);
   lairPossible_.assign(cells, 1);
   treasureMaybe_.assign(cells, 1);
-  visitedMask_ = cleanMask_ = seenTrapMask_ = 0;
+  visitedMask_ = cleanMask_ = seenTrapMask_ = noTrapMask_ = 0;
   treasureMaybeMask_ = ~Mask{0};
   ghostMaybe_.clear();
   ghostWasAwake_ = false;
@@ -931,46 +937,74 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
     facts[i] = value;
     ++learnt;
   };
-  // Row by row: a cell's row and column are counted, not divided out.
-  for (int c = 0, z = 0; z < n; ++z) {
-    for (int x = 0; x < n; ++x, ++c) {
-      const TileManager& t = grid.Cell(z, x);
-      const auto i = static_cast<std::size_t>(c);
-      // lit: the hero has stood there (or clairvoyance showed all of it)
-      if (visited[i] == 0 && t.centerVisited) {
-        learn(visited, i, 1);
-        visitedMask_ |= CellBit(c);
-      }
-      if (t.isTrap && t.visibleTrap) {
-        if (seenTrap[i] == 0) seenTrapMask_ |= CellBit(c);
-        learn(seenTrap, i, 1);
-      } else if (seenTrap[i] != 0 && !t.isTrap) {
-        learn(seenTrap, i, 0);  // burnt, closed or spent: the model is gone
-        seenTrapMask_ &= ~CellBit(c);
-      }
-      if (t.isClairvoyanceUsed) {
-        learn(clean, i, 1);  // what it held is shown
-        cleanMask_ |= CellBit(c);
-        learn(treasureMaybe, i, treasureMaybe[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
-        if (treasureMaybe[i] == 0) treasureMaybeMask_ &= ~CellBit(c);
-      }
-      // A side once known stays known (walls stand, a side walked through stays lit): only the
-      // unknown ones are looked at again.
-      const unsigned unknown = unknownSides[i];
-      if (unknown == 0) continue;
-      for (int side = 0; side < 4; ++side) {
-        if ((unknown & (1U << static_cast<unsigned>(side))) == 0) continue;
-        Side shown = Side::Unknown;
-        if (Drawn(t.*kPieces[side])) {
-          shown = Side::Wall;
-        } else if (t.*kLit[side]) {
-          shown = Side::Open;  // walked through, or shown by clairvoyance
-        }
-        if (shown == Side::Unknown) continue;
-        learn(sides, static_cast<std::size_t>(c * 4 + side), static_cast<std::uint8_t>(shown));
-        unknownSides[i] &= static_cast<std::uint8_t>(~(1U << static_cast<unsigned>(side)));
-      }
+  const auto lookAtCell = [&](int c, const TileManager& t) {
+    const auto i = static_cast<std::size_t>(c);
+    // lit: the hero has stood there (or clairvoyance showed all of it)
+    if (visited[i] == 0 && t.centerVisited) {
+      learn(visited, i, 1);
+      visitedMask_ |= CellBit(c);
     }
+    if (t.isTrap && t.visibleTrap) {
+      if (seenTrap[i] == 0) seenTrapMask_ |= CellBit(c);
+      learn(seenTrap, i, 1);
+    } else if (seenTrap[i] != 0 && !t.isTrap) {
+      learn(seenTrap, i, 0);  // burnt, closed or spent: the model is gone
+      seenTrapMask_ &= ~CellBit(c);
+    }
+    if (seenTrap[i] == 0 && !t.isTrap) noTrapMask_ |= CellBit(c);  // for good: no trap is laid once the board is made
+    if (t.isClairvoyanceUsed) {
+      learn(clean, i, 1);  // what it held is shown
+      cleanMask_ |= CellBit(c);
+      learn(treasureMaybe, i, treasureMaybe[i] != 0 && t.isCurrentTreasureTile ? 1 : 0);
+      if (treasureMaybe[i] == 0) treasureMaybeMask_ &= ~CellBit(c);
+    }
+  };
+  if (n * n <= kMaskCells) {
+    // A cell stood on, free of traps for good, cleared of hidden ones and of the treasure has nothing
+    // more to show above.
+    const Mask settled = visitedMask_ & noTrapMask_ & cleanMask_ & ~treasureMaybeMask_;
+    for (Mask m = board_.cells & ~settled; m != 0; m &= m - 1) {
+      const int c = std::countr_zero(m);
+      lookAtCell(c, grid.Cell(board_.zOf[static_cast<std::size_t>(c)], board_.xOf[static_cast<std::size_t>(c)]));
+    }
+  } else {
+    // Row by row: a cell's row and column are counted, not divided out.
+    for (int c = 0, z = 0; z < n; ++z) {
+      for (int x = 0; x < n; ++x, ++c) lookAtCell(c, grid.Cell(z, x));
+    }
+  }
+  // A side once known stays known (walls stand, a side walked through stays lit): only the
+  // unknown ones are looked at again.
+  const auto lookAtSides = [&](int c) {
+    const auto i = static_cast<std::size_t>(c);
+    const unsigned unknown = unknownSides[i];
+    if (unknown == 0) return;
+    const TileManager& t = grid.Cell(board_.zOf[i], board_.xOf[i]);
+    for (int side = 0; side < 4; ++side) {
+      if ((unknown & (1U << static_cast<unsigned>(side))) == 0) continue;
+      Side shown = Side::Unknown;
+      if (Drawn(t.*kPieces[side])) {
+        shown = Side::Wall;
+      } else if (t.*kLit[side]) {
+        shown = Side::Open;  // walked through, or shown by clairvoyance
+      }
+      if (shown == Side::Unknown) continue;
+      learn(sides, static_cast<std::size_t>(c * 4 + side), static_cast<std::uint8_t>(shown));
+      unknownSides[i] &= static_cast<std::uint8_t>(~(1U << static_cast<unsigned>(side)));
+    }
+  };
+  if (n * n <= kMaskCells) {
+    // A side is shown only by a step tried from where the hero stands (walked or bumped) or by
+    // clairvoyance, and both light their tile: only a lit tile and those beside it can show one. Every
+    // lit tile is among the visited by now.
+    const auto rows = static_cast<unsigned>(n);
+    const Mask lit = visitedMask_;
+    const Mask near = (lit | (lit << rows) | (lit >> rows) | ((lit << 1U) & board_.notFirstColumn) |
+                       ((lit >> 1U) & board_.notLastColumn)) &
+                      board_.cells;
+    for (Mask m = near; m != 0; m &= m - 1) lookAtSides(std::countr_zero(m));
+  } else {
+    for (int c = 0; c < n * n; ++c) lookAtSides(c);
   }
   knowledge_ += learnt;
   // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.

@@ -45,6 +45,8 @@ class ExpertBot final : public Bot {
     int n = 0;
     std::vector<int> zOf, xOf, neighbours;  // neighbours: cell * 4 + side, -1 off the board
     const PairTables* pairs = nullptr;      // the board size's shared tables (ExpertBot.cpp), if it has them
+    // On boards of up to 64 cells, by bit (cell): the board, and the cells with a neighbour to the left, right.
+    std::uint64_t cells = 0, notFirstColumn = 0, notLastColumn = 0;
   };
 
   // What a plan is made from. The bot is asked every tick; while none of this
@@ -95,6 +97,7 @@ class ExpertBot final : public Bot {
   std::vector<int> ghostMaybe_;              // while the awake ghost is unseen: the cells it may be on
   // visited_, treasureMaybe_, clean_ and seenTrap_ by bit (cell), on boards of up to 64 cells.
   std::uint64_t visitedMask_ = 0, treasureMaybeMask_ = 0, cleanMask_ = 0, seenTrapMask_ = 0;
+  std::uint64_t noTrapMask_ = 0;  // the cells seen with no trap, model or not: none ever comes
   bool ghostWasAwake_ = false;
   bool ghostTurnUnder_ = false;  // the ghost's turn marker is up
   bool newTurn_ = false;         // the ghost's turn is over: the next decision starts a turn
