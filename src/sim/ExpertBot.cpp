@@ -819,7 +819,7 @@ void ExpertBot::Reset(int n) {
   suspect_.assign(cells, 0);
   lairPossible_.assign(cells, 1);
   treasureMaybe_.assign(cells, 1);
-  visitedMask_ = cleanMask_ = seenTrapMask_ = noTrapMask_ = 0;
+  visitedMask_ = cleanMask_ = seenTrapMask_ = noTrapMask_ = castOn_ = 0;
   treasureMaybeMask_ = ~Mask{0};
   ghostMaybe_.clear();
   ghostWasAwake_ = false;
@@ -996,9 +996,14 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   if (n * n <= kMaskCells) {
     // A side is shown only by a step tried from where the hero stands (walked or bumped) or by
     // clairvoyance, and both light their tile: only a lit tile and those beside it can show one. Every
-    // lit tile is among the visited by now.
+    // lit tile is among the visited by now. Since the last look the hero has tried at most one step,
+    // from where it stood then: if it stands there or one step on, only those two tiles and the
+    // tiles cast on since are new to look beside (any other way here, as a portal's throw, looks
+    // beside every lit tile).
+    const bool oneStep = lastTile_ >= 0 && Manhattan(lastTile_, at, n) <= 1;
+    const Mask lit = oneStep ? CellBit(lastTile_) | CellBit(at) | castOn_ : visitedMask_;
+    castOn_ = 0;
     const auto rows = static_cast<unsigned>(n);
-    const Mask lit = visitedMask_;
     const Mask near = (lit | (lit << rows) | (lit >> rows) | ((lit << 1U) & board_.notFirstColumn) |
                        ((lit >> 1U) & board_.notLastColumn)) &
                       board_.cells;
@@ -1042,7 +1047,10 @@ std::optional<InputEvent> ExpertBot::Cast(const SceneController& scene, const Pl
       best = c;
     }
   }
-  if (best >= 0) return TapCell{best / n, best % n};
+  if (best >= 0) {
+    castOn_ |= CellBit(best);
+    return TapCell{best / n, best % n};
+  }
   // Nothing left to cast on: the spell is declined. Otherwise the highlight comes a frame later.
   if (!scene.AnyTileForClairvoyance() && IsShown(scene.skipButton) && scene.isSkipButtonInteractable) {
     return PressButton{"skip"};
