@@ -937,6 +937,8 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
     facts[i] = value;
     ++learnt;
   };
+  // Without mask searches the board is read whole, as the largest are (and the tests compare the two).
+  const bool readByMasks = maskSearches_ && n * n <= kMaskCells;
   const auto lookAtCell = [&](int c, const TileManager& t) {
     const auto i = static_cast<std::size_t>(c);
     // lit: the hero has stood there (or clairvoyance showed all of it)
@@ -959,7 +961,7 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
       if (treasureMaybe[i] == 0) treasureMaybeMask_ &= ~CellBit(c);
     }
   };
-  if (n * n <= kMaskCells) {
+  if (readByMasks) {
     // A cell stood on, free of traps for good, cleared of hidden ones and of the treasure has nothing
     // more to show above.
     const Mask settled = visitedMask_ & noTrapMask_ & cleanMask_ & ~treasureMaybeMask_;
@@ -993,7 +995,7 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
       unknownSides[i] &= static_cast<std::uint8_t>(~(1U << static_cast<unsigned>(side)));
     }
   };
-  if (n * n <= kMaskCells) {
+  if (readByMasks) {
     // A side is shown only by a step tried from where the hero stands (walked or bumped) or by
     // clairvoyance, and both light their tile: only a lit tile and those beside it can show one. Every
     // lit tile is among the visited by now. Since the last look the hero has tried at most one step,

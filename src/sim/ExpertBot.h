@@ -28,8 +28,8 @@ struct PairTables;
 class ExpertBot final : public Bot {
  public:
   // `maskSearches` off: every board is searched as the largest are, cell by cell and with the
-  // distances between cells worked out rather than looked up (the same decisions, more slowly; for
-  // tests that hold the ways to each other).
+  // distances between cells worked out rather than looked up, and read whole at every look (the same
+  // decisions, more slowly; for tests that hold the ways to each other).
   explicit ExpertBot(std::uint64_t seed, bool maskSearches = true);
   ~ExpertBot() override;
   ExpertBot(const ExpertBot&) = delete;

@@ -165,10 +165,10 @@ TEST(ExpertBotRoomTest, EveryClassWinsTheOpenRoom) {
   }
 }
 
-// Boards of up to 64 cells are searched by bit masks, larger ones cell by cell, and the largest
-// work out the distances between cells that the others look up: on the same board all ways make
-// every decision alike. The cases take a full 8 x 8 board (its last cell is the
-// mask's top bit), a small one, a faster ghost, traps of every kind, and a ranger that risks bumps.
+// Boards of up to 64 cells are searched by bit masks (and only the tiles that can show something
+// new are read), larger ones cell by cell, and the largest work out the distances between cells
+// that the others look up: on the same board all ways make every decision alike. The cases take a full 8 x 8 board (its
+// last cell is the mask's top bit), a small one, a faster ghost, traps of every kind, and a ranger that risks bumps.
 TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
