@@ -167,8 +167,9 @@ TEST(ExpertBotRoomTest, EveryClassWinsTheOpenRoom) {
 
 // Boards of up to 64 cells are searched by bit masks (and only the tiles that can show something
 // new are read), larger ones cell by cell, and the largest work out the distances between cells
-// that the others look up: on the same board all ways make every decision alike. The cases take a full 8 x 8 board (its
-// last cell is the mask's top bit), a small one, a faster ghost, traps of every kind, and a ranger that risks bumps.
+// that the others look up: on the same board all ways make every decision alike. The cases take a
+// full 8 x 8 board (its last cell is the mask's top bit), a small one, a faster ghost, traps of every
+// kind, a ranger that risks bumps, and the thief's sensing and the mage's clairvoyance on the full board.
 TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
@@ -178,10 +179,8 @@ TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
     PlayerClass hero;
   };
   const Case cases[] = {
-      {8, 1, PlayerClass::Knight},
-      {8, 2, PlayerClass::Ranger},
-      {5, 1, PlayerClass::Thief},
-      {6, 2, PlayerClass::Mage},
+      {8, 1, PlayerClass::Knight}, {8, 2, PlayerClass::Ranger}, {5, 1, PlayerClass::Thief},
+      {6, 2, PlayerClass::Mage},   {8, 1, PlayerClass::Thief},  {8, 2, PlayerClass::Mage},
   };
   int won = 0;
   int lost = 0;
