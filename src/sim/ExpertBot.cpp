@@ -939,6 +939,17 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   };
   // Without mask searches the board is read whole, as the largest are (and the tests compare the two).
   const bool readByMasks = maskSearches_ && n * n <= kMaskCells;
+  // Since the last look the hero has tried at most one step, from where it stood then (lastTile_),
+  // and cast clairvoyance on castOn_. Standing there or one step on, it has come by no other tile
+  // (caught on the way, it was sent home from next to lastTile_); any other way here, as a portal's
+  // throw, has the whole board looked at.
+  const bool oneStep = lastTile_ >= 0 && Manhattan(lastTile_, at, n) <= 1;
+  const auto withNeighbours = [&](Mask cells) {
+    const auto rows = static_cast<unsigned>(n);
+    return (cells | (cells << rows) | (cells >> rows) | ((cells << 1U) & board_.notFirstColumn) |
+            ((cells >> 1U) & board_.notLastColumn)) &
+           board_.cells;
+  };
   const auto lookAtCell = [&](int c, const TileManager& t) {
     const auto i = static_cast<std::size_t>(c);
     // lit: the hero has stood there (or clairvoyance showed all of it)
@@ -963,9 +974,11 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   };
   if (readByMasks) {
     // A cell stood on, free of traps for good, cleared of hidden ones and of the treasure has nothing
-    // more to show above.
+    // more to show above. One free of traps shows only what stepping onto it or clairvoyance shows.
     const Mask settled = visitedMask_ & noTrapMask_ & cleanMask_ & ~treasureMaybeMask_;
-    for (Mask m = board_.cells & ~settled; m != 0; m &= m - 1) {
+    Mask look = board_.cells & ~settled;
+    if (oneStep) look &= ~noTrapMask_ | withNeighbours(CellBit(lastTile_)) | CellBit(at) | castOn_;
+    for (Mask m = look; m != 0; m &= m - 1) {
       const int c = std::countr_zero(m);
       lookAtCell(c, grid.Cell(board_.zOf[static_cast<std::size_t>(c)], board_.xOf[static_cast<std::size_t>(c)]));
     }
@@ -998,18 +1011,10 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   if (readByMasks) {
     // A side is shown only by a step tried from where the hero stands (walked or bumped) or by
     // clairvoyance, and both light their tile: only a lit tile and those beside it can show one. Every
-    // lit tile is among the visited by now. Since the last look the hero has tried at most one step,
-    // from where it stood then: if it stands there or one step on, only those two tiles and the
-    // tiles cast on since are new to look beside (any other way here, as a portal's throw, looks
-    // beside every lit tile).
-    const bool oneStep = lastTile_ >= 0 && Manhattan(lastTile_, at, n) <= 1;
+    // lit tile is among the visited by now; after one step only those tried and cast on are new.
     const Mask lit = oneStep ? CellBit(lastTile_) | CellBit(at) | castOn_ : visitedMask_;
+    for (Mask m = withNeighbours(lit); m != 0; m &= m - 1) lookAtSides(std::countr_zero(m));
     castOn_ = 0;
-    const auto rows = static_cast<unsigned>(n);
-    const Mask near = (lit | (lit << rows) | (lit >> rows) | ((lit << 1U) & board_.notFirstColumn) |
-                       ((lit >> 1U) & board_.notLastColumn)) &
-                      board_.cells;
-    for (Mask m = near; m != 0; m &= m - 1) lookAtSides(std::countr_zero(m));
   } else {
     for (int c = 0; c < n * n; ++c) lookAtSides(c);
   }
