@@ -1260,7 +1260,8 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     std::vector<int>& after = v.after;
     v.Reply(after, v.ghosts, end);
     // Where the ghost, having flown, is not next to the hero, the next turn starts free.
-    const double margin = std::min(v.Margin(end, after), v.speed + 3) + (v.Margin(end, after) > v.speed ? 40.0 : 0.0);
+    const int nearest = v.Margin(end, after);
+    const double margin = std::min(nearest, v.speed + 3) + (nearest > v.speed ? 40.0 : 0.0);
     // A lure: next turn it runs in, takes the treasure out of the ghost's reach and gets home with it.
     bool dash = false;
     if (v.treasure >= 0 && !v.carrying && end != v.treasure &&
