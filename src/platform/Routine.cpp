@@ -184,12 +184,57 @@ std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
       if ((*e.until)()) return std::nullopt;
       continue;
     }
-    // Below this the test of IsDue fails whatever its rounding; at it, AnyDueAt tells exactly.
-    const double due = e.beginTime + e.seconds - kTimeEpsilon - kDueMargin;
     double& bound = e.realtime ? realTime : time;
-    bound = std::min(bound, due);
+    bound = std::min(bound, DueBound(e));
   }
   return std::pair{time, realTime};
+}
+
+double Scheduler::DueBound(const Entry& e) {
+  // Below this the test of IsDue fails whatever its rounding; at it, AnyDueAt tells exactly.
+  return e.beginTime + e.seconds - kTimeEpsilon - kDueMargin;
+}
+
+bool Scheduler::PrepareQuietTicks() {
+  quietReady_ = false;
+  if (anyEnded_) return false;
+  watched_.clear();
+  double time = std::numeric_limits<double>::infinity();
+  double realTime = time;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Entry& e = entries_[order_[i]];
+    if (e.state != State::Waiting) return false;
+    if (e.frameStep != nullptr || e.until != nullptr) {
+      watched_.push_back(i);
+      continue;
+    }
+    double& bound = e.realtime ? realTime : time;
+    bound = std::min(bound, DueBound(e));
+  }
+  quietBound_ = {time, realTime};
+  quietActivity_ = activity_;
+  quietReady_ = true;
+  return true;
+}
+
+void Scheduler::QuietTick() {
+  if (!quietReady_ || activity_ != quietActivity_ || destroyed_ != destroyedAtLastPass_ || time_ >= quietBound_.first ||
+      realTime_ >= quietBound_.second) {
+    Tick();
+    return;
+  }
+  const Pass pass(*this);
+  lastPassBusy_ = false;
+  // Nothing destroyed and nothing resumed since order_ was read: the entries passed over are
+  // timed waits that are not due, and no lifeline is cut, as Tick would find.
+  for (const std::size_t i : watched_) {
+    const std::uint32_t slot = order_[i];
+    if (IsDue(entries_[slot])) {
+      Resume(slot);
+      PassFrom(i + 1, destroyedAtLastPass_);
+      return;
+    }
+  }
 }
 
 bool Scheduler::IsDue(Entry& e) {
@@ -242,8 +287,12 @@ void Scheduler::Tick() {
   const std::uint64_t destroyedBefore = destroyedAtLastPass_;
   destroyedAtLastPass_ = destroyed_;
   lastPassBusy_ = false;
+  PassFrom(0, destroyedBefore);
+}
+
+void Scheduler::PassFrom(std::size_t first, std::uint64_t destroyedBefore) {
   // Routines started during this pass are appended and are not due yet.
-  for (std::size_t i = 0; i < order_.size(); ++i) {
+  for (std::size_t i = first; i < order_.size(); ++i) {
     const std::uint32_t slot = order_[i];
     Entry& e = entries_[slot];
     if (e.state != State::Waiting) continue;

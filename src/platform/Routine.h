@@ -160,6 +160,13 @@ class Scheduler {
   // Counts the routines' resumes and ends: while it stands still, passes have only looked at
   // conditions and run frame steps (EachFrameUntil).
   std::uint64_t Activity() const { return activity_; }
+  // Notes, for QuietTick, the routines that wait on a condition or step each frame, and the clocks
+  // below which none of the others is due; false when some routine is not simply waiting.
+  bool PrepareQuietTicks();
+  // Tick, on a clock below those bounds, while Activity still stands where PrepareQuietTicks found
+  // it and nothing was destroyed since the last pass: the timed waits, which cannot be due, go
+  // unread. Falls back to Tick where that does not hold.
+  void QuietTick();
 
  private:
   friend struct WaitAwaiter;
@@ -211,6 +218,11 @@ class Scheduler {
   void Cancel(std::uint32_t slot);
   void Retire();
   bool IsDue(Entry& e);
+  // The pass of Tick over order_ from `first` on; lifelines are read once more is destroyed than
+  // `destroyedBefore`.
+  void PassFrom(std::size_t first, std::uint64_t destroyedBefore);
+  // The scaled clock (realtime false) or real clock below which a timed wait cannot be due.
+  static double DueBound(const Entry& e);
   void AddLifeline(std::uint32_t slot, const Node& node);
   bool LifelineCut(const Entry& e) const;
   // Frees the routines still registered to a node whose memory is about to go.
@@ -250,6 +262,12 @@ class Scheduler {
   // Objects destroyed so far, counted by the engine: a lifeline is cut only by one of these.
   std::uint64_t destroyed_ = 0;
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began
+  // What PrepareQuietTicks found: where in order_ the conditions and frame steps stand, the
+  // timed waits' bounds, and the Activity it holds for.
+  std::vector<std::size_t> watched_;
+  std::pair<double, double> quietBound_{0.0, 0.0};
+  std::uint64_t quietActivity_ = 0;
+  bool quietReady_ = false;
 };
 
 }  // namespace cw
