@@ -274,12 +274,6 @@ void Scheduler::Cancel(std::uint32_t slot) {
   }
 }
 
-void Scheduler::SetNow(std::uint64_t tick, double time, double realTime) {
-  tick_ = tick;
-  time_ = time;
-  realTime_ = realTime;
-}
-
 void Scheduler::Tick() {
   const Pass pass(*this);
   // Every lifeline held when the last pass looked at it, or was tied since: with nothing destroyed

@@ -141,7 +141,11 @@ class Scheduler {
   RoutineHandle Start(Node& owner, Routine routine);
 
   // The clock of the tick now running: waits begun from here on count from it.
-  void SetNow(std::uint64_t tick, double time, double realTime);
+  void SetNow(std::uint64_t tick, double time, double realTime) {
+    tick_ = tick;
+    time_ = time;
+    realTime_ = realTime;
+  }
   // Resumes every routine whose wait is over, then frees the ended ones.
   void Tick();
   void StopOwnedBy(const Node& owner);
