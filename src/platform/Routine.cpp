@@ -34,16 +34,22 @@ void WaitAwaiter::await_suspend(Routine::Handle handle) const noexcept {
 }
 
 bool UntilAwaiter::await_suspend(Routine::Handle handle) const {
+  constexpr auto call = [](const void* state) { return (*static_cast<const std::function<bool()>*>(state))(); };
+  return SuspendUntil(handle, call, &done, then);
+}
+
+bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state, std::optional<double> then) {
   auto& promise = handle.promise();
   Scheduler& scheduler = *promise.scheduler;
-  if (!scheduler.entries_[promise.slot].cancelRequested && done()) {
+  if (!scheduler.entries_[promise.slot].cancelRequested && done(state)) {
     if (!then) return false;  // holds already: go on
     scheduler.Suspend(promise.slot, *then, false);
     return true;
   }
   scheduler.Suspend(promise.slot, 0.0, false);
   Scheduler::Entry& e = scheduler.entries_[promise.slot];
-  e.until = &done;
+  e.until = done;
+  e.untilState = state;
   e.hasThen = then.has_value();
   e.thenSeconds = then.value_or(0.0);
   return true;
@@ -181,7 +187,7 @@ std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
     if (e.frameStep != nullptr) return std::nullopt;  // it acts on every tick
     if (e.until != nullptr) {
       // A condition reads the world only: false now, it stays false while nothing changes.
-      if ((*e.until)()) return std::nullopt;
+      if (e.until(e.untilState)) return std::nullopt;
       continue;
     }
     double& bound = e.realtime ? realTime : time;
@@ -248,7 +254,7 @@ bool Scheduler::IsDue(Entry& e) {
     return true;
   }
   if (e.until != nullptr) {
-    if (!(*e.until)()) return false;
+    if (!e.until(e.untilState)) return false;
     if (!e.hasThen) return true;
     // Now the wait that follows begins, counted from this tick.
     e.until = nullptr;

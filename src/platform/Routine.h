@@ -73,6 +73,21 @@ struct UntilAwaiter {
   void await_resume() const noexcept {}
 };
 
+// Registers the wait of UntilAwaiter on `done(state)`; false where it holds already and no wait follows.
+bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state, std::optional<double> then);
+
+// UntilAwaiter for a condition of a known type: asked each tick by a plain call, not through a
+// std::function (which would also be allocated for each wait).
+template <class Done>
+struct ConditionAwaiter {
+  Done done;
+  std::optional<double> then;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle handle) const { return SuspendUntil(handle, &Call, &done, then); }
+  void await_resume() const noexcept {}
+  static bool Call(const void* state) { return (*static_cast<const Done*>(state))(); }
+};
+
 // Ties the routine to another object besides its owner: it ends, without
 // resuming again, once `node` is destroyed (hiding it is not enough, as a
 // fallen hero is hidden yet its step still finishes). Never suspends.
@@ -87,6 +102,10 @@ inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
 inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
 inline WaitAwaiter NextFrame() { return {0.0, false}; }
 inline UntilAwaiter WaitUntil(std::function<bool()> done, std::optional<double> then = std::nullopt) {
+  return {std::move(done), then};
+}
+template <class Done>
+ConditionAwaiter<Done> WaitUntil(Done done, std::optional<double> then = std::nullopt) {
   return {std::move(done), then};
 }
 inline LifelineAwaiter EndWhenDestroyed(const Node& node) { return {&node}; }
@@ -177,6 +196,8 @@ class Scheduler {
   friend struct UntilAwaiter;
   friend struct LifelineAwaiter;
   friend void SuspendForFrameSteps(Routine::Handle handle, bool (*step)(void*), void* state);
+  friend bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state,
+                           std::optional<double> then);
   friend class Engine;
   friend class RoutineHandle;
   friend struct Routine::promise_type;
@@ -194,7 +215,8 @@ class Scheduler {
     std::uint64_t beginTick = 0;
     double beginTime = 0.0;
     double seconds = 0.0;
-    const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
+    bool (*until)(const void*) = nullptr;  // the condition waited on, asked as until(untilState)
+    const void* untilState = nullptr;      // lives in the suspended routine's frame
     double thenSeconds = 0.0;
     bool (*frameStep)(void*) = nullptr;  // called once a tick until it answers true; its state lives in the frame
     void* frameStepState = nullptr;
