@@ -15,6 +15,8 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 // Far above the rounding of a wait's sums at any clock a run reaches, far below a tick.
 constexpr double kDueMargin = 1e-6;
+
+bool AskFunction(const void* state) { return (*static_cast<const std::function<bool()>*>(state))(); }
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {
@@ -34,8 +36,7 @@ void WaitAwaiter::await_suspend(Routine::Handle handle) const noexcept {
 }
 
 bool UntilAwaiter::await_suspend(Routine::Handle handle) const {
-  constexpr auto call = [](const void* state) { return (*static_cast<const std::function<bool()>*>(state))(); };
-  return SuspendUntil(handle, call, &done, then);
+  return SuspendUntil(handle, &AskFunction, &done, then);
 }
 
 bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state, std::optional<double> then) {
