@@ -68,7 +68,7 @@ bool TileManager::HeroAt(glm::vec3 point) const {
   return d.x * d.x + d.y * d.y + d.z * d.z < 1e-8F;
 }
 
-UntilAwaiter TileManager::WalkOn(std::optional<double> pause) {
+ConditionAwaiter<TileManager::HeroArrival> TileManager::WalkOn(std::optional<double> pause) {
   StartRoutine(MovePlayerToTile(targetPosition, kWalkSpeed));
   return HeroReaches(targetPosition, pause);
 }

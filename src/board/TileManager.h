@@ -155,16 +155,21 @@ class TileManager final : public Behaviour {
 
   bool HeroAt(glm::vec3 point) const;
   // Waits, a frame at a time, until the hero stands exactly at `point`, then `pause` seconds more.
-  UntilAwaiter HeroReaches(glm::vec3 point, std::optional<double> pause = std::nullopt) {
-    return WaitUntil([this, point] { return HeroAt(point); }, pause);
+  struct HeroArrival {
+    const TileManager* tile;
+    glm::vec3 point;
+    bool operator()() const { return tile->HeroAt(point); }
+  };
+  ConditionAwaiter<HeroArrival> HeroReaches(glm::vec3 point, std::optional<double> pause = std::nullopt) {
+    return WaitUntil(HeroArrival{this, point}, pause);
   }
   // The hero walks half of what is left of its way to `targetPosition` and
   // stands there `pause` seconds: how a step onto a tile with something on it begins.
-  UntilAwaiter WalkPartWay(std::optional<double> pause = std::nullopt) {
+  ConditionAwaiter<HeroArrival> WalkPartWay(std::optional<double> pause = std::nullopt) {
     return HeroReaches(GetHalfWayPosition(), pause);
   }
   // The hero walks the rest of the way to `targetPosition` and stands there `pause` seconds.
-  UntilAwaiter WalkOn(std::optional<double> pause = std::nullopt);
+  ConditionAwaiter<HeroArrival> WalkOn(std::optional<double> pause = std::nullopt);
   // Ends a trap's step: the treasure on the tile, or the state check.
   void Finish();
 

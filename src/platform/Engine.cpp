@@ -128,6 +128,7 @@ std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
   Engine* const outer = current;
   current = this;
   std::uint64_t ran = 0;
+  scheduler_.PrepareQuietTicks();
   while (ran < most) {
     const double delta = kTickSeconds * static_cast<double>(timeScale_);
     if (time_ + delta >= quietUntil) break;
@@ -138,7 +139,7 @@ std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
     realTime_ += kTickSeconds;
     scheduler_.SetNow(tick_, time_, realTime_);
     const std::uint64_t activity = scheduler_.Activity();
-    scheduler_.Tick();
+    scheduler_.QuietTick();
     ++ran;
     if (!graveyard_.empty()) Reclaim();
     if (scheduler_.Activity() != activity) break;

@@ -137,17 +137,11 @@ std::uint64_t Node::WorldVersion() const {
   return version;
 }
 
-glm::vec3 Node::Position() const {
-  if (parent_ == nullptr) return local_.position;
+glm::vec3 Node::PositionUnderParent() const {
   return glm::vec3(ComposeWorld(parent_) * glm::vec4(local_.position, 1.0F));
 }
 
-void Node::SetPosition(glm::vec3 world) {
-  ++transformVersion_;
-  if (parent_ == nullptr) {
-    local_.position = world;
-    return;
-  }
+void Node::SetPositionUnderParent(glm::vec3 world) {
   local_.position = glm::vec3(glm::inverse(ComposeWorld(parent_)) * glm::vec4(world, 1.0F));
 }
 

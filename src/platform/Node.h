@@ -281,8 +281,16 @@ class Node {
   }
   // Changes whenever this node's or an ancestor's transform does: a key for cached world data.
   std::uint64_t WorldVersion() const;
-  glm::vec3 Position() const;
-  void SetPosition(glm::vec3 world);
+  // A root's position is its own, read and set here: walks move roots every frame.
+  glm::vec3 Position() const { return parent_ == nullptr ? local_.position : PositionUnderParent(); }
+  void SetPosition(glm::vec3 world) {
+    ++transformVersion_;
+    if (parent_ == nullptr) {
+      local_.position = world;
+      return;
+    }
+    SetPositionUnderParent(world);
+  }
   glm::mat4 WorldMatrix() const;
 
   // Parts.
@@ -314,6 +322,8 @@ class Node {
   void StopAllRoutines();
 
  private:
+  glm::vec3 PositionUnderParent() const;
+  void SetPositionUnderParent(glm::vec3 world);
   friend class Engine;
   friend class Scheduler;
   friend class NodeRange;

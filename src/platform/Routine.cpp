@@ -15,6 +15,8 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 // Far above the rounding of a wait's sums at any clock a run reaches, far below a tick.
 constexpr double kDueMargin = 1e-6;
+
+bool AskFunction(const void* state) { return (*static_cast<const std::function<bool()>*>(state))(); }
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {
@@ -34,16 +36,21 @@ void WaitAwaiter::await_suspend(Routine::Handle handle) const noexcept {
 }
 
 bool UntilAwaiter::await_suspend(Routine::Handle handle) const {
+  return SuspendUntil(handle, &AskFunction, &done, then);
+}
+
+bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state, std::optional<double> then) {
   auto& promise = handle.promise();
   Scheduler& scheduler = *promise.scheduler;
-  if (!scheduler.entries_[promise.slot].cancelRequested && done()) {
+  if (!scheduler.entries_[promise.slot].cancelRequested && done(state)) {
     if (!then) return false;  // holds already: go on
     scheduler.Suspend(promise.slot, *then, false);
     return true;
   }
   scheduler.Suspend(promise.slot, 0.0, false);
   Scheduler::Entry& e = scheduler.entries_[promise.slot];
-  e.until = &done;
+  e.until = done;
+  e.untilState = state;
   e.hasThen = then.has_value();
   e.thenSeconds = then.value_or(0.0);
   return true;
@@ -181,15 +188,60 @@ std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
     if (e.frameStep != nullptr) return std::nullopt;  // it acts on every tick
     if (e.until != nullptr) {
       // A condition reads the world only: false now, it stays false while nothing changes.
-      if ((*e.until)()) return std::nullopt;
+      if (e.until(e.untilState)) return std::nullopt;
       continue;
     }
-    // Below this the test of IsDue fails whatever its rounding; at it, AnyDueAt tells exactly.
-    const double due = e.beginTime + e.seconds - kTimeEpsilon - kDueMargin;
     double& bound = e.realtime ? realTime : time;
-    bound = std::min(bound, due);
+    bound = std::min(bound, DueBound(e));
   }
   return std::pair{time, realTime};
+}
+
+double Scheduler::DueBound(const Entry& e) {
+  // Below this the test of IsDue fails whatever its rounding; at it, AnyDueAt tells exactly.
+  return e.beginTime + e.seconds - kTimeEpsilon - kDueMargin;
+}
+
+bool Scheduler::PrepareQuietTicks() {
+  quietReady_ = false;
+  if (anyEnded_) return false;
+  watched_.clear();
+  double time = std::numeric_limits<double>::infinity();
+  double realTime = time;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Entry& e = entries_[order_[i]];
+    if (e.state != State::Waiting) return false;
+    if (e.frameStep != nullptr || e.until != nullptr) {
+      watched_.push_back(i);
+      continue;
+    }
+    double& bound = e.realtime ? realTime : time;
+    bound = std::min(bound, DueBound(e));
+  }
+  quietBound_ = {time, realTime};
+  quietActivity_ = activity_;
+  quietReady_ = true;
+  return true;
+}
+
+void Scheduler::QuietTick() {
+  if (!quietReady_ || activity_ != quietActivity_ || destroyed_ != destroyedAtLastPass_ || time_ >= quietBound_.first ||
+      realTime_ >= quietBound_.second) {
+    Tick();
+    return;
+  }
+  const Pass pass(*this);
+  lastPassBusy_ = false;
+  // Nothing destroyed and nothing resumed since order_ was read: the entries passed over are
+  // timed waits that are not due, and no lifeline is cut, as Tick would find.
+  for (const std::size_t i : watched_) {
+    const std::uint32_t slot = order_[i];
+    if (IsDue(entries_[slot])) {
+      Resume(slot);
+      PassFrom(i + 1, destroyedAtLastPass_);
+      return;
+    }
+  }
 }
 
 bool Scheduler::IsDue(Entry& e) {
@@ -203,7 +255,7 @@ bool Scheduler::IsDue(Entry& e) {
     return true;
   }
   if (e.until != nullptr) {
-    if (!(*e.until)()) return false;
+    if (!e.until(e.untilState)) return false;
     if (!e.hasThen) return true;
     // Now the wait that follows begins, counted from this tick.
     e.until = nullptr;
@@ -229,12 +281,6 @@ void Scheduler::Cancel(std::uint32_t slot) {
   }
 }
 
-void Scheduler::SetNow(std::uint64_t tick, double time, double realTime) {
-  tick_ = tick;
-  time_ = time;
-  realTime_ = realTime;
-}
-
 void Scheduler::Tick() {
   const Pass pass(*this);
   // Every lifeline held when the last pass looked at it, or was tied since: with nothing destroyed
@@ -242,8 +288,12 @@ void Scheduler::Tick() {
   const std::uint64_t destroyedBefore = destroyedAtLastPass_;
   destroyedAtLastPass_ = destroyed_;
   lastPassBusy_ = false;
+  PassFrom(0, destroyedBefore);
+}
+
+void Scheduler::PassFrom(std::size_t first, std::uint64_t destroyedBefore) {
   // Routines started during this pass are appended and are not due yet.
-  for (std::size_t i = 0; i < order_.size(); ++i) {
+  for (std::size_t i = first; i < order_.size(); ++i) {
     const std::uint32_t slot = order_[i];
     Entry& e = entries_[slot];
     if (e.state != State::Waiting) continue;

@@ -73,6 +73,21 @@ struct UntilAwaiter {
   void await_resume() const noexcept {}
 };
 
+// Registers the wait of UntilAwaiter on `done(state)`; false where it holds already and no wait follows.
+bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state, std::optional<double> then);
+
+// UntilAwaiter for a condition of a known type: asked each tick by a plain call, not through a
+// std::function (which would also be allocated for each wait).
+template <class Done>
+struct ConditionAwaiter {
+  Done done;
+  std::optional<double> then;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle handle) const { return SuspendUntil(handle, &Call, &done, then); }
+  void await_resume() const noexcept {}
+  static bool Call(const void* state) { return (*static_cast<const Done*>(state))(); }
+};
+
 // Ties the routine to another object besides its owner: it ends, without
 // resuming again, once `node` is destroyed (hiding it is not enough, as a
 // fallen hero is hidden yet its step still finishes). Never suspends.
@@ -87,6 +102,10 @@ inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
 inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
 inline WaitAwaiter NextFrame() { return {0.0, false}; }
 inline UntilAwaiter WaitUntil(std::function<bool()> done, std::optional<double> then = std::nullopt) {
+  return {std::move(done), then};
+}
+template <class Done>
+ConditionAwaiter<Done> WaitUntil(Done done, std::optional<double> then = std::nullopt) {
   return {std::move(done), then};
 }
 inline LifelineAwaiter EndWhenDestroyed(const Node& node) { return {&node}; }
@@ -141,7 +160,11 @@ class Scheduler {
   RoutineHandle Start(Node& owner, Routine routine);
 
   // The clock of the tick now running: waits begun from here on count from it.
-  void SetNow(std::uint64_t tick, double time, double realTime);
+  void SetNow(std::uint64_t tick, double time, double realTime) {
+    tick_ = tick;
+    time_ = time;
+    realTime_ = realTime;
+  }
   // Resumes every routine whose wait is over, then frees the ended ones.
   void Tick();
   void StopOwnedBy(const Node& owner);
@@ -160,12 +183,21 @@ class Scheduler {
   // Counts the routines' resumes and ends: while it stands still, passes have only looked at
   // conditions and run frame steps (EachFrameUntil).
   std::uint64_t Activity() const { return activity_; }
+  // Notes, for QuietTick, the routines that wait on a condition or step each frame, and the clocks
+  // below which none of the others is due; false when some routine is not simply waiting.
+  bool PrepareQuietTicks();
+  // Tick, on a clock below those bounds, while Activity still stands where PrepareQuietTicks found
+  // it and nothing was destroyed since the last pass: the timed waits, which cannot be due, go
+  // unread. Falls back to Tick where that does not hold.
+  void QuietTick();
 
  private:
   friend struct WaitAwaiter;
   friend struct UntilAwaiter;
   friend struct LifelineAwaiter;
   friend void SuspendForFrameSteps(Routine::Handle handle, bool (*step)(void*), void* state);
+  friend bool SuspendUntil(Routine::Handle handle, bool (*done)(const void*), const void* state,
+                           std::optional<double> then);
   friend class Engine;
   friend class RoutineHandle;
   friend struct Routine::promise_type;
@@ -183,7 +215,8 @@ class Scheduler {
     std::uint64_t beginTick = 0;
     double beginTime = 0.0;
     double seconds = 0.0;
-    const std::function<bool()>* until = nullptr;  // lives in the suspended routine's frame
+    bool (*until)(const void*) = nullptr;  // the condition waited on, asked as until(untilState)
+    const void* untilState = nullptr;      // lives in the suspended routine's frame
     double thenSeconds = 0.0;
     bool (*frameStep)(void*) = nullptr;  // called once a tick until it answers true; its state lives in the frame
     void* frameStepState = nullptr;
@@ -211,6 +244,11 @@ class Scheduler {
   void Cancel(std::uint32_t slot);
   void Retire();
   bool IsDue(Entry& e);
+  // The pass of Tick over order_ from `first` on; lifelines are read once more is destroyed than
+  // `destroyedBefore`.
+  void PassFrom(std::size_t first, std::uint64_t destroyedBefore);
+  // The scaled clock (realtime false) or real clock below which a timed wait cannot be due.
+  static double DueBound(const Entry& e);
   void AddLifeline(std::uint32_t slot, const Node& node);
   bool LifelineCut(const Entry& e) const;
   // Frees the routines still registered to a node whose memory is about to go.
@@ -250,6 +288,12 @@ class Scheduler {
   // Objects destroyed so far, counted by the engine: a lifeline is cut only by one of these.
   std::uint64_t destroyed_ = 0;
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began
+  // What PrepareQuietTicks found: where in order_ the conditions and frame steps stand, the
+  // timed waits' bounds, and the Activity it holds for.
+  std::vector<std::size_t> watched_;
+  std::pair<double, double> quietBound_{0.0, 0.0};
+  std::uint64_t quietActivity_ = 0;
+  bool quietReady_ = false;
 };
 
 }  // namespace cw

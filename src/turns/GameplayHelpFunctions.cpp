@@ -69,11 +69,6 @@ bool CheckMinDistanceToGhost() {
   return false;
 }
 
-bool CheckForMinDistance(glm::vec3 fromPosition, glm::vec3 toPosition) {
-  const glm::vec3 d = toPosition - fromPosition;
-  return d.x * d.x + d.y * d.y + d.z * d.z < 0.01F * 0.01F;
-}
-
 int GetAlivePlayer() {
   SceneController* scene = Scene();
   if (scene == nullptr) return -1;

@@ -16,7 +16,11 @@ namespace GameplayHelpFunctions {
 bool CheckAdjancedTiles(const TileManager& tile);
 bool CheckAdjancedTilesForTraps(const TileManager& tile);
 bool CheckMinDistanceToGhost();
-bool CheckForMinDistance(glm::vec3 fromPosition, glm::vec3 toPosition);
+// Whether two points are within a hundredth of each other; inline, as walks ask it every frame.
+inline bool CheckForMinDistance(glm::vec3 fromPosition, glm::vec3 toPosition) {
+  const glm::vec3 d = toPosition - fromPosition;
+  return d.x * d.x + d.y * d.y + d.z * d.z < 0.01F * 0.01F;
+}
 int GetAlivePlayer();
 int GetNextActivePlayer();
 bool IsAllPlayersAtSpot();

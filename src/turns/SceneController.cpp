@@ -790,7 +790,7 @@ void SceneController::SwapIconsFor(bool isGhostTurn) {
     return;
   }
   // Frame by frame all the same, so a window taking over shows the very sizes it would have shown.
-  for (int frame = 0; frame < kIconSwapFrames; ++frame) ScaleTurnIcons(IconScaleChange(isGhostTurn));
+  ScaleTurnIcons(IconScaleChange(isGhostTurn), kIconSwapFrames);
 }
 
 Routine SceneController::SwapIcons(bool isGhostTurn) {
@@ -800,16 +800,19 @@ Routine SceneController::SwapIcons(bool isGhostTurn) {
   }
 }
 
-void SceneController::ScaleTurnIcons(float change) {
+void SceneController::ScaleTurnIcons(float change, int frames) {
+  Node* ghostFrame = nullptr;
   if (ghostManager != nullptr) {
-    if (Node* icon = ghostManager->ghostIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
-      icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() + glm::vec3(change));
-    }
+    if (Node* icon = ghostManager->ghostIcon.Get(); icon != nullptr) ghostFrame = icon->Parent();
   }
+  Node* heroFrame = nullptr;
   if (!playerManager.empty()) {
-    if (Node* icon = playerManager[0]->playerIcon.Get(); icon != nullptr && icon->Parent() != nullptr) {
-      icon->Parent()->SetLocalScale(icon->Parent()->LocalScale() - glm::vec3(change));
-    }
+    if (Node* icon = playerManager[0]->playerIcon.Get(); icon != nullptr) heroFrame = icon->Parent();
+  }
+  // Frame by frame, each step added on its own: the sums round as a frame's change at a time does.
+  for (int frame = 0; frame < frames; ++frame) {
+    if (ghostFrame != nullptr) ghostFrame->SetLocalScale(ghostFrame->LocalScale() + glm::vec3(change));
+    if (heroFrame != nullptr) heroFrame->SetLocalScale(heroFrame->LocalScale() - glm::vec3(change));
   }
 }
 

@@ -57,7 +57,8 @@ class SceneController final : public Behaviour {
   // The icons of whose turn it is grow and shrink over 25 frames; a world nothing draws takes all of them at once.
   void SwapIconsFor(bool isGhostTurn);
   Routine SwapIcons(bool isGhostTurn);
-  void ScaleTurnIcons(float change);
+  // Grows one turn icon and shrinks the other by `change`, `frames` times over.
+  void ScaleTurnIcons(float change, int frames = 1);
 
   PlayerManager* ActivePlayer() const;
   // The tile a camera centring with no target looks at, or null.

@@ -421,6 +421,55 @@ TEST(RunRoutineTicksTest, RunningTheRoutineTicksAloneActsAsTickingEveryOneAndSto
   }
 }
 
+Routine WalkThenDestroy(Engine& e, Timeline& t, int& at, Node& doomed) {
+  co_await EachFrameUntil(StepTo(e, t, at, 6));
+  t.Mark(e, "arrived");
+  at = 100;
+  e.Destroy(doomed);
+}
+
+// On the tick a walk ends, routines after it in start order go on too: one tied to what the walk's
+// end destroys and a condition the walk's end makes hold; a timed wait that is not due yet stays.
+struct CrowdedTickWorld {
+  Timeline timeline;
+  int at = 0;
+  explicit CrowdedTickWorld(Engine& engine) {
+    engine.isDrawn = false;
+    Node& keeper = engine.CreateNode("keeper");
+    Node& doomed = engine.CreateNode("doomed");
+    keeper.StartRoutine(WalkThenDestroy(engine, timeline, at, doomed));
+    keeper.StartRoutine(WaitThenMark(engine, timeline, 0.2, "timer"));
+    keeper.StartRoutine(Tied(engine, timeline, doomed));
+    keeper.StartRoutine(WatchFor(engine, timeline, at, 100, "seen"));
+  }
+};
+
+TEST(RunRoutineTicksTest, PassingTheQuietTicksPlaysEveryWorldAsTickingEveryOne) {
+  constexpr std::uint64_t kTicks = 400;
+  auto play = [](auto& world, Engine& engine, bool quietly) {
+    while (engine.TickCount() < kTicks) {
+      if (!quietly || engine.PassQuietTicks(kTicks - engine.TickCount()) == 0) engine.Tick();
+    }
+    return world.timeline.events;
+  };
+  auto compare = [&]<class W>(const char* what) {
+    Engine a;
+    Engine b;
+    W ticked(a);
+    W quiet(b);
+    EXPECT_EQ(play(quiet, b, true), play(ticked, a, false)) << what;
+    EXPECT_EQ(b.Time(), a.Time()) << what;
+    return ticked.timeline.events;
+  };
+  compare.operator()<World>("timed waits, conditions and a lifeline");
+  const std::vector<std::string> crowded = compare.operator()<CrowdedTickWorld>("a crowded tick");
+  // The scene is as meant: the walk's end and the condition fall on one tick, and the tie is cut.
+  for (const char* event : {"arrived@6", "seen@6", "timer:end@12"}) {
+    EXPECT_NE(std::find(crowded.begin(), crowded.end(), event), crowded.end()) << event;
+  }
+  for (const std::string& event : crowded) EXPECT_EQ(event.find("outlived"), std::string::npos);
+}
+
 class Busy : public Behaviour {
  public:
   void Awake() override { WantUpdates(); }
