@@ -19,7 +19,7 @@ if [[ -n "${BASE:-}" ]]; then
   git worktree add -q --detach build/bench-base "$BASE"
   trap 'git worktree remove --force build/bench-base >/dev/null 2>&1 || true' EXIT
   cmake -S build/bench-base -B build/bench-base/build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/bench-base/build -j "$(nproc)" --target cryptwake >/dev/null
+  cmake --build build/bench-base/build -j "${JOBS:-$(nproc)}" --target cryptwake >/dev/null
   BASE_GAME=build/bench-base/build/src/app/cryptwake
 fi
 

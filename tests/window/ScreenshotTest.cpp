@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@ struct Region {
   double mean = 0.0;
   double spread = 0.0;  // standard deviation of the brightness
   std::size_t colours = 0;
+  std::array<double, 3> channels{};  // mean red, green and blue
 };
 
 class Shot {
@@ -54,6 +56,7 @@ class Shot {
       for (int x = static_cast<int>(x0 * Width()); x < static_cast<int>(x1 * Width()); ++x) {
         const std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * surface_->pitch + x * 4;
         const double light = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+        for (std::size_t c = 0; c < 3; ++c) r.channels.at(c) += p[c];
         sum += light;
         squares += light * light;
         ++n;
@@ -62,6 +65,7 @@ class Shot {
       }
     }
     r.mean = sum / static_cast<double>(n);
+    for (double& channel : r.channels) channel /= static_cast<double>(n);
     r.spread = std::sqrt(std::max(0.0, squares / static_cast<double>(n) - r.mean * r.mean));
     r.colours = colours.size();
     return r;
@@ -122,6 +126,41 @@ TEST(Screenshot, LevelFrameShowsTheBoardInTheMiddleAndTheInterfaceAtTheEdges) {
   EXPECT_GT(topLeft.colours, 60U);
   const Region topRight = shot.Measure(0.8, 0.0, 1.0, 0.2);
   EXPECT_GT(topRight.spread, 10.0) << "no interface top-right";
+  fs::remove_all(dir);
+}
+
+// A window taller than the board's image gets it stretched: the picture must be the one a 720-line window
+// shows, only larger, with no channel swapped or dimmed on the way.
+TEST(Screenshot, ATallWindowShowsTheBoardInTheColoursOfA720LineOne) {
+  const fs::path dir = fs::temp_directory_path() / ("cryptwake-tall-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto take = [&](const std::string& size) {
+    const fs::path png = dir / (size + ".png");
+    const fs::path log = dir / (size + ".log");
+    const int code = RunGame(std::string("--seed 7 --hero Knight --size ") + size + " --level " + CW_SOURCE_DIR +
+                                 "/tools/levels/medium-8x8.json --inputs " + CW_SOURCE_DIR +
+                                 "/tests/window/start-run.jsonl --screenshot " + png.string() + " --after-ticks 420",
+                             log);
+    EXPECT_EQ(code, 0) << Slurp(log);
+    return png;
+  };
+  const Shot small(take("1280x720"));
+  const Shot tall(take("1920x1080"));
+  ASSERT_TRUE(small.Loaded() && tall.Loaded()) << IMG_GetError();
+  ASSERT_EQ(tall.Height(), 1080);
+  struct Part {
+    const char* name;
+    double x0, y0, x1, y1;
+  };
+  // The whole frame, the board's middle, and the lit hero with the tiles he may step on.
+  for (const Part& part :
+       {Part{"frame", 0.0, 0.0, 1.0, 1.0}, Part{"middle", 0.3, 0.3, 0.7, 0.7}, Part{"hero", 0.55, 0.1, 0.75, 0.45}}) {
+    const Region want = small.Measure(part.x0, part.y0, part.x1, part.y1);
+    const Region got = tall.Measure(part.x0, part.y0, part.x1, part.y1);
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_NEAR(got.channels.at(c), want.channels.at(c), 1.5) << part.name << ", channel " << c;
+    }
+  }
   fs::remove_all(dir);
 }
 

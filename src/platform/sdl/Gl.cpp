@@ -1,5 +1,6 @@
 #include "platform/sdl/Gl.h"
 
+#include <cstring>
 #include <vector>
 
 namespace cw::sdl {
@@ -91,6 +92,16 @@ void ClearTexture(GLuint texture) {
   if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   glDeleteFramebuffers(1, &framebuffer);
+}
+
+bool HasExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (extension != nullptr && std::strcmp(extension, name) == 0) return true;
+  }
+  return false;
 }
 
 void LogDriver(Log& log) {

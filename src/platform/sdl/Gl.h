@@ -22,6 +22,9 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repe
 // Sets every texel of `texture` (level 0) to transparent black, leaving the GL state as it found it.
 void ClearTexture(GLuint texture);
 
+// Whether the current context offers the GL extension `name` (as "GL_EXT_...").
+bool HasExtension(const char* name);
+
 // One log line naming the GL version and renderer the current context got.
 void LogDriver(Log& log);
 

@@ -8,22 +8,27 @@
 namespace cw::sdl {
 
 namespace {
-// One triangle over the whole window, sampling the board's image.
+// The board's image over the whole window as two triangles of six vertices: llvmpipe takes its 8-bit span
+// path only for a rectangle it recognises, never for one oversized triangle. All highp: a lowp sampler's
+// 16-bit result and its conversion keep llvmpipe off that path too.
 const char* const kVertex = R"(#version 300 es
 out vec2 vUv;
 void main() {
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  int i = gl_VertexID;
+  vec2 corner = vec2(float(i == 1 || i == 2 || i == 4), float(i == 2 || i == 4 || i == 5));
   vUv = corner;
   gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 const char* const kFragment = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec2 vUv;
-uniform sampler2D uBoard;
+uniform highp sampler2D uBoard;
 out vec4 fragColor;
 void main() { fragColor = texture(uBoard, vUv); }
 )";
+// GL_EXT_texture_format_BGRA8888's format: llvmpipe's span path samples B8G8R8A8 images only.
+constexpr GLenum kBgra = 0x80E1;
 // Window pixels next to the drawn area that the stretch still blends some of it into (a texel and a half at
 // 1.5x, rounded up).
 constexpr int kStretchReach = 2;
@@ -95,32 +100,23 @@ glm::ivec2 SceneTarget::Begin(glm::ivec2 window, glm::vec4 backdrop) {
 }
 
 glm::ivec2 SceneTarget::Bind(glm::ivec2 window) {
-  const glm::ivec2 size = SizeFor(window);
-  apart_ = size != window;
-  if (!apart_) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return window;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!windowChecked_) {
+    GLint type = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    windowDepth_ = type != GL_NONE;
+    windowChecked_ = true;
   }
+  const glm::ivec2 size = SizeFor(window);
+  // A window without a depth buffer cannot hold the board, whatever its size.
+  apart_ = size != window || !windowDepth_;
+  if (!apart_) return window;
   if (size != size_) {
-    Release();
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Repeating, the window's edge rows would blend in the board's opposite edge.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      // Drawn straight onto the window then, at its full size.
+    const bool made =
+        (HasExtension("GL_EXT_texture_format_BGRA8888") && Make(size, kBgra, kBgra)) || Make(size, GL_RGBA8, GL_RGBA);
+    if (!made) {
+      // Drawn straight onto the window then, at its full size (a last resort: with no depth test where the
+      // window has no depth buffer).
       Release();
       apart_ = false;
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -132,12 +128,38 @@ glm::ivec2 SceneTarget::Bind(glm::ivec2 window) {
   return size_;
 }
 
+bool SceneTarget::Make(glm::ivec2 size, GLenum internalFormat, GLenum format) {
+  Release();
+  glGenTextures(1, &colour_);
+  glBindTexture(GL_TEXTURE_2D, colour_);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), size.x, size.y, 0, format, GL_UNSIGNED_BYTE,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Repeating, the window's edge rows would blend in the board's opposite edge.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  // A driver may offer the format and still refuse to draw into it.
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return complete;
+}
+
 void SceneTarget::End(glm::ivec2 window, const DrawnArea& drawn) {
   if (!apart_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, window.x, window.y);
-  // The stretch is the dearest pass of a tall window, so it covers only what the board drew.
-  const glm::ivec4 area = drawn.Pixels(window, kStretchReach);
+  // The stretch is the dearest pass of a tall window, so it covers only what the board drew. Where the
+  // window has no depth buffer, llvmpipe's span path stretches cheaper than it clears: the whole window.
+  const glm::ivec4 area = windowDepth_ ? drawn.Pixels(window, kStretchReach) : glm::ivec4(0, 0, window.x, window.y);
   const bool whole = area == glm::ivec4(0, 0, window.x, window.y);
   if (!whole) {
     glClearColor(backdrop_.r, backdrop_.g, backdrop_.b, backdrop_.a);
@@ -170,7 +192,7 @@ void SceneTarget::Stretch(glm::ivec2 window) {
   glBindTexture(GL_TEXTURE_2D, colour_);
   glUniform1i(glGetUniformLocation(program_, "uBoard"), 0);
   glBindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
   glBindVertexArray(0);
 }
 

@@ -47,6 +47,8 @@ class SceneTarget {
 
  private:
   glm::ivec2 Bind(glm::ivec2 window);
+  // Makes the board's image and depth buffer in `internalFormat`; false when the driver cannot draw into it.
+  bool Make(glm::ivec2 size, GLenum internalFormat, GLenum format);
   void Stretch(glm::ivec2 window);
   void Release();
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
@@ -54,6 +56,7 @@ class SceneTarget {
   glm::ivec2 size_{0};
   glm::vec4 backdrop_{0.0F};
   bool apart_ = false;
+  bool windowChecked_ = false, windowDepth_ = false;  // whether the window has a depth buffer of its own
 };
 
 }  // namespace cw::sdl

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/Gl.h"
+#include "platform/sdl/SceneTarget.h"
 
 namespace cw::sdl {
 
@@ -29,7 +30,11 @@ std::unique_ptr<Window> Window::Open(const Options& options, Log& log, std::stri
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // A window opened taller than the board's image gets no depth buffer: llvmpipe draws a framebuffer
+  // without one in 8-bit spans, many times cheaper for the board's stretch, and the board has a depth
+  // buffer of its own (SceneTarget). One the board fits keeps it, so the board is drawn straight onto it
+  // without a copy. Either kind still draws right at any size it is resized to later.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.size.y > SceneTarget::kMaxLines ? 0 : 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   std::unique_ptr<Window> w(new Window());
