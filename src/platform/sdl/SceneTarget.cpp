@@ -174,10 +174,16 @@ void SceneTarget::End(glm::ivec2 window, const DrawnArea& drawn) {
 
 void SceneTarget::Stretch(glm::ivec2 window) {
   // A plain textured draw: a software rasteriser's blit path costs twice as much for the same pixels.
-  if (program_ == 0) {
+  if (!linkTried_) {
+    // Once: a driver that cannot link it is not asked again every frame.
+    linkTried_ = true;
     Log quiet;
     program_ = LinkProgram(kVertex, kFragment, "board image", quiet);
-    glGenVertexArrays(1, &vao_);
+    if (program_ != 0) {
+      glGenVertexArrays(1, &vao_);
+      glUseProgram(program_);
+      glUniform1i(glGetUniformLocation(program_, "uBoard"), 0);  // the sampler reads unit 0 from now on
+    }
   }
   if (program_ == 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
@@ -190,7 +196,6 @@ void SceneTarget::Stretch(glm::ivec2 window) {
   glUseProgram(program_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, colour_);
-  glUniform1i(glGetUniformLocation(program_, "uBoard"), 0);
   glBindVertexArray(vao_);
   glDrawArrays(GL_TRIANGLES, 0, 6);
   glBindVertexArray(0);

@@ -53,6 +53,7 @@ class SceneTarget {
   void Release();
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLuint program_ = 0, vao_ = 0;  // draws the board's image over the window
+  bool linkTried_ = false;
   glm::ivec2 size_{0};
   glm::vec4 backdrop_{0.0F};
   bool apart_ = false;
