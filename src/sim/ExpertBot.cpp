@@ -290,13 +290,15 @@ struct ExpertBot::View {
     return m;
   }
   // The cells Threat counts a ghost for: within `speed` king moves of one, home aside (`at`: the ghosts' cells).
-  Mask ThreatMask(Mask at) const {
+  Mask ThreatMask(Mask at) const { return Within(at, speed) & ~Bit(home); }
+  // The cells within `moves` king moves of those given.
+  Mask Within(Mask at, int moves) const {
     Mask within = at;
-    for (int k = 0; k < speed && within != 0 && within != board; ++k) {
+    for (int k = 0; k < moves && within != 0 && within != board; ++k) {
       const Mask row = within | ((within << 1U) & notFirstColumn) | ((within >> 1U) & notLastColumn);
       within = (row | (row << static_cast<unsigned>(n)) | (row >> static_cast<unsigned>(n))) & board;
     }
-    return within & ~Bit(home);
+    return within;
   }
   int Next(int cell, int side) const { return neighbours[static_cast<std::size_t>(cell * 4 + side)]; }
   const TileManager& Tile(int cell) const {
@@ -471,29 +473,35 @@ struct ExpertBot::View {
   // the ghost cannot reach (a hidden wall ends the turn there), and may stop
   // on a cell that can end the turn only if the ghost cannot reach it.
   struct Reach {
-    std::vector<int> dist, parent;
-    std::vector<int> frontier;  // its own: a search may ask questions that search again
-    Mask reached = 0;           // the cells with a distance, on boards searched by masks
+    std::vector<int> dist, parent;  // cell by cell
+    std::vector<int> frontier;      // its own: a search may ask questions that search again
+    Mask reached = 0;               // the cells reached, on boards searched by masks
+    // On boards searched by masks: the cells first reached at each distance (`depth` of them), those
+    // of them a walk goes on from, and by side the cells a step across it may leave from.
+    std::array<Mask, kMaskCells + 1> layers{};
+    int depth = 0;
+    Mask goesOn = 0;
+    std::array<Mask, 4> leaves{};
+    int start = -1;
   };
   void Reachable(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
                  bool avoidPinned = false, bool carrier = false) const {
+    if (masks) {
+      ReachableByMasks(r, start, steps, at, bold, startToo, avoidPinned, carrier);
+      return;
+    }
     // A carrier caught is a run lost: it never tries an unknown side within the ghost's reach.
     const bool mayBump = ranger || (riskBumps && !carrier);
     // With a known way home, it keeps to known ground: a hidden wall would hold it for the ghost.
     const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
     r.dist.assign(static_cast<std::size_t>(n * n), kFar);
     r.parent.resize(static_cast<std::size_t>(n * n));
-    // By masks, who the ghosts threaten and where they stand is a bit to test.
-    const Mask ghostAt = masks ? MaskOf(at) : 0;
-    const Mask threat = masks ? ThreatMask(ghostAt) : 0;
-    const auto threatened = [&](int c) { return masks ? (threat & Bit(c)) != 0 : Threat(c, at) > 0; };
-    const auto ghostOnIt = [&](int c) {
-      return masks ? (ghostAt & Bit(c)) != 0 : std::find(at.begin(), at.end(), c) != at.end();
-    };
+    const auto threatened = [&](int c) { return Threat(c, at) > 0; };
+    const auto ghostOnIt = [&](int c) { return std::find(at.begin(), at.end(), c) != at.end(); };
+    r.start = start;
     std::vector<int>& frontier = r.frontier;
     frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
-    r.reached = masks ? Bit(start) : 0;
     for (std::size_t head = 0; head < frontier.size(); ++head) {
       const int u = frontier[head];
       const int d = r.dist[static_cast<std::size_t>(u)];
@@ -519,10 +527,107 @@ struct ExpertBot::View {
         if (entry == Entry::Never || ghostOnIt(v)) continue;
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
-        if (masks) r.reached |= Bit(v);
         r.parent[static_cast<std::size_t>(v)] = u;
         if (entry == Entry::Passes) frontier.push_back(v);
       }
+    }
+  }
+  // Reachable a layer at a time, with the same answer: the cells reached and, read back by WayTo, the
+  // same way to each. The cell-by-cell search takes each layer's cells in the order it found them,
+  // each one's sides in order, so the way it keeps to a cell is the one whose sides, read from the
+  // start, come first in that order among all the shortest ways: WayTo picks that one.
+  void ReachableByMasks(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo,
+                        bool avoidPinned, bool carrier) const {
+    const bool mayBump = ranger || (riskBumps && !carrier);
+    const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
+    const int kind = bold || braveTraps ? 1 : 0;
+    const Mask ghostAt = MaskOf(at);
+    const Mask threat = ThreatMask(ghostAt);
+    // Pinned can only hold a step beyond the ghosts' reach; asked lazily, as the cells come up.
+    const Mask ringed =
+        avoidPinned && !bold ? Within(MaskOf(ghosts), speed + 1) & ~Within(MaskOf(ghosts), speed) & ~Bit(home) : 0;
+    Mask asked = 0, pinnedCells = 0;
+    const auto askPinned = [&](Mask cells) {
+      for (Mask m = cells & ringed & ~threat & ~asked; m != 0; m &= m - 1) {
+        const int c = std::countr_zero(m);
+        if (Pinned(c)) pinnedCells |= Bit(c);
+      }
+      asked |= cells & ringed;
+    };
+    const Mask startBit = Bit(start);
+    // Sides that are not known: held from an unsafe cell (the start only when asked about it and
+    // not come in by that side).
+    std::array<Mask, 4> unknownHeld{};
+    for (int side = 0; side < 4; ++side) {
+      const auto i = static_cast<std::size_t>(side);
+      r.leaves[i] = passable[i];
+      if (knownGround) r.leaves[i] &= KnownOpenMask(side);
+      if (!mayBump && !bold) {
+        unknownHeld[i] = unknownSide[i] & r.leaves[i];
+        const int to = Next(start, side);
+        if (!startToo || (to >= 0 && (*visited)[static_cast<std::size_t>(to)] != 0)) unknownHeld[i] &= ~startBit;
+      }
+    }
+    const Mask barred = never[kind] | ghostAt;
+    r.start = start;
+    r.goesOn = passes[kind] | startBit;
+    r.layers[0] = startBit;
+    r.depth = 1;
+    Mask reached = startBit;
+    Mask layer = startBit;
+    for (int d = 0; d < steps && layer != 0; ++d) {
+      Mask next = 0;
+      for (int side = 0; side < 4; ++side) {
+        const auto i = static_cast<std::size_t>(side);
+        // Unknown sides into new ground from this layer: whether they are held needs the cell's pin.
+        askPinned(layer & unknownHeld[i] & Across(board & ~reached, side ^ 1));
+        r.leaves[i] &= ~(layer & unknownHeld[i] & (threat | pinnedCells));
+        next |= Across(layer & r.leaves[i], side);
+      }
+      next &= ~reached & ~barred;
+      if (!bold) {
+        // A cell that may end the turn, where the ghost can come, is not stepped onto.
+        askPinned(next & stops[kind]);
+        next &= ~(stops[kind] & (threat | pinnedCells));
+      }
+      if (next == 0) break;
+      reached |= next;
+      r.layers[static_cast<std::size_t>(r.depth++)] = next;
+      layer = next & passes[kind];
+    }
+    r.reached = reached;
+  }
+  // The cells from the one after the start to `target` (reached) along Reachable's way.
+  void WayTo(const Reach& r, int target, std::vector<int>& way) const {
+    way.clear();
+    if (!masks) {
+      for (int c = target; c != r.start; c = r.parent[static_cast<std::size_t>(c)]) way.push_back(c);
+      std::reverse(way.begin(), way.end());
+      return;
+    }
+    int depth = 0;
+    while ((r.layers[static_cast<std::size_t>(depth)] & Bit(target)) == 0) ++depth;
+    // Back from the target: by distance, the cells on some shortest way to it.
+    std::array<Mask, kMaskCells + 1> onWay{};
+    onWay[static_cast<std::size_t>(depth)] = Bit(target);
+    for (int d = depth - 1; d >= 0; --d) {
+      Mask from = 0;
+      for (int side = 0; side < 4; ++side) {
+        from |= r.leaves[static_cast<std::size_t>(side)] & Across(onWay[static_cast<std::size_t>(d + 1)], side ^ 1);
+      }
+      onWay[static_cast<std::size_t>(d)] = from & r.layers[static_cast<std::size_t>(d)] & r.goesOn;
+    }
+    // Then forward, by the first side that stays on one.
+    int at = r.start;
+    for (int d = 1; d <= depth; ++d) {
+      for (int side = 0; side < 4; ++side) {
+        const Mask to = Across(Bit(at) & r.leaves[static_cast<std::size_t>(side)], side);
+        if ((to & onWay[static_cast<std::size_t>(d)]) != 0) {
+          at = std::countr_zero(to);
+          break;
+        }
+      }
+      way.push_back(at);
     }
   }
   // The cells Reachable reaches (avoidPinned aside), a layer at a time; `at` are the ghosts' cells,
@@ -1380,13 +1485,16 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   if (detour_ == -2 && !elsewhere.empty()) {
     detour_ = elsewhere[static_cast<std::size_t>(random_.Range(0, static_cast<int>(elsewhere.size()) - 1))];
   }
-  if (detour_ >= 0 && reach.dist[static_cast<std::size_t>(detour_)] != kFar && detour_ != v.hero) best = detour_;
+  const auto reached = [&](int c) {
+    return v.masks ? (reach.reached & Bit(c)) != 0 : reach.dist[static_cast<std::size_t>(c)] != kFar;
+  };
+  if (detour_ >= 0 && reached(detour_) && detour_ != v.hero) best = detour_;
   if (best < 0) {
     // Every end is in the ghost's reach: the one fewest ghosts reach. Never the treasure: caught
     // without it the hero loses some health, caught with it the run.
     int fewest = kFar;
     for (int c = 0; c < n * n; ++c) {
-      if (reach.dist[static_cast<std::size_t>(c)] == kFar || (c == v.hero && !canWait) || c == v.treasure) continue;
+      if (!reached(c) || (c == v.hero && !canWait) || c == v.treasure) continue;
       const int threat = v.Threat(c, v.ghosts);
       if (threat < fewest || (threat == fewest && value(c) > bestValue)) {
         fewest = threat;
@@ -1420,9 +1528,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   homeWaits_ = 0;
   // The way to the chosen end, kept: while nothing new is learnt on it, the next steps need no new plan.
-  path_.clear();
-  for (int c = best; c != v.hero; c = reach.parent[static_cast<std::size_t>(c)]) path_.push_back(c);
-  std::reverse(path_.begin(), path_.end());
+  v.WayTo(reach, best, path_);
   const int step = path_.front();
   pathKnowledge_ = knowledge_;
   const TileManager& t = grid.Cell(step / n, step % n);
