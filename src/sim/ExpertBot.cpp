@@ -260,19 +260,17 @@ struct ExpertBot::View {
     sides[back] = known;
     KnowSideMask(next, side ^ 1);
   }
-  // The cells one step across `side` from those given (their sides must not lead off the board).
-  Mask Across(Mask cells, int side) const {
+  // The cells one step on from those given, each across the sides `leaves` lets it leave by.
+  Mask Onward(Mask cells, const std::array<Mask, 4>& leaves) const {
     const auto rows = static_cast<unsigned>(n);
-    switch (side) {
-      case 0:
-        return cells << rows;
-      case 1:
-        return cells >> rows;
-      case 2:
-        return cells << 1U;
-      default:
-        return cells >> 1U;
-    }
+    return ((cells & leaves[0]) << rows) | ((cells & leaves[1]) >> rows) | ((cells & leaves[2]) << 1U) |
+           ((cells & leaves[3]) >> 1U);
+  }
+  // The cells that can leave by a side of `leaves` onto one of those given: Onward backwards.
+  Mask Leaving(Mask cells, const std::array<Mask, 4>& leaves) const {
+    const auto rows = static_cast<unsigned>(n);
+    return ((cells >> rows) & leaves[0]) | ((cells << rows) & leaves[1]) | ((cells >> 1U) & leaves[2]) |
+           ((cells << 1U) & leaves[3]);
   }
   // KnownOpen's cells by side: the sides known open, and the unknown ones of and into the treasure.
   Mask KnownOpenMask(int side) const {
@@ -440,9 +438,7 @@ struct ExpertBot::View {
       }
       Mask layer = reached;
       for (int d = 1; layer != 0; ++d) {
-        Mask next = 0;
-        for (int side = 0; side < 4; ++side) next |= Across(layer & leaves[static_cast<std::size_t>(side)], side);
-        layer = next & enterable & ~reached;
+        layer = Onward(layer, leaves) & enterable & ~reached;
         reached |= layer;
         for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
       }
@@ -576,15 +572,12 @@ struct ExpertBot::View {
     Mask reached = startBit;
     Mask layer = startBit;
     for (int d = 0; d < steps && layer != 0; ++d) {
-      Mask next = 0;
-      for (int side = 0; side < 4; ++side) {
-        const auto i = static_cast<std::size_t>(side);
-        // Unknown sides into new ground from this layer: whether they are held needs the cell's pin.
-        askPinned(layer & unknownHeld[i] & Across(board & ~reached, side ^ 1));
-        r.leaves[i] &= ~(layer & unknownHeld[i] & (threat | pinnedCells));
-        next |= Across(layer & r.leaves[i], side);
-      }
-      next &= ~reached & ~barred;
+      // Unknown sides into new ground from this layer: whether they are held needs the cell's pin.
+      askPinned(layer & Leaving(board & ~reached, unknownHeld));
+      const Mask held = layer & (threat | pinnedCells);
+      for (int side = 0; side < 4; ++side)
+        r.leaves[static_cast<std::size_t>(side)] &= ~(unknownHeld[static_cast<std::size_t>(side)] & held);
+      Mask next = Onward(layer, r.leaves) & ~reached & ~barred;
       if (!bold) {
         // A cell that may end the turn, where the ghost can come, is not stepped onto.
         askPinned(next & stops[kind]);
@@ -607,23 +600,21 @@ struct ExpertBot::View {
     }
     int depth = 0;
     while ((r.layers[static_cast<std::size_t>(depth)] & Bit(target)) == 0) ++depth;
-    // Back from the target: by distance, the cells on some shortest way to it.
-    std::array<Mask, kMaskCells + 1> onWay{};
+    // Back from the target: by distance, the cells on some shortest way to it (only these are set).
+    std::array<Mask, kMaskCells + 1> onWay;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     onWay[static_cast<std::size_t>(depth)] = Bit(target);
     for (int d = depth - 1; d >= 0; --d) {
-      Mask from = 0;
-      for (int side = 0; side < 4; ++side) {
-        from |= r.leaves[static_cast<std::size_t>(side)] & Across(onWay[static_cast<std::size_t>(d + 1)], side ^ 1);
-      }
-      onWay[static_cast<std::size_t>(d)] = from & r.layers[static_cast<std::size_t>(d)] & r.goesOn;
+      const auto i = static_cast<std::size_t>(d);
+      onWay[i] = Leaving(onWay[i + 1], r.leaves) & r.layers[i] & r.goesOn;
     }
     // Then forward, by the first side that stays on one.
     int at = r.start;
     for (int d = 1; d <= depth; ++d) {
       for (int side = 0; side < 4; ++side) {
-        const Mask to = Across(Bit(at) & r.leaves[static_cast<std::size_t>(side)], side);
-        if ((to & onWay[static_cast<std::size_t>(d)]) != 0) {
-          at = std::countr_zero(to);
+        const int to = Next(at, side);
+        if ((r.leaves[static_cast<std::size_t>(side)] & Bit(at)) != 0 &&
+            (onWay[static_cast<std::size_t>(d)] & Bit(to)) != 0) {
+          at = to;
           break;
         }
       }
@@ -656,9 +647,7 @@ struct ExpertBot::View {
     Mask reached = startBit;
     Mask layer = startBit;
     for (int d = 0; d < steps && layer != 0; ++d) {
-      Mask next = 0;
-      for (int side = 0; side < 4; ++side) next |= Across(layer & leaves[static_cast<std::size_t>(side)], side);
-      next &= ~reached & ~barred;
+      const Mask next = Onward(layer, leaves) & ~reached & ~barred;
       reached |= next;
       layer = next & passes[kind];
     }
