@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -231,8 +232,15 @@ struct ExpertBot::View {
     constexpr std::size_t kWord = sizeof(std::uint64_t);
     for (std::size_t at = 0; at < known.size(); at += kWord) {
       const std::size_t end = std::min(known.size(), at + kWord);
-      if (std::equal(known.begin() + static_cast<std::ptrdiff_t>(at), known.begin() + static_cast<std::ptrdiff_t>(end),
-                     sidesTaken.begin() + static_cast<std::ptrdiff_t>(at))) {
+      if (end - at == kWord) {
+        // A word at a time, as plain loads: most words are unchanged.
+        std::uint64_t now = 0;
+        std::uint64_t then = 0;
+        std::memcpy(&now, known.data() + at, kWord);
+        std::memcpy(&then, sidesTaken.data() + at, kWord);
+        if (now == then) continue;
+      } else if (std::equal(known.begin() + static_cast<std::ptrdiff_t>(at), known.end(),
+                            sidesTaken.begin() + static_cast<std::ptrdiff_t>(at))) {
         continue;
       }
       for (std::size_t k = at; k < end; ++k) {
@@ -1400,12 +1408,12 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     return risk + worth(end);
   };
   // A first look at each end by its goal distance alone; only the most promising are weighed in full.
+  const std::vector<int>& goal = v.carrying          ? toHome
+                                 : v.sleepingOn >= 0 ? toWake
+                                 : v.treasure >= 0   ? toTreasure
+                                                     : toExplore;
   auto firstLook = [&](int end) -> double {
     const auto e = static_cast<std::size_t>(end);
-    const std::vector<int>& goal = v.carrying          ? toHome
-                                   : v.sleepingOn >= 0 ? toWake
-                                   : v.treasure >= 0   ? toTreasure
-                                                       : toExplore;
     double score = -100.0 * std::min(goal[e], kNoWay) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
     if (v.treasure >= 0 && !v.carrying && v.sleepingOn < 0) {
       int ghostToTreasure = kFar;
@@ -1434,7 +1442,10 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     }
   }
   if (ends.size() > kWeighed) {
-    std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), std::greater<>());
+    // Highest first, ties by the higher cell (as std::greater on the pair, without its three-way compare).
+    std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
     ends.resize(kWeighed);
   }
   // The most value(end) can come to, from its goal distance alone (margin, room and lure at their
