@@ -1442,10 +1442,19 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     }
   }
   if (ends.size() > kWeighed) {
-    // Highest first, ties by the higher cell (as std::greater on the pair, without its three-way compare).
-    std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), [](const auto& a, const auto& b) {
+    // The kWeighed highest, highest first, ties by the higher cell (std::greater on the pair): each
+    // end is slid into the short run kept at the front, which for so few beats a heap.
+    const auto before = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
       return a.first != b.first ? a.first > b.first : a.second > b.second;
-    });
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const std::pair<double, int> end = ends[i];  // a copy: the run may slide over slot i
+      if (kept == kWeighed && !before(end, ends[kept - 1])) continue;
+      std::size_t at = kept < kWeighed ? kept++ : kept - 1;
+      for (; at > 0 && before(end, ends[at - 1]); --at) ends[at] = ends[at - 1];
+      ends[at] = end;
+    }
     ends.resize(kWeighed);
   }
   // The most value(end) can come to, from its goal distance alone (margin, room and lure at their
