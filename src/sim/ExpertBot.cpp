@@ -435,23 +435,11 @@ struct ExpertBot::View {
   // aside) from the given cells; the way the treasure or home is measured.
   // `knownOnly`: over sides known open alone.
   void DistancesFrom(std::vector<int>& dist, const std::vector<int>& from, bool bold, bool knownOnly = false) const {
-    dist.assign(static_cast<std::size_t>(n * n), kFar);
     if (masks) {
-      const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
-      Mask reached = MaskOf(from);
-      for (int c : from) dist[static_cast<std::size_t>(c)] = 0;
-      std::array<Mask, 4> leaves = passable;  // by side, the cells a step across it may leave from
-      if (knownOnly) {
-        for (int side = 0; side < 4; ++side) leaves[static_cast<std::size_t>(side)] &= KnownOpenMask(side);
-      }
-      Mask layer = reached;
-      for (int d = 1; layer != 0; ++d) {
-        layer = Onward(layer, leaves) & enterable & ~reached;
-        reached |= layer;
-        for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
-      }
+      DistancesFrom(dist, MaskOf(from), bold, knownOnly);
       return;
     }
+    dist.assign(static_cast<std::size_t>(n * n), kFar);
     std::vector<int>& frontier = queue;
     frontier.clear();
     for (int c : from) {
@@ -469,6 +457,23 @@ struct ExpertBot::View {
         dist[static_cast<std::size_t>(to)] = dist[static_cast<std::size_t>(at)] + 1;
         frontier.push_back(to);
       }
+    }
+  }
+
+  // DistancesFrom the cells given, on boards searched by masks.
+  void DistancesFrom(std::vector<int>& dist, Mask from, bool bold, bool knownOnly) const {
+    dist.assign(static_cast<std::size_t>(n * n), kFar);
+    const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
+    std::array<Mask, 4> leaves = passable;  // by side, the cells a step across it may leave from
+    if (knownOnly) {
+      for (int side = 0; side < 4; ++side) leaves[static_cast<std::size_t>(side)] &= KnownOpenMask(side);
+    }
+    Mask reached = from;
+    Mask layer = from;
+    for (int d = 0; layer != 0; ++d) {
+      for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
+      layer = Onward(layer, leaves) & enterable & ~reached;
+      reached |= layer;
     }
   }
 
@@ -730,6 +735,7 @@ struct ExpertBot::View {
   mutable std::vector<int> walkAt, walkNext;  // WalksHome's ghosts, this turn's and the next
   mutable std::vector<int> queue;             // the breadth-first frontier, kept for its capacity
   // The decision's own lists, kept for their room.
+  Mask targetCells = 0;  // `targets`, on boards searched by masks
   std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, afterTaking, replied,
       elsewhere;
   std::vector<std::pair<double, int>> ends;
@@ -1270,6 +1276,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     Mask chosen = v.treasure < 0 ? unexplored & treasureMaybeMask_ : 0;
     if (chosen == 0) chosen = unexplored;
     for (Mask m = chosen; m != 0; m &= m - 1) targets.push_back(std::countr_zero(m));
+    v.targetCells = chosen;
   }
   for (int pass = 0; pass < 2 && targets.empty() && !v.masks; ++pass) {
     for (int c = 0; c < n * n; ++c) {
@@ -1320,7 +1327,13 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       v.source.assign(1, v.treasure);
       v.DistancesFrom(toTreasure, v.source, true);
     }
-    if (!v.carrying && v.treasure < 0) v.DistancesFrom(toExplore, targets, true);
+    if (!v.carrying && v.treasure < 0) {
+      if (v.masks) {
+        v.DistancesFrom(toExplore, v.targetCells, true, false);
+      } else {
+        v.DistancesFrom(toExplore, targets, true);
+      }
+    }
     v.distanceContext = std::move(key);
     v.distanceTargets = targets;
     v.distanceCarrierOnKnownGround = v.carrierOnKnownGround;
