@@ -1496,12 +1496,27 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   };
   int best = -1;
   double bestValue = -1e18;
-  for (const auto& [look, c] : ends) {
-    if (ceiling(c) < bestValue) continue;
+  // The ends are weighed highest ceiling first, so that more of them fall short of the best found,
+  // and the best is the first of those of the highest value in `ends` order, as weighing them in
+  // that order would have it (the ceilings hold: every term of value is a whole number).
+  std::array<std::pair<double, std::size_t>, kWeighed> order{};  // ceiling, place in `ends`
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const std::pair<double, std::size_t> next{ceiling(ends[i].second), i};
+    std::size_t at = i;
+    for (; at > 0 && order[at - 1].first < next.first; --at) order[at] = order[at - 1];
+    order[at] = next;
+  }
+  std::size_t bestAt = ends.size();
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    const auto [top, i] = order[k];
+    if (top < bestValue) break;  // nor can any after it
+    if (top == bestValue && i > bestAt) continue;
+    const int c = ends[i].second;
     const double score = value(c);
-    if (score > bestValue) {
+    if (score > bestValue || (score == bestValue && i < bestAt)) {
       bestValue = score;
       best = c;
+      bestAt = i;
     }
   }
   if (detour_ == -2 && !elsewhere.empty()) {
