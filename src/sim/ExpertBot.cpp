@@ -1455,19 +1455,15 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     }
   }
   if (ends.size() > kWeighed) {
-    // The kWeighed highest, highest first, ties by the higher cell (std::greater on the pair): each
-    // end is slid into the short run kept at the front, which for so few beats a heap.
+    // The kWeighed highest, highest first, ties by the higher cell (as std::greater on the pair, without
+    // its three-way compare): no two are alike, so picking them out and then sorting them is as good as
+    // a partial sort, and cheaper.
     const auto before = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
       return a.first != b.first ? a.first > b.first : a.second > b.second;
     };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-      const std::pair<double, int> end = ends[i];  // a copy: the run may slide over slot i
-      if (kept == kWeighed && !before(end, ends[kept - 1])) continue;
-      std::size_t at = kept < kWeighed ? kept++ : kept - 1;
-      for (; at > 0 && before(end, ends[at - 1]); --at) ends[at] = ends[at - 1];
-      ends[at] = end;
-    }
+    const auto weighed = ends.begin() + kWeighed;
+    std::nth_element(ends.begin(), weighed, ends.end(), before);
+    std::sort(ends.begin(), weighed, before);
     ends.resize(kWeighed);
   }
   // The most value(end) can come to, from its goal distance alone (margin, room and lure at their
