@@ -926,6 +926,7 @@ void ExpertBot::Reset(int n) {
   clean_.assign(cells, 0);
   suspect_.assign(cells, 0);
   lairPossible_.assign(cells, 1);
+  lairPossibleMask_ = board_.cells;
   treasureMaybe_.assign(cells, 1);
   visitedMask_ = cleanMask_ = seenTrapMask_ = noTrapMask_ = castOn_ = 0;
   treasureMaybeMask_ = ~Mask{0};
@@ -1129,7 +1130,14 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   knowledge_ += learnt;
   // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.
   const GhostManager* ghost = scene.ghostManager;
-  if (ghost != nullptr && !ghost->isGhostActive) {
+  if (ghost != nullptr && !ghost->isGhostActive && readByMasks) {
+    const Mask near = withNeighbours(withNeighbours(withNeighbours(CellBit(at))));
+    for (Mask m = lairPossibleMask_ & near; m != 0; m &= m - 1) {
+      lairPossible_[static_cast<std::size_t>(std::countr_zero(m))] = 0;
+      ++knowledge_;
+    }
+    lairPossibleMask_ &= ~near;
+  } else if (ghost != nullptr && !ghost->isGhostActive) {
     for (int z = std::max(0, here.z - 3); z <= std::min(n - 1, here.z + 3); ++z) {
       const int reach = 3 - std::abs(z - here.z);
       for (int x = std::max(0, here.x - reach); x <= std::min(n - 1, here.x + reach); ++x) {

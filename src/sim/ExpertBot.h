@@ -97,8 +97,9 @@ class ExpertBot final : public Bot {
   std::vector<int> ghostMaybe_;              // while the awake ghost is unseen: the cells it may be on
   // visited_, treasureMaybe_, clean_ and seenTrap_ by bit (cell), on boards of up to 64 cells.
   std::uint64_t visitedMask_ = 0, treasureMaybeMask_ = 0, cleanMask_ = 0, seenTrapMask_ = 0;
-  std::uint64_t noTrapMask_ = 0;  // the cells seen with no trap, model or not: none ever comes
-  std::uint64_t castOn_ = 0;      // the cells clairvoyance was cast on since the board was last read
+  std::uint64_t lairPossibleMask_ = 0;  // lairPossible_ on boards read by masks
+  std::uint64_t noTrapMask_ = 0;        // the cells seen with no trap, model or not: none ever comes
+  std::uint64_t castOn_ = 0;            // the cells clairvoyance was cast on since the board was last read
   bool ghostWasAwake_ = false;
   bool ghostTurnUnder_ = false;  // the ghost's turn marker is up
   bool newTurn_ = false;         // the ghost's turn is over: the next decision starts a turn
