@@ -1452,7 +1452,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const auto consider = [&](int c) {
     if (c == v.hero && !canWait) return;                       // no wait here: the hero must move
     if (c != v.hero && detour_ == -2) elsewhere.push_back(c);  // only a detour to choose reads them
-    ends.emplace_back(firstLook(c), c);
+    ends.emplace_back(0.0, c);  // its first look is taken only if there are more ends than are weighed
   };
   // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
   if (v.masks) {
@@ -1469,6 +1469,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     const auto before = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
       return a.first != b.first ? a.first > b.first : a.second > b.second;
     };
+    for (auto& [look, c] : ends) look = firstLook(c);
     const auto weighed = ends.begin() + kWeighed;
     std::nth_element(ends.begin(), weighed, ends.end(), before);
     std::sort(ends.begin(), weighed, before);
