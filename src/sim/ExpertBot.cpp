@@ -140,13 +140,15 @@ struct ExpertBot::View {
     bool operator==(const MemoContext&) const = default;
   };
   MemoContext freedomContext, carriesContext, distanceContext;
-  std::uint64_t sidesKnowledge = ~0ULL;  // what `sides` and `wallShare` were worked out from
+  MemoContext contextMade, distanceMade;  // the room each context is made in before it is compared
+  std::uint64_t sidesKnowledge = ~0ULL;   // what `sides` and `wallShare` were worked out from
   double wallShare = 0.0;
   std::vector<int> distanceTargets;
   bool distanceCarrierOnKnownGround = false;
   // Forgets the kept answers that no longer hold; call once the decision's view is complete.
   void Remember(std::uint64_t knowledge) {
-    MemoContext now;
+    // Made in kept room (swapped with the context it replaces): the ghosts' list is not allocated anew.
+    MemoContext& now = contextMade;
     now.knowledge = knowledge;
     now.treasure = treasure;
     now.home = home;
@@ -160,6 +162,9 @@ struct ExpertBot::View {
     now.blocksPikes = blocksPikes;
     now.curesPoison = curesPoison;
     now.carrying = carrying;
+    now.sleepingOn = now.hero = -1;
+    now.carrierOnKnownGround = false;
+    now.ghosts.clear();
     if (!(now == freedomContext)) freedoms.clear();
     freedomContext = now;
     // The way home is measured around the ghosts and from the hero, and the ghost's replies follow its sleep.
@@ -168,7 +173,7 @@ struct ExpertBot::View {
     now.carrierOnKnownGround = carrierOnKnownGround;
     now.ghosts = ghosts;
     if (!(now == carriesContext)) carries.clear();
-    carriesContext = std::move(now);
+    std::swap(now, carriesContext);
   }
   const TileGrid& grid;
   int n = 0;
@@ -1299,7 +1304,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   std::vector<int>& toExplore = v.exploreDist;
   const auto measure = [&] {
     // The distances hold while the board, the ghosts and what the hero carries do.
-    View::MemoContext key;
+    View::MemoContext& key = v.distanceMade;  // only the fields set here ever differ from their defaults
     key.knowledge = knowledge_;
     key.treasure = v.treasure;
     key.home = v.home;
@@ -1342,7 +1347,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
         v.DistancesFrom(toExplore, targets, true);
       }
     }
-    v.distanceContext = std::move(key);
+    std::swap(v.distanceContext, key);
     v.distanceTargets = targets;
     v.distanceCarrierOnKnownGround = v.carrierOnKnownGround;
   };
