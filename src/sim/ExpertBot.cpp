@@ -233,31 +233,38 @@ struct ExpertBot::View {
   // The sides as known when `sides` was last worked out, and the walls and open sides among them.
   std::vector<std::uint8_t> sidesTaken;
   int wallSides = 0, openSides = 0;
-  void TakeInSides(const std::vector<std::uint8_t>& known) {
-    constexpr std::size_t kWord = sizeof(std::uint64_t);
-    for (std::size_t at = 0; at < known.size(); at += kWord) {
-      const std::size_t end = std::min(known.size(), at + kWord);
-      if (end - at == kWord) {
-        // A word at a time, as plain loads: most words are unchanged.
-        std::uint64_t now = 0;
-        std::uint64_t then = 0;
-        std::memcpy(&now, known.data() + at, kWord);
-        std::memcpy(&then, sidesTaken.data() + at, kWord);
-        if (now == then) continue;
-      } else if (std::equal(known.begin() + static_cast<std::ptrdiff_t>(at), known.end(),
-                            sidesTaken.begin() + static_cast<std::ptrdiff_t>(at))) {
-        continue;
+  // The sides learnt since it last looked: on boards searched by masks only those of `learntOn`'s
+  // cells can have been, on larger boards any.
+  void TakeInSides(const std::vector<std::uint8_t>& known, Mask learntOn) {
+    if (masks) {
+      for (Mask m = learntOn; m != 0; m &= m - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(m));
+        for (std::size_t k = c * 4; k < c * 4 + 4; ++k) TakeInSide(k, known);
       }
-      for (std::size_t k = at; k < end; ++k) {
-        if (known[k] == sidesTaken[k]) continue;
-        sidesTaken[k] = known[k];
-        const auto learnt = static_cast<Side>(known[k]);
-        wallSides += learnt == Side::Wall ? 1 : 0;
-        openSides += learnt == Side::Open ? 1 : 0;
-        LearntSide(k, learnt, known);
+    } else {
+      constexpr std::size_t kWord = sizeof(std::uint64_t);
+      for (std::size_t at = 0; at < known.size(); at += kWord) {
+        const std::size_t end = std::min(known.size(), at + kWord);
+        if (end - at == kWord) {
+          // A word at a time, as plain loads: most words are unchanged.
+          std::uint64_t now = 0;
+          std::uint64_t then = 0;
+          std::memcpy(&now, known.data() + at, kWord);
+          std::memcpy(&then, sidesTaken.data() + at, kWord);
+          if (now == then) continue;
+        }
+        for (std::size_t k = at; k < end; ++k) TakeInSide(k, known);
       }
     }
     wallShare = (wallSides + 2.0) / (wallSides + openSides + 6.0);
+  }
+  void TakeInSide(std::size_t k, const std::vector<std::uint8_t>& known) {
+    if (known[k] == sidesTaken[k]) return;
+    sidesTaken[k] = known[k];
+    const auto learnt = static_cast<Side>(known[k]);
+    wallSides += learnt == Side::Wall ? 1 : 0;
+    openSides += learnt == Side::Open ? 1 : 0;
+    LearntSide(k, learnt, known);
   }
   // A side just learnt, as the full working out in Step would have it: known from either of its
   // tiles, it is known from both.
@@ -906,6 +913,7 @@ void ExpertBot::Reset(int n) {
     if (c % n != n - 1) board_.notLastColumn |= CellBit(c);
   }
   unknownSides_.assign(cells, 0);
+  sidesLearntOn_ = 0;
   knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   for (int c = 0; c < n * n; ++c) {
     board_.zOf[static_cast<std::size_t>(c)] = c / n;
@@ -1120,6 +1128,7 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
       if (shown == Side::Unknown) continue;
       learn(sides, static_cast<std::size_t>(c * 4 + side), static_cast<std::uint8_t>(shown));
       unknownSides[i] &= static_cast<std::uint8_t>(~(1U << static_cast<unsigned>(side)));
+      sidesLearntOn_ |= CellBit(c);
     }
   };
   if (readByMasks) {
@@ -1235,8 +1244,9 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   // differs from the view's copy at most once); a new view works them all out.
   if (v.sides.size() == knownSides_.size() && v.sidesKnowledge != knowledge_) {
     v.sidesKnowledge = knowledge_;
-    v.TakeInSides(knownSides_);
+    v.TakeInSides(knownSides_, sidesLearntOn_);
   }
+  sidesLearntOn_ = 0;
   if (v.sides.size() != knownSides_.size()) {
     v.sidesKnowledge = knowledge_;
     v.sides.resize(knownSides_.size());
