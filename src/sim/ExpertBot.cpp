@@ -165,7 +165,10 @@ struct ExpertBot::View {
     now.sleepingOn = now.hero = -1;
     now.carrierOnKnownGround = false;
     now.ghosts.clear();
-    if (!(now == freedomContext)) freedoms.clear();
+    if (!(now == freedomContext)) {
+      freedoms.clear();
+      maskFreedoms.clear();
+    }
     freedomContext = now;
     // The way home is measured around the ghosts and from the hero, and the ghost's replies follow its sleep.
     now.sleepingOn = sleepingOn;
@@ -710,9 +713,13 @@ struct ExpertBot::View {
     if (from == home || at.empty()) return kRoomy;
     // By masks the ghosts are a set, as the answer takes them: no list to copy or compare.
     const Mask atMask = masks ? MaskOf(at) : 0;
-    for (const Recall& known : freedoms) {
-      if (known.from == from && known.steps == steps && (masks ? known.atMask == atMask : known.at == at)) {
-        return known.result;
+    if (masks) {
+      for (const MaskRecall& known : maskFreedoms) {
+        if (known.at == atMask && known.from == from && known.steps == steps) return known.result;
+      }
+    } else {
+      for (const Recall& known : freedoms) {
+        if (known.from == from && known.steps == steps && known.at == at) return known.result;
       }
     }
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
@@ -728,7 +735,11 @@ struct ExpertBot::View {
         if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
       }
     }
-    freedoms.push_back({from, steps, masks ? std::vector<int>{} : at, cells, atMask});
+    if (masks) {
+      maskFreedoms.push_back({atMask, from, steps, cells});
+    } else {
+      freedoms.push_back({from, steps, at, cells});
+    }
     return cells;
   }
   bool CanGetAway(int from, const std::vector<int>& at, int steps) const { return Freedom(from, at, steps) > 0; }
@@ -740,9 +751,14 @@ struct ExpertBot::View {
     int steps = 0;
     std::vector<int> at;
     int result = 0;
-    Mask atMask = 0;  // `at` on boards searched by masks
   };
   mutable std::vector<Recall> freedoms, carries;
+  // Freedom's answers on boards searched by masks, where the ghosts are a mask: a short entry to scan.
+  struct MaskRecall {
+    Mask at = 0;
+    int from = 0, steps = 0, result = 0;
+  };
+  mutable std::vector<MaskRecall> maskFreedoms;
   mutable Reach freedomReach, carryReach;
   mutable std::vector<int> walkAt, walkNext;  // WalksHome's ghosts, this turn's and the next
   mutable std::vector<int> queue;             // the breadth-first frontier, kept for its capacity
