@@ -1487,7 +1487,13 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   };
   // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
   if (v.masks) {
-    for (Mask m = reach.reached & ~v.ThreatMask(v.MaskOf(v.ghosts)); m != 0; m &= m - 1) consider(std::countr_zero(m));
+    // consider's choices, a mask at a time
+    Mask endCells = reach.reached & ~v.ThreatMask(v.MaskOf(v.ghosts));
+    if (!canWait) endCells &= ~Bit(v.hero);
+    for (Mask m = endCells; m != 0; m &= m - 1) ends.emplace_back(0.0, std::countr_zero(m));
+    if (detour_ == -2) {
+      for (Mask m = endCells & ~Bit(v.hero); m != 0; m &= m - 1) elsewhere.push_back(std::countr_zero(m));
+    }
   } else {
     for (int c = 0; c < n * n; ++c) {
       if (reach.dist[static_cast<std::size_t>(c)] != kFar && v.Threat(c, v.ghosts) == 0) consider(c);
