@@ -628,8 +628,8 @@ struct ExpertBot::View {
     }
     int depth = 0;
     while ((r.layers[static_cast<std::size_t>(depth)] & Bit(target)) == 0) ++depth;
-    // Back from the target: by distance, the cells on some shortest way to it (only these are set).
-    std::array<Mask, kMaskCells + 1> onWay;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // Back from the target: by distance, the cells on some shortest way to it.
+    std::array<Mask, kMaskCells + 1> onWay;  // left unset: only depths 0 to `depth` are written and read
     onWay[static_cast<std::size_t>(depth)] = Bit(target);
     for (int d = depth - 1; d >= 0; --d) {
       const auto i = static_cast<std::size_t>(d);
