@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -603,8 +602,9 @@ struct ExpertBot::View {
       // Unknown sides into new ground from this layer: whether they are held needs the cell's pin.
       askPinned(layer & Leaving(board & ~reached, unknownHeld));
       const Mask held = layer & (threat | pinnedCells);
-      for (int side = 0; side < 4; ++side)
+      for (int side = 0; side < 4; ++side) {
         r.leaves[static_cast<std::size_t>(side)] &= ~(unknownHeld[static_cast<std::size_t>(side)] & held);
+      }
       Mask next = Onward(layer, r.leaves) & ~reached & ~barred;
       if (!bold) {
         // A cell that may end the turn, where the ghost can come, is not stepped onto.
