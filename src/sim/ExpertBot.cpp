@@ -567,8 +567,11 @@ struct ExpertBot::View {
     const Mask ghostAt = MaskOf(at);
     const Mask threat = ThreatMask(ghostAt);
     // Pinned can only hold a step beyond the ghosts' reach; asked lazily, as the cells come up.
-    const Mask ringed =
-        avoidPinned && !bold ? Within(MaskOf(ghosts), speed + 1) & ~Within(MaskOf(ghosts), speed) & ~Bit(home) : 0;
+    Mask ringed = 0;
+    if (avoidPinned && !bold) {
+      const Mask near = Within(MaskOf(ghosts), speed);
+      ringed = Within(near, 1) & ~near & ~Bit(home);
+    }
     Mask asked = 0, pinnedCells = 0;
     const auto askPinned = [&](Mask cells) {
       for (Mask m = cells & ringed & ~threat & ~asked; m != 0; m &= m - 1) {
