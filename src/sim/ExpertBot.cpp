@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -139,13 +139,15 @@ struct ExpertBot::View {
     bool operator==(const MemoContext&) const = default;
   };
   MemoContext freedomContext, carriesContext, distanceContext;
-  std::uint64_t sidesKnowledge = ~0ULL;  // what `sides` and `wallShare` were worked out from
+  MemoContext contextMade, distanceMade;  // the room each context is made in before it is compared
+  std::uint64_t sidesKnowledge = ~0ULL;   // what `sides` and `wallShare` were worked out from
   double wallShare = 0.0;
   std::vector<int> distanceTargets;
   bool distanceCarrierOnKnownGround = false;
   // Forgets the kept answers that no longer hold; call once the decision's view is complete.
   void Remember(std::uint64_t knowledge) {
-    MemoContext now;
+    // Made in kept room (swapped with the context it replaces): the ghosts' list is not allocated anew.
+    MemoContext& now = contextMade;
     now.knowledge = knowledge;
     now.treasure = treasure;
     now.home = home;
@@ -159,7 +161,13 @@ struct ExpertBot::View {
     now.blocksPikes = blocksPikes;
     now.curesPoison = curesPoison;
     now.carrying = carrying;
-    if (!(now == freedomContext)) freedoms.clear();
+    now.sleepingOn = now.hero = -1;
+    now.carrierOnKnownGround = false;
+    now.ghosts.clear();
+    if (!(now == freedomContext)) {
+      freedoms.clear();
+      maskFreedoms.clear();
+    }
     freedomContext = now;
     // The way home is measured around the ghosts and from the hero, and the ghost's replies follow its sleep.
     now.sleepingOn = sleepingOn;
@@ -167,7 +175,7 @@ struct ExpertBot::View {
     now.carrierOnKnownGround = carrierOnKnownGround;
     now.ghosts = ghosts;
     if (!(now == carriesContext)) carries.clear();
-    carriesContext = std::move(now);
+    std::swap(now, carriesContext);
   }
   const TileGrid& grid;
   int n = 0;
@@ -227,24 +235,38 @@ struct ExpertBot::View {
   // The sides as known when `sides` was last worked out, and the walls and open sides among them.
   std::vector<std::uint8_t> sidesTaken;
   int wallSides = 0, openSides = 0;
-  void TakeInSides(const std::vector<std::uint8_t>& known) {
-    constexpr std::size_t kWord = sizeof(std::uint64_t);
-    for (std::size_t at = 0; at < known.size(); at += kWord) {
-      const std::size_t end = std::min(known.size(), at + kWord);
-      if (std::equal(known.begin() + static_cast<std::ptrdiff_t>(at), known.begin() + static_cast<std::ptrdiff_t>(end),
-                     sidesTaken.begin() + static_cast<std::ptrdiff_t>(at))) {
-        continue;
+  // The sides learnt since it last looked: on boards searched by masks only those of `learntOn`'s
+  // cells can have been, on larger boards any.
+  void TakeInSides(const std::vector<std::uint8_t>& known, Mask learntOn) {
+    if (masks) {
+      for (Mask m = learntOn; m != 0; m &= m - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(m));
+        for (std::size_t k = c * 4; k < c * 4 + 4; ++k) TakeInSide(k, known);
       }
-      for (std::size_t k = at; k < end; ++k) {
-        if (known[k] == sidesTaken[k]) continue;
-        sidesTaken[k] = known[k];
-        const auto learnt = static_cast<Side>(known[k]);
-        wallSides += learnt == Side::Wall ? 1 : 0;
-        openSides += learnt == Side::Open ? 1 : 0;
-        LearntSide(k, learnt, known);
+    } else {
+      constexpr std::size_t kWord = sizeof(std::uint64_t);
+      for (std::size_t at = 0; at < known.size(); at += kWord) {
+        const std::size_t end = std::min(known.size(), at + kWord);
+        if (end - at == kWord) {
+          // A word at a time, as plain loads: most words are unchanged.
+          std::uint64_t now = 0;
+          std::uint64_t then = 0;
+          std::memcpy(&now, known.data() + at, kWord);
+          std::memcpy(&then, sidesTaken.data() + at, kWord);
+          if (now == then) continue;
+        }
+        for (std::size_t k = at; k < end; ++k) TakeInSide(k, known);
       }
     }
     wallShare = (wallSides + 2.0) / (wallSides + openSides + 6.0);
+  }
+  void TakeInSide(std::size_t k, const std::vector<std::uint8_t>& known) {
+    if (known[k] == sidesTaken[k]) return;
+    sidesTaken[k] = known[k];
+    const auto learnt = static_cast<Side>(known[k]);
+    wallSides += learnt == Side::Wall ? 1 : 0;
+    openSides += learnt == Side::Open ? 1 : 0;
+    LearntSide(k, learnt, known);
   }
   // A side just learnt, as the full working out in Step would have it: known from either of its
   // tiles, it is known from both.
@@ -260,19 +282,17 @@ struct ExpertBot::View {
     sides[back] = known;
     KnowSideMask(next, side ^ 1);
   }
-  // The cells one step across `side` from those given (their sides must not lead off the board).
-  Mask Across(Mask cells, int side) const {
+  // The cells one step on from those given, each across the sides `leaves` lets it leave by.
+  Mask Onward(Mask cells, const std::array<Mask, 4>& leaves) const {
     const auto rows = static_cast<unsigned>(n);
-    switch (side) {
-      case 0:
-        return cells << rows;
-      case 1:
-        return cells >> rows;
-      case 2:
-        return cells << 1U;
-      default:
-        return cells >> 1U;
-    }
+    return ((cells & leaves[0]) << rows) | ((cells & leaves[1]) >> rows) | ((cells & leaves[2]) << 1U) |
+           ((cells & leaves[3]) >> 1U);
+  }
+  // The cells that can leave by a side of `leaves` onto one of those given: Onward backwards.
+  Mask Leaving(Mask cells, const std::array<Mask, 4>& leaves) const {
+    const auto rows = static_cast<unsigned>(n);
+    return ((cells >> rows) & leaves[0]) | ((cells << rows) & leaves[1]) | ((cells >> 1U) & leaves[2]) |
+           ((cells << 1U) & leaves[3]);
   }
   // KnownOpen's cells by side: the sides known open, and the unknown ones of and into the treasure.
   Mask KnownOpenMask(int side) const {
@@ -290,13 +310,15 @@ struct ExpertBot::View {
     return m;
   }
   // The cells Threat counts a ghost for: within `speed` king moves of one, home aside (`at`: the ghosts' cells).
-  Mask ThreatMask(Mask at) const {
+  Mask ThreatMask(Mask at) const { return Within(at, speed) & ~Bit(home); }
+  // The cells within `moves` king moves of those given.
+  Mask Within(Mask at, int moves) const {
     Mask within = at;
-    for (int k = 0; k < speed && within != 0 && within != board; ++k) {
+    for (int k = 0; k < moves && within != 0 && within != board; ++k) {
       const Mask row = within | ((within << 1U) & notFirstColumn) | ((within >> 1U) & notLastColumn);
       within = (row | (row << static_cast<unsigned>(n)) | (row >> static_cast<unsigned>(n))) & board;
     }
-    return within & ~Bit(home);
+    return within;
   }
   int Next(int cell, int side) const { return neighbours[static_cast<std::size_t>(cell * 4 + side)]; }
   const TileManager& Tile(int cell) const {
@@ -427,25 +449,11 @@ struct ExpertBot::View {
   // aside) from the given cells; the way the treasure or home is measured.
   // `knownOnly`: over sides known open alone.
   void DistancesFrom(std::vector<int>& dist, const std::vector<int>& from, bool bold, bool knownOnly = false) const {
-    dist.assign(static_cast<std::size_t>(n * n), kFar);
     if (masks) {
-      const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
-      Mask reached = MaskOf(from);
-      for (int c : from) dist[static_cast<std::size_t>(c)] = 0;
-      std::array<Mask, 4> leaves = passable;  // by side, the cells a step across it may leave from
-      if (knownOnly) {
-        for (int side = 0; side < 4; ++side) leaves[static_cast<std::size_t>(side)] &= KnownOpenMask(side);
-      }
-      Mask layer = reached;
-      for (int d = 1; layer != 0; ++d) {
-        Mask next = 0;
-        for (int side = 0; side < 4; ++side) next |= Across(layer & leaves[static_cast<std::size_t>(side)], side);
-        layer = next & enterable & ~reached;
-        reached |= layer;
-        for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
-      }
+      DistancesFrom(dist, MaskOf(from), bold, knownOnly);
       return;
     }
+    dist.assign(static_cast<std::size_t>(n * n), kFar);
     std::vector<int>& frontier = queue;
     frontier.clear();
     for (int c : from) {
@@ -466,34 +474,57 @@ struct ExpertBot::View {
     }
   }
 
+  // DistancesFrom the cells given, on boards searched by masks.
+  void DistancesFrom(std::vector<int>& dist, Mask from, bool bold, bool knownOnly) const {
+    dist.assign(static_cast<std::size_t>(n * n), kFar);
+    const Mask enterable = (~(never[bold ? 1 : 0] | ghostOnMask) | Bit(hero)) & board;
+    std::array<Mask, 4> leaves = passable;  // by side, the cells a step across it may leave from
+    if (knownOnly) {
+      for (int side = 0; side < 4; ++side) leaves[static_cast<std::size_t>(side)] &= KnownOpenMask(side);
+    }
+    Mask reached = from;
+    Mask layer = from;
+    for (int d = 0; layer != 0; ++d) {
+      for (Mask m = layer; m != 0; m &= m - 1) dist[static_cast<std::size_t>(std::countr_zero(m))] = d;
+      layer = Onward(layer, leaves) & enterable & ~reached;
+      reached |= layer;
+    }
+  }
+
   // The cells the hero can end this turn on from `start` with `steps`, with the
   // way to each (by the cell each is stepped onto from): a way may cross an unknown side only from a cell
   // the ghost cannot reach (a hidden wall ends the turn there), and may stop
   // on a cell that can end the turn only if the ghost cannot reach it.
   struct Reach {
-    std::vector<int> dist, parent;
-    std::vector<int> frontier;  // its own: a search may ask questions that search again
-    Mask reached = 0;           // the cells with a distance, on boards searched by masks
+    std::vector<int> dist, parent;  // cell by cell
+    std::vector<int> frontier;      // its own: a search may ask questions that search again
+    Mask reached = 0;               // the cells reached, on boards searched by masks
+    // On boards searched by masks: the cells first reached at each distance (`depth` of them), those
+    // of them a walk goes on from, and by side the cells a step across it may leave from.
+    std::array<Mask, kMaskCells + 1> layers{};
+    int depth = 0;
+    Mask goesOn = 0;
+    std::array<Mask, 4> leaves{};
+    int start = -1;
   };
   void Reachable(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo = false,
                  bool avoidPinned = false, bool carrier = false) const {
+    if (masks) {
+      ReachableByMasks(r, start, steps, at, bold, startToo, avoidPinned, carrier);
+      return;
+    }
     // A carrier caught is a run lost: it never tries an unknown side within the ghost's reach.
     const bool mayBump = ranger || (riskBumps && !carrier);
     // With a known way home, it keeps to known ground: a hidden wall would hold it for the ghost.
     const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
     r.dist.assign(static_cast<std::size_t>(n * n), kFar);
     r.parent.resize(static_cast<std::size_t>(n * n));
-    // By masks, who the ghosts threaten and where they stand is a bit to test.
-    const Mask ghostAt = masks ? MaskOf(at) : 0;
-    const Mask threat = masks ? ThreatMask(ghostAt) : 0;
-    const auto threatened = [&](int c) { return masks ? (threat & Bit(c)) != 0 : Threat(c, at) > 0; };
-    const auto ghostOnIt = [&](int c) {
-      return masks ? (ghostAt & Bit(c)) != 0 : std::find(at.begin(), at.end(), c) != at.end();
-    };
+    const auto threatened = [&](int c) { return Threat(c, at) > 0; };
+    const auto ghostOnIt = [&](int c) { return std::find(at.begin(), at.end(), c) != at.end(); };
+    r.start = start;
     std::vector<int>& frontier = r.frontier;
     frontier.assign(1, start);
     r.dist[static_cast<std::size_t>(start)] = 0;
-    r.reached = masks ? Bit(start) : 0;
     for (std::size_t head = 0; head < frontier.size(); ++head) {
       const int u = frontier[head];
       const int d = r.dist[static_cast<std::size_t>(u)];
@@ -519,10 +550,106 @@ struct ExpertBot::View {
         if (entry == Entry::Never || ghostOnIt(v)) continue;
         if (entry == Entry::Stops && unsafe(v) && !bold) continue;
         r.dist[static_cast<std::size_t>(v)] = d + 1;
-        if (masks) r.reached |= Bit(v);
         r.parent[static_cast<std::size_t>(v)] = u;
         if (entry == Entry::Passes) frontier.push_back(v);
       }
+    }
+  }
+  // Reachable a layer at a time, with the same answer: the cells reached and, read back by WayTo, the
+  // same way to each. The cell-by-cell search takes each layer's cells in the order it found them,
+  // each one's sides in order, so the way it keeps to a cell is the one whose sides, read from the
+  // start, come first in that order among all the shortest ways: WayTo picks that one.
+  void ReachableByMasks(Reach& r, int start, int steps, const std::vector<int>& at, bool bold, bool startToo,
+                        bool avoidPinned, bool carrier) const {
+    const bool mayBump = ranger || (riskBumps && !carrier);
+    const bool knownGround = carrier && carrierOnKnownGround && !ranger && !bold;
+    const int kind = bold || braveTraps ? 1 : 0;
+    const Mask ghostAt = MaskOf(at);
+    const Mask threat = ThreatMask(ghostAt);
+    // Pinned can only hold a step beyond the ghosts' reach; asked lazily, as the cells come up.
+    Mask ringed = 0;
+    if (avoidPinned && !bold) {
+      const Mask near = Within(MaskOf(ghosts), speed);
+      ringed = Within(near, 1) & ~near & ~Bit(home);
+    }
+    Mask asked = 0, pinnedCells = 0;
+    const auto askPinned = [&](Mask cells) {
+      for (Mask m = cells & ringed & ~threat & ~asked; m != 0; m &= m - 1) {
+        const int c = std::countr_zero(m);
+        if (Pinned(c)) pinnedCells |= Bit(c);
+      }
+      asked |= cells & ringed;
+    };
+    const Mask startBit = Bit(start);
+    // Sides that are not known: held from an unsafe cell (the start only when asked about it and
+    // not come in by that side).
+    std::array<Mask, 4> unknownHeld{};
+    for (int side = 0; side < 4; ++side) {
+      const auto i = static_cast<std::size_t>(side);
+      r.leaves[i] = passable[i];
+      if (knownGround) r.leaves[i] &= KnownOpenMask(side);
+      if (!mayBump && !bold) {
+        unknownHeld[i] = unknownSide[i] & r.leaves[i];
+        const int to = Next(start, side);
+        if (!startToo || (to >= 0 && (*visited)[static_cast<std::size_t>(to)] != 0)) unknownHeld[i] &= ~startBit;
+      }
+    }
+    const Mask barred = never[kind] | ghostAt;
+    r.start = start;
+    r.goesOn = passes[kind] | startBit;
+    r.layers[0] = startBit;
+    r.depth = 1;
+    Mask reached = startBit;
+    Mask layer = startBit;
+    for (int d = 0; d < steps && layer != 0; ++d) {
+      // Unknown sides into new ground from this layer: whether they are held needs the cell's pin.
+      askPinned(layer & Leaving(board & ~reached, unknownHeld));
+      const Mask held = layer & (threat | pinnedCells);
+      for (int side = 0; side < 4; ++side) {
+        r.leaves[static_cast<std::size_t>(side)] &= ~(unknownHeld[static_cast<std::size_t>(side)] & held);
+      }
+      Mask next = Onward(layer, r.leaves) & ~reached & ~barred;
+      if (!bold) {
+        // A cell that may end the turn, where the ghost can come, is not stepped onto.
+        askPinned(next & stops[kind]);
+        next &= ~(stops[kind] & (threat | pinnedCells));
+      }
+      if (next == 0) break;
+      reached |= next;
+      r.layers[static_cast<std::size_t>(r.depth++)] = next;
+      layer = next & passes[kind];
+    }
+    r.reached = reached;
+  }
+  // The cells from the one after the start to `target` (reached) along Reachable's way.
+  void WayTo(const Reach& r, int target, std::vector<int>& way) const {
+    way.clear();
+    if (!masks) {
+      for (int c = target; c != r.start; c = r.parent[static_cast<std::size_t>(c)]) way.push_back(c);
+      std::reverse(way.begin(), way.end());
+      return;
+    }
+    int depth = 0;
+    while ((r.layers[static_cast<std::size_t>(depth)] & Bit(target)) == 0) ++depth;
+    // Back from the target: by distance, the cells on some shortest way to it.
+    std::array<Mask, kMaskCells + 1> onWay;  // left unset: only depths 0 to `depth` are written and read
+    onWay[static_cast<std::size_t>(depth)] = Bit(target);
+    for (int d = depth - 1; d >= 0; --d) {
+      const auto i = static_cast<std::size_t>(d);
+      onWay[i] = Leaving(onWay[i + 1], r.leaves) & r.layers[i] & r.goesOn;
+    }
+    // Then forward, by the first side that stays on one.
+    int at = r.start;
+    for (int d = 1; d <= depth; ++d) {
+      for (int side = 0; side < 4; ++side) {
+        const int to = Next(at, side);
+        if ((r.leaves[static_cast<std::size_t>(side)] & Bit(at)) != 0 &&
+            (onWay[static_cast<std::size_t>(d)] & Bit(to)) != 0) {
+          at = to;
+          break;
+        }
+      }
+      way.push_back(at);
     }
   }
   // The cells Reachable reaches (avoidPinned aside), a layer at a time; `at` are the ghosts' cells,
@@ -551,9 +678,7 @@ struct ExpertBot::View {
     Mask reached = startBit;
     Mask layer = startBit;
     for (int d = 0; d < steps && layer != 0; ++d) {
-      Mask next = 0;
-      for (int side = 0; side < 4; ++side) next |= Across(layer & leaves[static_cast<std::size_t>(side)], side);
-      next &= ~reached & ~barred;
+      const Mask next = Onward(layer, leaves) & ~reached & ~barred;
       reached |= next;
       layer = next & passes[kind];
     }
@@ -591,9 +716,13 @@ struct ExpertBot::View {
     if (from == home || at.empty()) return kRoomy;
     // By masks the ghosts are a set, as the answer takes them: no list to copy or compare.
     const Mask atMask = masks ? MaskOf(at) : 0;
-    for (const Recall& known : freedoms) {
-      if (known.from == from && known.steps == steps && (masks ? known.atMask == atMask : known.at == at)) {
-        return known.result;
+    if (masks) {
+      for (const MaskRecall& known : maskFreedoms) {
+        if (known.at == atMask && known.from == from && known.steps == steps) return known.result;
+      }
+    } else {
+      for (const Recall& known : freedoms) {
+        if (known.from == from && known.steps == steps && known.at == at) return known.result;
       }
     }
     // Already in its reach, the hero must get away by a side it knows: a hidden wall would keep it there.
@@ -609,7 +738,11 @@ struct ExpertBot::View {
         if (r.dist[static_cast<std::size_t>(c)] != kFar && Threat(c, at) == 0 && c != treasure) ++cells;
       }
     }
-    freedoms.push_back({from, steps, masks ? std::vector<int>{} : at, cells, atMask});
+    if (masks) {
+      maskFreedoms.push_back({atMask, from, steps, cells});
+    } else {
+      freedoms.push_back({from, steps, at, cells});
+    }
     return cells;
   }
   bool CanGetAway(int from, const std::vector<int>& at, int steps) const { return Freedom(from, at, steps) > 0; }
@@ -621,13 +754,19 @@ struct ExpertBot::View {
     int steps = 0;
     std::vector<int> at;
     int result = 0;
-    Mask atMask = 0;  // `at` on boards searched by masks
   };
   mutable std::vector<Recall> freedoms, carries;
+  // Freedom's answers on boards searched by masks, where the ghosts are a mask: a short entry to scan.
+  struct MaskRecall {
+    Mask at = 0;
+    int from = 0, steps = 0, result = 0;
+  };
+  mutable std::vector<MaskRecall> maskFreedoms;
   mutable Reach freedomReach, carryReach;
   mutable std::vector<int> walkAt, walkNext;  // WalksHome's ghosts, this turn's and the next
   mutable std::vector<int> queue;             // the breadth-first frontier, kept for its capacity
   // The decision's own lists, kept for their room.
+  Mask targetCells = 0;  // `targets`, on boards searched by masks
   std::vector<int> targets, homeDist, treasureDist, exploreDist, wakeDist, zone, source, after, afterTaking, replied,
       elsewhere;
   std::vector<std::pair<double, int>> ends;
@@ -793,6 +932,7 @@ void ExpertBot::Reset(int n) {
     if (c % n != n - 1) board_.notLastColumn |= CellBit(c);
   }
   unknownSides_.assign(cells, 0);
+  sidesLearntOn_ = 0;
   knownSides_.assign(cells * 4, static_cast<std::uint8_t>(Side::Unknown));
   for (int c = 0; c < n * n; ++c) {
     board_.zOf[static_cast<std::size_t>(c)] = c / n;
@@ -818,6 +958,7 @@ void ExpertBot::Reset(int n) {
   clean_.assign(cells, 0);
   suspect_.assign(cells, 0);
   lairPossible_.assign(cells, 1);
+  lairPossibleMask_ = board_.cells;
   treasureMaybe_.assign(cells, 1);
   visitedMask_ = cleanMask_ = seenTrapMask_ = noTrapMask_ = castOn_ = 0;
   treasureMaybeMask_ = ~Mask{0};
@@ -1006,6 +1147,7 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
       if (shown == Side::Unknown) continue;
       learn(sides, static_cast<std::size_t>(c * 4 + side), static_cast<std::uint8_t>(shown));
       unknownSides[i] &= static_cast<std::uint8_t>(~(1U << static_cast<unsigned>(side)));
+      sidesLearntOn_ |= CellBit(c);
     }
   };
   if (readByMasks) {
@@ -1021,7 +1163,14 @@ void ExpertBot::Remember(const SceneController& scene, const PlayerManager& hero
   knowledge_ += learnt;
   // While the ghost sleeps, its lair is not within three steps of anywhere the hero has stood.
   const GhostManager* ghost = scene.ghostManager;
-  if (ghost != nullptr && !ghost->isGhostActive) {
+  if (ghost != nullptr && !ghost->isGhostActive && readByMasks) {
+    const Mask near = withNeighbours(withNeighbours(withNeighbours(CellBit(at))));
+    for (Mask m = lairPossibleMask_ & near; m != 0; m &= m - 1) {
+      lairPossible_[static_cast<std::size_t>(std::countr_zero(m))] = 0;
+      ++knowledge_;
+    }
+    lairPossibleMask_ &= ~near;
+  } else if (ghost != nullptr && !ghost->isGhostActive) {
     for (int z = std::max(0, here.z - 3); z <= std::min(n - 1, here.z + 3); ++z) {
       const int reach = 3 - std::abs(z - here.z);
       for (int x = std::max(0, here.x - reach); x <= std::min(n - 1, here.x + reach); ++x) {
@@ -1114,8 +1263,9 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   // differs from the view's copy at most once); a new view works them all out.
   if (v.sides.size() == knownSides_.size() && v.sidesKnowledge != knowledge_) {
     v.sidesKnowledge = knowledge_;
-    v.TakeInSides(knownSides_);
+    v.TakeInSides(knownSides_, sidesLearntOn_);
   }
+  sidesLearntOn_ = 0;
   if (v.sides.size() != knownSides_.size()) {
     v.sidesKnowledge = knowledge_;
     v.sides.resize(knownSides_.size());
@@ -1168,6 +1318,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     Mask chosen = v.treasure < 0 ? unexplored & treasureMaybeMask_ : 0;
     if (chosen == 0) chosen = unexplored;
     for (Mask m = chosen; m != 0; m &= m - 1) targets.push_back(std::countr_zero(m));
+    v.targetCells = chosen;
   }
   for (int pass = 0; pass < 2 && targets.empty() && !v.masks; ++pass) {
     for (int c = 0; c < n * n; ++c) {
@@ -1182,7 +1333,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   std::vector<int>& toExplore = v.exploreDist;
   const auto measure = [&] {
     // The distances hold while the board, the ghosts and what the hero carries do.
-    View::MemoContext key;
+    View::MemoContext& key = v.distanceMade;  // only the fields set here ever differ from their defaults
     key.knowledge = knowledge_;
     key.treasure = v.treasure;
     key.home = v.home;
@@ -1218,8 +1369,14 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
       v.source.assign(1, v.treasure);
       v.DistancesFrom(toTreasure, v.source, true);
     }
-    if (!v.carrying && v.treasure < 0) v.DistancesFrom(toExplore, targets, true);
-    v.distanceContext = std::move(key);
+    if (!v.carrying && v.treasure < 0) {
+      if (v.masks) {
+        v.DistancesFrom(toExplore, v.targetCells, true, false);
+      } else {
+        v.DistancesFrom(toExplore, targets, true);
+      }
+    }
+    std::swap(v.distanceContext, key);
     v.distanceTargets = targets;
     v.distanceCarrierOnKnownGround = v.carrierOnKnownGround;
   };
@@ -1306,12 +1463,12 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
     return risk + worth(end);
   };
   // A first look at each end by its goal distance alone; only the most promising are weighed in full.
+  const std::vector<int>& goal = v.carrying          ? toHome
+                                 : v.sleepingOn >= 0 ? toWake
+                                 : v.treasure >= 0   ? toTreasure
+                                                     : toExplore;
   auto firstLook = [&](int end) -> double {
     const auto e = static_cast<std::size_t>(end);
-    const std::vector<int>& goal = v.carrying          ? toHome
-                                   : v.sleepingOn >= 0 ? toWake
-                                   : v.treasure >= 0   ? toTreasure
-                                                       : toExplore;
     double score = -100.0 * std::min(goal[e], kNoWay) + 5.0 * std::min(v.Margin(end, v.ghosts), v.speed + 3);
     if (v.treasure >= 0 && !v.carrying && v.sleepingOn < 0) {
       int ghostToTreasure = kFar;
@@ -1329,18 +1486,33 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   const auto consider = [&](int c) {
     if (c == v.hero && !canWait) return;                       // no wait here: the hero must move
     if (c != v.hero && detour_ == -2) elsewhere.push_back(c);  // only a detour to choose reads them
-    ends.emplace_back(firstLook(c), c);
+    ends.emplace_back(0.0, c);  // its first look is taken only if there are more ends than are weighed
   };
   // The turn ends on the cell aimed at (the rest of its steps waited out): it must be safe to end on.
   if (v.masks) {
-    for (Mask m = reach.reached & ~v.ThreatMask(v.MaskOf(v.ghosts)); m != 0; m &= m - 1) consider(std::countr_zero(m));
+    // consider's choices, a mask at a time
+    Mask endCells = reach.reached & ~v.ThreatMask(v.MaskOf(v.ghosts));
+    if (!canWait) endCells &= ~Bit(v.hero);
+    for (Mask m = endCells; m != 0; m &= m - 1) ends.emplace_back(0.0, std::countr_zero(m));
+    if (detour_ == -2) {
+      for (Mask m = endCells & ~Bit(v.hero); m != 0; m &= m - 1) elsewhere.push_back(std::countr_zero(m));
+    }
   } else {
     for (int c = 0; c < n * n; ++c) {
       if (reach.dist[static_cast<std::size_t>(c)] != kFar && v.Threat(c, v.ghosts) == 0) consider(c);
     }
   }
   if (ends.size() > kWeighed) {
-    std::partial_sort(ends.begin(), ends.begin() + kWeighed, ends.end(), std::greater<>());
+    // The kWeighed highest, highest first, ties by the higher cell (as std::greater on the pair, without
+    // its three-way compare): no two are alike, so picking them out and then sorting them is as good as
+    // a partial sort, and cheaper.
+    const auto before = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+      return a.first != b.first ? a.first > b.first : a.second > b.second;
+    };
+    for (auto& [look, c] : ends) look = firstLook(c);
+    const auto weighed = ends.begin() + kWeighed;
+    std::nth_element(ends.begin(), weighed, ends.end(), before);
+    std::sort(ends.begin(), weighed, before);
     ends.resize(kWeighed);
   }
   // The most value(end) can come to, from its goal distance alone (margin, room and lure at their
@@ -1369,24 +1541,42 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   };
   int best = -1;
   double bestValue = -1e18;
-  for (const auto& [look, c] : ends) {
-    if (ceiling(c) < bestValue) continue;
+  // The ends are weighed highest ceiling first, so that more of them fall short of the best found,
+  // and the best is the first of those of the highest value in `ends` order, as weighing them in
+  // that order would have it (the ceilings hold: every term of value is a whole number).
+  std::array<std::pair<double, std::size_t>, kWeighed> order{};  // ceiling, place in `ends`
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const std::pair<double, std::size_t> next{ceiling(ends[i].second), i};
+    std::size_t at = i;
+    for (; at > 0 && order[at - 1].first < next.first; --at) order[at] = order[at - 1];
+    order[at] = next;
+  }
+  std::size_t bestAt = ends.size();
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    const auto [top, i] = order[k];
+    if (top < bestValue) break;  // nor can any after it
+    if (top == bestValue && i > bestAt) continue;
+    const int c = ends[i].second;
     const double score = value(c);
-    if (score > bestValue) {
+    if (score > bestValue || (score == bestValue && i < bestAt)) {
       bestValue = score;
       best = c;
+      bestAt = i;
     }
   }
   if (detour_ == -2 && !elsewhere.empty()) {
     detour_ = elsewhere[static_cast<std::size_t>(random_.Range(0, static_cast<int>(elsewhere.size()) - 1))];
   }
-  if (detour_ >= 0 && reach.dist[static_cast<std::size_t>(detour_)] != kFar && detour_ != v.hero) best = detour_;
+  const auto reached = [&](int c) {
+    return v.masks ? (reach.reached & Bit(c)) != 0 : reach.dist[static_cast<std::size_t>(c)] != kFar;
+  };
+  if (detour_ >= 0 && reached(detour_) && detour_ != v.hero) best = detour_;
   if (best < 0) {
     // Every end is in the ghost's reach: the one fewest ghosts reach. Never the treasure: caught
     // without it the hero loses some health, caught with it the run.
     int fewest = kFar;
     for (int c = 0; c < n * n; ++c) {
-      if (reach.dist[static_cast<std::size_t>(c)] == kFar || (c == v.hero && !canWait) || c == v.treasure) continue;
+      if (!reached(c) || (c == v.hero && !canWait) || c == v.treasure) continue;
       const int threat = v.Threat(c, v.ghosts);
       if (threat < fewest || (threat == fewest && value(c) > bestValue)) {
         fewest = threat;
@@ -1420,9 +1610,7 @@ std::optional<InputEvent> ExpertBot::Step(const SceneController& scene, const Pl
   }
   homeWaits_ = 0;
   // The way to the chosen end, kept: while nothing new is learnt on it, the next steps need no new plan.
-  path_.clear();
-  for (int c = best; c != v.hero; c = reach.parent[static_cast<std::size_t>(c)]) path_.push_back(c);
-  std::reverse(path_.begin(), path_.end());
+  v.WayTo(reach, best, path_);
   const int step = path_.front();
   pathKnowledge_ = knowledge_;
   const TileManager& t = grid.Cell(step / n, step % n);

@@ -87,18 +87,20 @@ class ExpertBot final : public Bot {
   // What is known of each tile side (cell * 4 + side), as ExpertBot.cpp's Side: once known it
   // stays known (walls stand, sides walked through stay lit), so only the unknown are looked at again.
   std::vector<std::uint8_t> knownSides_;
-  std::vector<std::uint8_t> unknownSides_;   // by cell, a bit for each side (off the board aside) still unknown
-  std::uint64_t knowledge_ = 0;              // counts every fact learnt: unchanged, the board is as last planned on
-  std::vector<std::uint8_t> seenTrap_;       // a trap shown here (a thief's sensing shows them for a moment)
-  std::vector<std::uint8_t> clean_;          // no hidden trap can lie here: the hero stood by it and sensed none
-  std::vector<std::uint8_t> suspect_;        // a trap was sensed next to it
+  std::vector<std::uint8_t> unknownSides_;  // by cell, a bit for each side (off the board aside) still unknown
+  std::uint64_t sidesLearntOn_ = 0;     // by bit (cell), on boards of up to 64 cells: a side learnt since the last plan
+  std::uint64_t knowledge_ = 0;         // counts every fact learnt: unchanged, the board is as last planned on
+  std::vector<std::uint8_t> seenTrap_;  // a trap shown here (a thief's sensing shows them for a moment)
+  std::vector<std::uint8_t> clean_;     // no hidden trap can lie here: the hero stood by it and sensed none
+  std::vector<std::uint8_t> suspect_;   // a trap was sensed next to it
   std::vector<std::uint8_t> lairPossible_;   // while the ghost sleeps: it may lie here
   std::vector<std::uint8_t> treasureMaybe_;  // while the treasure is unseen: it may lie here
   std::vector<int> ghostMaybe_;              // while the awake ghost is unseen: the cells it may be on
   // visited_, treasureMaybe_, clean_ and seenTrap_ by bit (cell), on boards of up to 64 cells.
   std::uint64_t visitedMask_ = 0, treasureMaybeMask_ = 0, cleanMask_ = 0, seenTrapMask_ = 0;
-  std::uint64_t noTrapMask_ = 0;  // the cells seen with no trap, model or not: none ever comes
-  std::uint64_t castOn_ = 0;      // the cells clairvoyance was cast on since the board was last read
+  std::uint64_t lairPossibleMask_ = 0;  // lairPossible_ on boards read by masks
+  std::uint64_t noTrapMask_ = 0;        // the cells seen with no trap, model or not: none ever comes
+  std::uint64_t castOn_ = 0;            // the cells clairvoyance was cast on since the board was last read
   bool ghostWasAwake_ = false;
   bool ghostTurnUnder_ = false;  // the ghost's turn marker is up
   bool newTurn_ = false;         // the ghost's turn is over: the next decision starts a turn

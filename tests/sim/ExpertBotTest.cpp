@@ -169,7 +169,9 @@ TEST(ExpertBotRoomTest, EveryClassWinsTheOpenRoom) {
 // new are read), larger ones cell by cell, and the largest work out the distances between cells
 // that the others look up: on the same board all ways make every decision alike. The cases take a
 // full 8 x 8 board (its last cell is the mask's top bit), a small one, a faster ghost, traps of every
-// kind, a ranger that risks bumps, and the thief's sensing and the mage's clairvoyance on the full board.
+// kind, a ranger that risks bumps, and the thief's sensing and the mage's clairvoyance on the full board;
+// and boards with no inner wall left, where every shortest way to an end ties and the searches must keep
+// the same one.
 TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
   auto loaded = LoadGameConfig(DefaultDataDir());
   ASSERT_TRUE(loaded.config) << loaded.error;
@@ -177,10 +179,12 @@ TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
     int tileCount;
     int ghostSpeed;
     PlayerClass hero;
+    int removeWalls = 0;  // 0: as many as the board's side
   };
   const Case cases[] = {
-      {8, 1, PlayerClass::Knight}, {8, 2, PlayerClass::Ranger}, {5, 1, PlayerClass::Thief},
-      {6, 2, PlayerClass::Mage},   {8, 1, PlayerClass::Thief},  {8, 2, PlayerClass::Mage},
+      {8, 1, PlayerClass::Knight},     {8, 2, PlayerClass::Ranger},      {5, 1, PlayerClass::Thief},
+      {6, 2, PlayerClass::Mage},       {8, 1, PlayerClass::Thief},       {8, 2, PlayerClass::Mage},
+      {8, 3, PlayerClass::Knight, 49}, {7, 2, PlayerClass::Warrior, 36},
   };
   int won = 0;
   int lost = 0;
@@ -191,7 +195,7 @@ TEST(ExpertBotSearchTest, MaskSearchesDecideAsCellByCellDoes) {
       header.level.levelID = 3;
       header.level.gameMode = GameMode::Medium;
       header.level.tileCount = c.tileCount;
-      header.level.removeWallsCount = c.tileCount;
+      header.level.removeWallsCount = c.removeWalls > 0 ? c.removeWalls : c.tileCount;
       header.level.trapsCount = 5;
       header.level.portalCount = header.level.poisonCount = header.level.webCount = header.level.pikeCount = 1;
       header.level.potionCount = header.level.torchCount = 1;
