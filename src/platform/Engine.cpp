@@ -93,10 +93,8 @@ std::uint64_t Engine::RunRoutineTicks(std::uint64_t most) {
 std::uint64_t Engine::PassQuietTicks(std::uint64_t most) {
   const std::optional<double> quiet = QuietUntil();
   if (!quiet) return 0;
-  if (MayBeIdle()) {
-    if (const std::uint64_t skipped = SkipIdleTicks(most, *quiet); skipped > 0) return skipped;
-  }
-  return RunRoutineTicks(most, *quiet);
+  const std::uint64_t skipped = MayBeIdle() ? SkipIdleTicks(most, *quiet) : 0;
+  return skipped == most ? skipped : skipped + RunRoutineTicks(most - skipped, *quiet);
 }
 
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {

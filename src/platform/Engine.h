@@ -98,7 +98,8 @@ class Engine {
   // on which a routine went on or ended: up to then only what frame steps move (EachFrameUntil) has
   // changed, so whoever reads no positions sees the world as before. Returns how many ran.
   std::uint64_t RunRoutineTicks(std::uint64_t most);
-  // SkipIdleTicks where MayBeIdle holds and it skips any, else RunRoutineTicks.
+  // SkipIdleTicks where MayBeIdle holds, then RunRoutineTicks on what is left of `most`: the idle
+  // ticks change nothing a caller could look at in between.
   std::uint64_t PassQuietTicks(std::uint64_t most);
   void RunTicks(std::uint64_t count);
   // Ticks until `done` holds (checked before each tick); false if maxTicks ran out first.
