@@ -81,27 +81,35 @@ std::optional<double> Engine::QuietUntil() const {
 }
 
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
-  const std::optional<double> quiet = QuietUntil();
-  return quiet ? SkipIdleTicks(most, *quiet) : 0;
+  return PassPreparedTicks(most, [this](std::uint64_t n, double quiet) { return SkipIdleTicks(n, quiet); });
 }
 
 std::uint64_t Engine::RunRoutineTicks(std::uint64_t most) {
-  const std::optional<double> quiet = QuietUntil();
-  return quiet ? RunRoutineTicks(most, *quiet) : 0;
+  return PassPreparedTicks(most, [this](std::uint64_t n, double quiet) { return RunRoutineTicks(n, quiet); });
 }
 
 std::uint64_t Engine::PassQuietTicks(std::uint64_t most) {
+  // One look at the routines serves both: the idle ticks change nothing it found.
+  return PassPreparedTicks(most, [this](std::uint64_t n, double quiet) {
+    const std::uint64_t skipped = MayBeIdle() ? SkipIdleTicks(n, quiet) : 0;
+    return skipped == n ? skipped : skipped + RunRoutineTicks(n - skipped, quiet);
+  });
+}
+
+template <class Pass>
+std::uint64_t Engine::PassPreparedTicks(std::uint64_t most, Pass pass) {
   const std::optional<double> quiet = QuietUntil();
   if (!quiet) return 0;
-  const std::uint64_t skipped = MayBeIdle() ? SkipIdleTicks(most, *quiet) : 0;
-  return skipped == most ? skipped : skipped + RunRoutineTicks(most - skipped, *quiet);
+  Engine* const outer = current;
+  current = this;  // the routines' conditions and steps may read the running engine, as in Tick
+  scheduler_.PrepareQuietTicks();
+  const std::uint64_t passed = pass(most, *quiet);
+  current = outer;
+  return passed;
 }
 
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {
-  Engine* const outer = current;
-  current = this;  // the routines' conditions may read the running engine, as in Tick
-  const auto due = scheduler_.EarliestDue();
-  current = outer;
+  const auto due = scheduler_.IdleBound();
   if (!due) return 0;
   // Nothing changes while the ticks are skipped: the bounds hold for all of them.
   std::uint64_t skipped = 0;
@@ -123,10 +131,7 @@ std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {
 }
 
 std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
-  Engine* const outer = current;
-  current = this;
   std::uint64_t ran = 0;
-  scheduler_.PrepareQuietTicks();
   while (ran < most) {
     const double delta = kTickSeconds * static_cast<double>(timeScale_);
     if (time_ + delta >= quietUntil) break;
@@ -142,7 +147,6 @@ std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
     if (!graveyard_.empty()) Reclaim();
     if (scheduler_.Activity() != activity) break;
   }
-  current = outer;
   return ran;
 }
 

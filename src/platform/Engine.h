@@ -230,6 +230,10 @@ class Engine {
   // The scaled time before which no per-frame callback of a world nothing draws changes anything;
   // nothing when the coming tick must run in full (drawn, or a load, start, input, server or object to free).
   std::optional<double> QuietUntil() const;
+  // Runs `pass(most, quietUntil)` on the running engine once the routines are surveyed for it
+  // (Scheduler::PrepareQuietTicks); none where QuietUntil says the coming tick must run in full.
+  template <class Pass>
+  std::uint64_t PassPreparedTicks(std::uint64_t most, Pass pass);
   std::uint64_t SkipIdleTicks(std::uint64_t most, double quietUntil);
   std::uint64_t RunRoutineTicks(std::uint64_t most, double quietUntil);
   void RegisterBehaviour(Behaviour& behaviour);

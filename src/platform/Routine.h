@@ -171,11 +171,12 @@ class Scheduler {
   void StopAll();
 
   std::size_t RunningCount() const;
-  // The clocks (scaled, real) below which no wait begun so far is over; nothing when a pass might
-  // act at once whatever the clock (a condition that holds, a routine to stop or free).
-  std::optional<std::pair<double, double>> EarliestDue() const;
+  // After PrepareQuietTicks, the clocks (scaled, real) below which no wait begun so far is over;
+  // nothing when a pass might act at once whatever the clock (a frame step, a condition that holds,
+  // a routine to stop or free).
+  std::optional<std::pair<double, double>> IdleBound() const;
   // Whether a pass on a tick with this clock would resume, stop or free any routine, with the
-  // world as it was when EarliestDue last answered.
+  // world as it was when IdleBound last answered.
   bool AnyDueAt(std::uint64_t tick, double time, double realTime) const;
   // Since the last pass began, a routine has waited for the next frame or on a condition: the coming
   // tick most likely resumes or looks at it (a hint only: AnyDueAt tells for sure).
@@ -183,8 +184,8 @@ class Scheduler {
   // Counts the routines' resumes and ends: while it stands still, passes have only looked at
   // conditions and run frame steps (EachFrameUntil).
   std::uint64_t Activity() const { return activity_; }
-  // Notes, for QuietTick, the routines that wait on a condition or step each frame, and the clocks
-  // below which none of the others is due; false when some routine is not simply waiting.
+  // Notes, for IdleBound and QuietTick, the routines that wait on a condition or step each frame,
+  // and the clocks below which none of the others is due; false when some routine is not simply waiting.
   bool PrepareQuietTicks();
   // Tick, on a clock below those bounds, while Activity still stands where PrepareQuietTicks found
   // it and nothing was destroyed since the last pass: the timed waits, which cannot be due, go
@@ -290,10 +291,15 @@ class Scheduler {
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began
   // What PrepareQuietTicks found: where in order_ the conditions and frame steps stand, the
   // timed waits' bounds, and the Activity it holds for.
-  std::vector<std::size_t> watched_;
+  struct Watched {
+    Entry* entry;       // entries never move
+    std::size_t index;  // where in order_ its slot stands
+  };
+  std::vector<Watched> watched_;
   std::pair<double, double> quietBound_{0.0, 0.0};
   std::uint64_t quietActivity_ = 0;
   bool quietReady_ = false;
+  bool quietFrameSteps_ = false;  // some watched routine steps each frame
 };
 
 }  // namespace cw
