@@ -11,8 +11,6 @@
 namespace cw {
 
 namespace {
-// Guards against float drift: six ticks of 1/60 s are a wait of 0.1 s.
-constexpr double kTimeEpsilon = 1e-9;
 // Far above the rounding of a wait's sums at any clock a run reaches, far below a tick.
 constexpr double kDueMargin = 1e-6;
 
@@ -219,50 +217,6 @@ bool Scheduler::PrepareQuietTicks() {
   quietActivity_ = activity_;
   quietReady_ = true;
   return true;
-}
-
-void Scheduler::QuietTick() {
-  if (!quietReady_ || activity_ != quietActivity_ || destroyed_ != destroyedAtLastPass_ || time_ >= quietBound_.first ||
-      realTime_ >= quietBound_.second) {
-    Tick();
-    return;
-  }
-  const Pass pass(*this);
-  lastPassBusy_ = false;
-  // Nothing destroyed and nothing resumed since order_ was read: the entries passed over are
-  // timed waits that are not due, and no lifeline is cut, as Tick would find.
-  for (const Watched& w : watched_) {
-    if (IsDue(*w.entry)) {
-      Resume(order_[w.index]);
-      PassFrom(w.index + 1, destroyedAtLastPass_);
-      return;
-    }
-  }
-}
-
-bool Scheduler::IsDue(Entry& e) {
-  if (tick_ <= e.beginTick) return false;
-  if (e.frameStep != nullptr) {
-    if (!e.frameStep(e.frameStepState)) {
-      lastPassBusy_ = true;  // it steps on the coming tick too
-      return false;
-    }
-    e.frameStep = nullptr;
-    return true;
-  }
-  if (e.until != nullptr) {
-    if (!e.until(e.untilState)) return false;
-    if (!e.hasThen) return true;
-    // Now the wait that follows begins, counted from this tick.
-    e.until = nullptr;
-    e.hasThen = false;
-    e.beginTick = tick_;
-    e.beginTime = time_;
-    e.seconds = e.thenSeconds;
-    return false;
-  }
-  const double now = e.realtime ? realTime_ : time_;
-  return now - e.beginTime + kTimeEpsilon >= e.seconds;
 }
 
 void Scheduler::Cancel(std::uint32_t slot) {
