@@ -111,20 +111,29 @@ std::uint64_t Engine::PassPreparedTicks(std::uint64_t most, Pass pass) {
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {
   const auto due = scheduler_.IdleBound();
   if (!due) return 0;
-  // Nothing changes while the ticks are skipped: the bounds hold for all of them.
+  // Nothing changes while the ticks are skipped: the bounds and the time scale hold for all of them.
+  const double delta = kTickSeconds * static_cast<double>(timeScale_);
+  double time = time_;
+  double realTime = realTime_;
   std::uint64_t skipped = 0;
   while (skipped < most) {
-    // The clock of the coming tick, worked out as Tick works it out.
-    const double delta = kTickSeconds * static_cast<double>(timeScale_);
-    const double time = time_ + delta;
-    const double realTime = realTime_ + kTickSeconds;
-    if (time >= quietUntil) break;
-    if ((time >= due->first || realTime >= due->second) && scheduler_.AnyDueAt(tick_ + 1, time, realTime)) break;
-    ++tick_;
+    // The clock of the coming tick, summed as Tick sums it.
+    const double nextTime = time + delta;
+    const double nextRealTime = realTime + kTickSeconds;
+    if (nextTime >= quietUntil) break;
+    if ((nextTime >= due->first || nextRealTime >= due->second) &&
+        scheduler_.AnyDueAt(tick_ + skipped + 1, nextTime, nextRealTime)) {
+      break;
+    }
+    time = nextTime;
+    realTime = nextRealTime;
+    ++skipped;
+  }
+  if (skipped > 0) {
+    tick_ += skipped;
     deltaTime_ = delta;
     time_ = time;
     realTime_ = realTime;
-    ++skipped;
   }
   scheduler_.SetNow(tick_, time_, realTime_);
   return skipped;
