@@ -81,54 +81,66 @@ std::optional<double> Engine::QuietUntil() const {
 }
 
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most) {
-  const std::optional<double> quiet = QuietUntil();
-  return quiet ? SkipIdleTicks(most, *quiet) : 0;
+  return PassPreparedTicks(most, [this](std::uint64_t n, double quiet) { return SkipIdleTicks(n, quiet); });
 }
 
 std::uint64_t Engine::RunRoutineTicks(std::uint64_t most) {
-  const std::optional<double> quiet = QuietUntil();
-  return quiet ? RunRoutineTicks(most, *quiet) : 0;
+  return PassPreparedTicks(most, [this](std::uint64_t n, double quiet) { return RunRoutineTicks(n, quiet); });
 }
 
 std::uint64_t Engine::PassQuietTicks(std::uint64_t most) {
+  // One look at the routines serves both: the idle ticks change nothing it found.
+  return PassPreparedTicks(most, [this](std::uint64_t n, double quiet) {
+    const std::uint64_t skipped = MayBeIdle() ? SkipIdleTicks(n, quiet) : 0;
+    return skipped == n ? skipped : skipped + RunRoutineTicks(n - skipped, quiet);
+  });
+}
+
+template <class Pass>
+std::uint64_t Engine::PassPreparedTicks(std::uint64_t most, Pass pass) {
   const std::optional<double> quiet = QuietUntil();
   if (!quiet) return 0;
-  if (MayBeIdle()) {
-    if (const std::uint64_t skipped = SkipIdleTicks(most, *quiet); skipped > 0) return skipped;
-  }
-  return RunRoutineTicks(most, *quiet);
+  Engine* const outer = current;
+  current = this;  // the routines' conditions and steps may read the running engine, as in Tick
+  scheduler_.PrepareQuietTicks();
+  const std::uint64_t passed = pass(most, *quiet);
+  current = outer;
+  return passed;
 }
 
 std::uint64_t Engine::SkipIdleTicks(std::uint64_t most, double quietUntil) {
-  Engine* const outer = current;
-  current = this;  // the routines' conditions may read the running engine, as in Tick
-  const auto due = scheduler_.EarliestDue();
-  current = outer;
+  const auto due = scheduler_.IdleBound();
   if (!due) return 0;
-  // Nothing changes while the ticks are skipped: the bounds hold for all of them.
+  // Nothing changes while the ticks are skipped: the bounds and the time scale hold for all of them.
+  const double delta = kTickSeconds * static_cast<double>(timeScale_);
+  double time = time_;
+  double realTime = realTime_;
   std::uint64_t skipped = 0;
   while (skipped < most) {
-    // The clock of the coming tick, worked out as Tick works it out.
-    const double delta = kTickSeconds * static_cast<double>(timeScale_);
-    const double time = time_ + delta;
-    const double realTime = realTime_ + kTickSeconds;
-    if (time >= quietUntil) break;
-    if ((time >= due->first || realTime >= due->second) && scheduler_.AnyDueAt(tick_ + 1, time, realTime)) break;
-    ++tick_;
+    // The clock of the coming tick, summed as Tick sums it.
+    const double nextTime = time + delta;
+    const double nextRealTime = realTime + kTickSeconds;
+    if (nextTime >= quietUntil) break;
+    if ((nextTime >= due->first || nextRealTime >= due->second) &&
+        scheduler_.AnyDueAt(tick_ + skipped + 1, nextTime, nextRealTime)) {
+      break;
+    }
+    time = nextTime;
+    realTime = nextRealTime;
+    ++skipped;
+  }
+  if (skipped > 0) {
+    tick_ += skipped;
     deltaTime_ = delta;
     time_ = time;
     realTime_ = realTime;
-    ++skipped;
   }
   scheduler_.SetNow(tick_, time_, realTime_);
   return skipped;
 }
 
 std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
-  Engine* const outer = current;
-  current = this;
   std::uint64_t ran = 0;
-  scheduler_.PrepareQuietTicks();
   while (ran < most) {
     const double delta = kTickSeconds * static_cast<double>(timeScale_);
     if (time_ + delta >= quietUntil) break;
@@ -144,7 +156,6 @@ std::uint64_t Engine::RunRoutineTicks(std::uint64_t most, double quietUntil) {
     if (!graveyard_.empty()) Reclaim();
     if (scheduler_.Activity() != activity) break;
   }
-  current = outer;
   return ran;
 }
 

@@ -98,7 +98,8 @@ class Engine {
   // on which a routine went on or ended: up to then only what frame steps move (EachFrameUntil) has
   // changed, so whoever reads no positions sees the world as before. Returns how many ran.
   std::uint64_t RunRoutineTicks(std::uint64_t most);
-  // SkipIdleTicks where MayBeIdle holds and it skips any, else RunRoutineTicks.
+  // SkipIdleTicks where MayBeIdle holds, then RunRoutineTicks on what is left of `most`: the idle
+  // ticks change nothing a caller could look at in between.
   std::uint64_t PassQuietTicks(std::uint64_t most);
   void RunTicks(std::uint64_t count);
   // Ticks until `done` holds (checked before each tick); false if maxTicks ran out first.
@@ -229,6 +230,10 @@ class Engine {
   // The scaled time before which no per-frame callback of a world nothing draws changes anything;
   // nothing when the coming tick must run in full (drawn, or a load, start, input, server or object to free).
   std::optional<double> QuietUntil() const;
+  // Runs `pass(most, quietUntil)` on the running engine once the routines are surveyed for it
+  // (Scheduler::PrepareQuietTicks); none where QuietUntil says the coming tick must run in full.
+  template <class Pass>
+  std::uint64_t PassPreparedTicks(std::uint64_t most, Pass pass);
   std::uint64_t SkipIdleTicks(std::uint64_t most, double quietUntil);
   std::uint64_t RunRoutineTicks(std::uint64_t most, double quietUntil);
   void RegisterBehaviour(Behaviour& behaviour);

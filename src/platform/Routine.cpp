@@ -11,8 +11,6 @@
 namespace cw {
 
 namespace {
-// Guards against float drift: six ticks of 1/60 s are a wait of 0.1 s.
-constexpr double kTimeEpsilon = 1e-9;
 // Far above the rounding of a wait's sums at any clock a run reaches, far below a tick.
 constexpr double kDueMargin = 1e-6;
 
@@ -168,7 +166,7 @@ bool Scheduler::AnyDueAt(std::uint64_t tick, double time, double realTime) const
     if (e.state != State::Waiting) return true;
     if (!e.lifelines.empty() && anyDestroyed && LifelineCut(e)) return true;
     if (e.frameStep != nullptr) return true;
-    if (e.until != nullptr) return false;  // EarliestDue found it false, and nothing changed since
+    if (e.until != nullptr) return false;  // IdleBound found it false, and nothing changed since
     // The test of IsDue, on that clock.
     if (tick <= e.beginTick) return false;
     const double now = e.realtime ? realTime : time;
@@ -176,25 +174,20 @@ bool Scheduler::AnyDueAt(std::uint64_t tick, double time, double realTime) const
   });
 }
 
-std::optional<std::pair<double, double>> Scheduler::EarliestDue() const {
-  if (anyEnded_) return std::nullopt;
-  const bool anyDestroyed = destroyed_ != destroyedAtLastPass_;
-  double time = std::numeric_limits<double>::infinity();
-  double realTime = time;
-  for (const std::uint32_t slot : order_) {
-    const Entry& e = entries_[slot];
-    if (e.state != State::Waiting) return std::nullopt;
-    if (!e.lifelines.empty() && anyDestroyed && LifelineCut(e)) return std::nullopt;
-    if (e.frameStep != nullptr) return std::nullopt;  // it acts on every tick
-    if (e.until != nullptr) {
-      // A condition reads the world only: false now, it stays false while nothing changes.
-      if (e.until(e.untilState)) return std::nullopt;
-      continue;
+std::optional<std::pair<double, double>> Scheduler::IdleBound() const {
+  if (!quietReady_ || quietFrameSteps_) return std::nullopt;  // a frame step acts on every tick
+  if (destroyed_ != destroyedAtLastPass_) {
+    for (const std::uint32_t slot : order_) {
+      if (LifelineCut(entries_[slot])) return std::nullopt;
     }
-    double& bound = e.realtime ? realTime : time;
-    bound = std::min(bound, DueBound(e));
   }
-  return std::pair{time, realTime};
+  for (const Watched& w : watched_) {
+    // A condition reads the world only: false now, it stays false while nothing changes. One that held
+    // since, and now times the wait after it, is not in the bounds.
+    const Entry& e = *w.entry;
+    if (e.until == nullptr || e.until(e.untilState)) return std::nullopt;
+  }
+  return quietBound_;
 }
 
 double Scheduler::DueBound(const Entry& e) {
@@ -206,13 +199,15 @@ bool Scheduler::PrepareQuietTicks() {
   quietReady_ = false;
   if (anyEnded_) return false;
   watched_.clear();
+  quietFrameSteps_ = false;
   double time = std::numeric_limits<double>::infinity();
   double realTime = time;
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    const Entry& e = entries_[order_[i]];
+    Entry& e = entries_[order_[i]];
     if (e.state != State::Waiting) return false;
     if (e.frameStep != nullptr || e.until != nullptr) {
-      watched_.push_back(i);
+      watched_.push_back({&e, i});
+      quietFrameSteps_ = quietFrameSteps_ || e.frameStep != nullptr;
       continue;
     }
     double& bound = e.realtime ? realTime : time;
@@ -222,51 +217,6 @@ bool Scheduler::PrepareQuietTicks() {
   quietActivity_ = activity_;
   quietReady_ = true;
   return true;
-}
-
-void Scheduler::QuietTick() {
-  if (!quietReady_ || activity_ != quietActivity_ || destroyed_ != destroyedAtLastPass_ || time_ >= quietBound_.first ||
-      realTime_ >= quietBound_.second) {
-    Tick();
-    return;
-  }
-  const Pass pass(*this);
-  lastPassBusy_ = false;
-  // Nothing destroyed and nothing resumed since order_ was read: the entries passed over are
-  // timed waits that are not due, and no lifeline is cut, as Tick would find.
-  for (const std::size_t i : watched_) {
-    const std::uint32_t slot = order_[i];
-    if (IsDue(entries_[slot])) {
-      Resume(slot);
-      PassFrom(i + 1, destroyedAtLastPass_);
-      return;
-    }
-  }
-}
-
-bool Scheduler::IsDue(Entry& e) {
-  if (tick_ <= e.beginTick) return false;
-  if (e.frameStep != nullptr) {
-    if (!e.frameStep(e.frameStepState)) {
-      lastPassBusy_ = true;  // it steps on the coming tick too
-      return false;
-    }
-    e.frameStep = nullptr;
-    return true;
-  }
-  if (e.until != nullptr) {
-    if (!e.until(e.untilState)) return false;
-    if (!e.hasThen) return true;
-    // Now the wait that follows begins, counted from this tick.
-    e.until = nullptr;
-    e.hasThen = false;
-    e.beginTick = tick_;
-    e.beginTime = time_;
-    e.seconds = e.thenSeconds;
-    return false;
-  }
-  const double now = e.realtime ? realTime_ : time_;
-  return now - e.beginTime + kTimeEpsilon >= e.seconds;
 }
 
 void Scheduler::Cancel(std::uint32_t slot) {

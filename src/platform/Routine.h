@@ -171,11 +171,12 @@ class Scheduler {
   void StopAll();
 
   std::size_t RunningCount() const;
-  // The clocks (scaled, real) below which no wait begun so far is over; nothing when a pass might
-  // act at once whatever the clock (a condition that holds, a routine to stop or free).
-  std::optional<std::pair<double, double>> EarliestDue() const;
+  // After PrepareQuietTicks, the clocks (scaled, real) below which no wait begun so far is over;
+  // nothing when a pass might act at once whatever the clock (a frame step, a condition that holds,
+  // a routine to stop or free).
+  std::optional<std::pair<double, double>> IdleBound() const;
   // Whether a pass on a tick with this clock would resume, stop or free any routine, with the
-  // world as it was when EarliestDue last answered.
+  // world as it was when IdleBound last answered.
   bool AnyDueAt(std::uint64_t tick, double time, double realTime) const;
   // Since the last pass began, a routine has waited for the next frame or on a condition: the coming
   // tick most likely resumes or looks at it (a hint only: AnyDueAt tells for sure).
@@ -183,8 +184,8 @@ class Scheduler {
   // Counts the routines' resumes and ends: while it stands still, passes have only looked at
   // conditions and run frame steps (EachFrameUntil).
   std::uint64_t Activity() const { return activity_; }
-  // Notes, for QuietTick, the routines that wait on a condition or step each frame, and the clocks
-  // below which none of the others is due; false when some routine is not simply waiting.
+  // Notes, for IdleBound and QuietTick, the routines that wait on a condition or step each frame,
+  // and the clocks below which none of the others is due; false when some routine is not simply waiting.
   bool PrepareQuietTicks();
   // Tick, on a clock below those bounds, while Activity still stands where PrepareQuietTicks found
   // it and nothing was destroyed since the last pass: the timed waits, which cannot be due, go
@@ -244,6 +245,8 @@ class Scheduler {
   void Cancel(std::uint32_t slot);
   void Retire();
   bool IsDue(Entry& e);
+  // Guards against float drift: six ticks of 1/60 s are a wait of 0.1 s.
+  static constexpr double kTimeEpsilon = 1e-9;
   // The pass of Tick over order_ from `first` on; lifelines are read once more is destroyed than
   // `destroyedBefore`.
   void PassFrom(std::size_t first, std::uint64_t destroyedBefore);
@@ -290,10 +293,60 @@ class Scheduler {
   std::uint64_t destroyedAtLastPass_ = 0;  // destroyed_ as the last Tick pass began
   // What PrepareQuietTicks found: where in order_ the conditions and frame steps stand, the
   // timed waits' bounds, and the Activity it holds for.
-  std::vector<std::size_t> watched_;
+  struct Watched {
+    Entry* entry;       // entries never move
+    std::size_t index;  // where in order_ its slot stands
+  };
+  std::vector<Watched> watched_;
   std::pair<double, double> quietBound_{0.0, 0.0};
   std::uint64_t quietActivity_ = 0;
   bool quietReady_ = false;
+  bool quietFrameSteps_ = false;  // some watched routine steps each frame
 };
+
+// Inline, with IsDue: the engine runs a quiet tick for every frame of a walk.
+inline void Scheduler::QuietTick() {
+  if (!quietReady_ || activity_ != quietActivity_ || destroyed_ != destroyedAtLastPass_ || time_ >= quietBound_.first ||
+      realTime_ >= quietBound_.second) {
+    Tick();
+    return;
+  }
+  const Pass pass(*this);
+  lastPassBusy_ = false;
+  // Nothing destroyed and nothing resumed since order_ was read: the entries passed over are
+  // timed waits that are not due, and no lifeline is cut, as Tick would find.
+  for (const Watched& w : watched_) {
+    if (IsDue(*w.entry)) {
+      Resume(order_[w.index]);
+      PassFrom(w.index + 1, destroyedAtLastPass_);
+      return;
+    }
+  }
+}
+
+inline bool Scheduler::IsDue(Entry& e) {
+  if (tick_ <= e.beginTick) return false;
+  if (e.frameStep != nullptr) {
+    if (!e.frameStep(e.frameStepState)) {
+      lastPassBusy_ = true;  // it steps on the coming tick too
+      return false;
+    }
+    e.frameStep = nullptr;
+    return true;
+  }
+  if (e.until != nullptr) {
+    if (!e.until(e.untilState)) return false;
+    if (!e.hasThen) return true;
+    // Now the wait that follows begins, counted from this tick.
+    e.until = nullptr;
+    e.hasThen = false;
+    e.beginTick = tick_;
+    e.beginTime = time_;
+    e.seconds = e.thenSeconds;
+    return false;
+  }
+  const double now = e.realtime ? realTime_ : time_;
+  return now - e.beginTime + kTimeEpsilon >= e.seconds;
+}
 
 }  // namespace cw

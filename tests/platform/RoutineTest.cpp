@@ -444,6 +444,30 @@ struct CrowdedTickWorld {
   }
 };
 
+Routine RestThenWalk(Engine& e, Timeline& t, int& at, double rest) {
+  co_await Wait(rest);
+  t.Mark(e, "rested");
+  co_await EachFrameUntil(StepTo(e, t, at, 5));
+  t.Mark(e, "arrived");
+}
+
+// Rests that end on the two ticks before a per-frame callback acts and on its tick (its clock, summed
+// tick by tick, reaches 0.5 s a tick after the waits' tolerance does), each followed by a walk: idle
+// ticks, then routine ticks, up to the callback's tick.
+struct RestsAroundAnAlarmWorld {
+  Timeline timeline;
+  int at[3] = {0, 0, 0};
+  explicit RestsAroundAnAlarmWorld(Engine& engine) {
+    engine.isDrawn = false;
+    Node& keeper = engine.CreateNode("keeper");
+    keeper.Add<Alarm>(timeline, 0.5);
+    const double tick = Engine::kTickSeconds;
+    keeper.StartRoutine(RestThenWalk(engine, timeline, at[0], 0.5 - tick));
+    keeper.StartRoutine(RestThenWalk(engine, timeline, at[1], 0.5));
+    keeper.StartRoutine(RestThenWalk(engine, timeline, at[2], 0.5 + tick));
+  }
+};
+
 TEST(RunRoutineTicksTest, PassingTheQuietTicksPlaysEveryWorldAsTickingEveryOne) {
   constexpr std::uint64_t kTicks = 400;
   auto play = [](auto& world, Engine& engine, bool quietly) {
@@ -463,6 +487,10 @@ TEST(RunRoutineTicksTest, PassingTheQuietTicksPlaysEveryWorldAsTickingEveryOne) 
   };
   compare.operator()<World>("timed waits, conditions and a lifeline");
   const std::vector<std::string> crowded = compare.operator()<CrowdedTickWorld>("a crowded tick");
+  const std::vector<std::string> rests = compare.operator()<RestsAroundAnAlarmWorld>("rests around an alarm");
+  for (const char* event : {"rested@29", "rested@30", "alarm@31", "rested@31"}) {
+    EXPECT_NE(std::find(rests.begin(), rests.end(), event), rests.end()) << event;
+  }
   // The scene is as meant: the walk's end and the condition fall on one tick, and the tie is cut.
   for (const char* event : {"arrived@6", "seen@6", "timer:end@12"}) {
     EXPECT_NE(std::find(crowded.begin(), crowded.end(), event), crowded.end()) << event;
