@@ -49,21 +49,39 @@ void LocalizationManager::KeepMadeTextsFor(const std::string& language) {
   if (language == madeLanguage_ && madeTable_ == service_->Table()) return;
   made_.clear();
   nextMade_ = 0;
+  ++generation_;
   madeLanguage_ = language;
   madeTable_ = service_->Table();
 }
 
-const std::string& LocalizationManager::Translated(std::string_view key, std::string_view arg) {
-  const Preferences& prefs = GetEngine().Prefs();
+void LocalizationManager::KeepLanguageFresh(const Preferences& prefs) {
+  if (prefs.Revision() == freshRevision_ && madeTable_ == service_->Table()) return;
   const std::string& language = service_->CachedLanguage(prefs);
   if (currentLanguage != language) currentLanguage = language;
   KeepMadeTextsFor(language);
-  for (const MadeText& m : made_) {
-    if (m.key == key && m.arg == arg) return m.text;
+  cjkFace_ = language == "Chinese" ? 0 : language == "Japanese" ? 1 : language == "Korean" ? 2 : -1;
+  freshRevision_ = prefs.Revision();
+}
+
+const std::string& LocalizationManager::Translated(std::string_view key, std::string_view arg) {
+  const Preferences& prefs = GetEngine().Prefs();
+  KeepLanguageFresh(prefs);
+  if (lastMade_ < made_.size() && made_[lastMade_].key == key && made_[lastMade_].arg == arg) {
+    return made_[lastMade_].text;
+  }
+  for (std::size_t i = 0; i < made_.size(); ++i) {
+    if (made_[i].key == key && made_[i].arg == arg) {
+      lastMade_ = i;
+      return made_[i].text;
+    }
   }
   MadeText made{std::string(key), std::string(arg), Finish(service_->GetText(key, prefs), key, arg)};
   constexpr std::size_t kMadeTexts = 16;
-  if (made_.size() < kMadeTexts) return made_.emplace_back(std::move(made)).text;
+  if (made_.size() < kMadeTexts) {
+    lastMade_ = made_.size();
+    return made_.emplace_back(std::move(made)).text;
+  }
+  lastMade_ = nextMade_;
   MadeText& slot = made_[nextMade_];
   nextMade_ = (nextMade_ + 1) % kMadeTexts;
   slot = std::move(made);
@@ -105,11 +123,8 @@ void LocalizationManager::GetTranslatedCount(UiElement* textField, std::string_v
 }
 
 Asset LocalizationManager::GetFont() {
-  const std::string& language = service_->CachedLanguage(GetEngine().Prefs());
-  if (language == "Chinese") return cjkFont_[0];
-  if (language == "Japanese") return cjkFont_[1];
-  if (language == "Korean") return cjkFont_[2];
-  return europeanFont;
+  KeepLanguageFresh(GetEngine().Prefs());
+  return cjkFace_ < 0 ? europeanFont : cjkFont_[static_cast<std::size_t>(cjkFace_)];
 }
 
 void LocalizationManager::ChangeLanguage(Language language) {
