@@ -1,6 +1,9 @@
 #include "presentation/LocalizationManager.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/Ui.h"
 
@@ -17,13 +20,19 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }  // namespace
 
 std::string FindFont(const std::string& directory, const char* file) {
+  // Every run's scene asks again, on every thread: a font once found is not looked for on disk again.
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::string> found;
+  const std::lock_guard lock(mutex);
+  std::pair<std::string, std::string> wanted{directory, file};
+  if (auto it = found.find(wanted); it != found.end()) return it->second;
   namespace fs = std::filesystem;
   const std::string places[] = {directory, "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"};
   for (const std::string& place : places) {
     if (place.empty()) continue;
     const fs::path path = fs::path(place) / file;
     std::error_code error;
-    if (fs::exists(path, error)) return path.string();
+    if (fs::exists(path, error)) return found.emplace(std::move(wanted), path.string()).first->second;
   }
   return file;  // the window reports a missing font when it draws
 }
