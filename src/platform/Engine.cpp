@@ -12,8 +12,9 @@
 
 namespace cw {
 
+using detail::current;
+
 namespace {
-thread_local Engine* current = nullptr;
 // Engines alive on this thread, newest last; destroying one that is not the
 // newest (a test replacing its engine) must not unset the current one.
 thread_local std::vector<Engine*> live;
@@ -42,8 +43,6 @@ Engine& Engine::Current() {
   assert(current != nullptr && "no Engine is running");
   return *current;
 }
-
-Engine* Engine::CurrentOrNull() { return current; }
 
 void Engine::Tick() {
   Engine* const outer = current;

@@ -64,6 +64,12 @@ class InterruptedRun {
   virtual void Abandon(bool refund) = 0;
 };
 
+class Engine;
+namespace detail {
+// The engine running on this thread; read inline, since every controller's Instance asks for it.
+inline thread_local Engine* current = nullptr;
+}  // namespace detail
+
 class Engine {
  public:
   static constexpr double kTickSeconds = 1.0 / 60.0;
@@ -74,7 +80,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine& Current();
-  static Engine* CurrentOrNull();
+  static Engine* CurrentOrNull() { return detail::current; }
 
   // Clock.
   std::uint64_t TickCount() const { return tick_; }
