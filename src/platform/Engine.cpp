@@ -361,9 +361,8 @@ void Engine::DestroyTree(Node& node) {
 
 void Engine::Reclaim() {
   bool colliderGone = false;
-  for (Node* node : graveyard_) colliderGone = colliderGone || node->collider_.has_value();
-  if (colliderGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
   for (Node* node : graveyard_) {
+    colliderGone = colliderGone || node->collider_.has_value();
     if (node->routineCount_ != 0) scheduler_.Abandon(*node);
     NodeSlot* slot = node->slot_;
     slot->node = nullptr;
@@ -374,6 +373,8 @@ void Engine::Reclaim() {
     freeCells_.push_back(reinterpret_cast<NodeCell*>(slot));  // the slot is its cell's first member
   }
   graveyard_.clear();
+  // The slots outlive their nodes, so the entries of the nodes gone still read null here.
+  if (colliderGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
 }
 
 void Engine::DontDestroyOnLoad(Node& node) {
