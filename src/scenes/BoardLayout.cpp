@@ -290,16 +290,18 @@ Template MakeWallTemplate(bool lowQuality) {
 
 namespace {
 // Every run's board is built from the same templates, which keep only asset names and numbers:
-// made once, then copied into each run's generator.
+// made once, then copied into each run's generator. They are made in the order the assets were
+// always first named in, since the renderer's batches follow the assets' ids.
 struct BoardTemplates {
   std::vector<Template> tiles, tilesLow, traps, trapsLow, bonuses, bonusesLow;
-  Template wall = MakeWallTemplate(false);
-  Template wallLow = MakeWallTemplate(true);
+  Template wall, wallLow;
   BoardTemplates() {
     for (int k = 0; k < 3; ++k) {
       tiles.push_back(MakeFloorTileTemplate(k, false));
       tilesLow.push_back(MakeFloorTileTemplate(k, true));
     }
+    wall = MakeWallTemplate(false);
+    wallLow = MakeWallTemplate(true);
     for (int k = 0; k < 4; ++k) {
       traps.push_back(MakeTrapTemplate(k, false));
       trapsLow.push_back(MakeTrapTemplate(k, true));
@@ -313,9 +315,9 @@ struct BoardTemplates {
 }  // namespace
 
 SceneGenerationManager& BuildSceneGenerator(Engine& engine) {
-  static const BoardTemplates kTemplates;
   Node& node = engine.CreateNode("SceneGenerationManager");
   SceneGenerationManager& generator = node.Add<SceneGenerationManager>();
+  static const BoardTemplates kTemplates;
   generator.tiles = kTemplates.tiles;
   generator.tilesLow = kTemplates.tilesLow;
   generator.wall = kTemplates.wall;
