@@ -287,12 +287,16 @@ void Engine::RunStarts() {
 
 void Engine::ApplyInput() {
   if (input_.empty()) return;
-  std::vector<InputEvent> events;
+  // The two lists trade places, so neither is allocated again for the next tick's input; a call from
+  // inside a handler (one that ticks the world) takes a list of its own.
+  std::vector<InputEvent> own;
+  std::vector<InputEvent>& events = applying_.empty() ? applying_ : own;
   events.swap(input_);
   for (const auto& event : events) {
     if (inputObserver_) inputObserver_(tick_, event);
     if (inputHandler_) inputHandler_(event);
   }
+  events.clear();
 }
 
 void Engine::RunUpdates() {

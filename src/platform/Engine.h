@@ -303,6 +303,7 @@ class Engine {
   mutable std::vector<Ref<Behaviour>> instances_;
 
   std::vector<InputEvent> input_;
+  std::vector<InputEvent> applying_;  // the input being applied
   std::function<void(const InputEvent&)> inputHandler_;
   std::function<void(std::uint64_t, const InputEvent&)> inputObserver_;
 
