@@ -75,15 +75,22 @@ void LocalizationManager::KeepLanguageFresh(const Preferences& prefs) {
 const std::string& LocalizationManager::Translated(std::string_view key, std::string_view arg) {
   const Preferences& prefs = GetEngine().Prefs();
   KeepLanguageFresh(prefs);
-  if (lastMade_ < made_.size() && made_[lastMade_].key == key && made_[lastMade_].arg == arg) {
-    return made_[lastMade_].text;
+  // The line mostly goes back and forth between two texts (the turn and an event's news).
+  for (const std::size_t recent : {lastMade_, previousMade_}) {
+    if (recent < made_.size() && made_[recent].key == key && made_[recent].arg == arg) {
+      previousMade_ = lastMade_;
+      lastMade_ = recent;
+      return made_[recent].text;
+    }
   }
   for (std::size_t i = 0; i < made_.size(); ++i) {
     if (made_[i].key == key && made_[i].arg == arg) {
+      previousMade_ = lastMade_;
       lastMade_ = i;
       return made_[i].text;
     }
   }
+  previousMade_ = lastMade_;
   MadeText made{std::string(key), std::string(arg), Finish(service_->GetText(key, prefs), key, arg)};
   constexpr std::size_t kMadeTexts = 16;
   if (made_.size() < kMadeTexts) {
@@ -120,7 +127,7 @@ void LocalizationManager::GetTranslatedText(UiElement* textField, std::string_vi
   textField->key = key;
   textField->argument = arg;
   textField->text = Translated(key, arg);  // a copy into the room the text had: no allocation
-  textField->font = GetFont();
+  textField->font = FreshFont();
 }
 
 void LocalizationManager::GetTranslatedCount(UiElement* textField, std::string_view key, long long count) {
@@ -133,7 +140,7 @@ void LocalizationManager::GetTranslatedCount(UiElement* textField, std::string_v
 
 Asset LocalizationManager::GetFont() {
   KeepLanguageFresh(GetEngine().Prefs());
-  return cjkFace_ < 0 ? europeanFont : cjkFont_[static_cast<std::size_t>(cjkFace_)];
+  return FreshFont();
 }
 
 void LocalizationManager::ChangeLanguage(Language language) {

@@ -63,6 +63,8 @@ class LocalizationManager : public Behaviour {
   // Works the language, its made texts and its font out again only when the store or the table has
   // changed since they were last worked out: the status line asks for a text on every tap.
   void KeepLanguageFresh(const Preferences& prefs);
+  // The font of the language as last worked out.
+  Asset FreshFont() const { return cjkFace_ < 0 ? europeanFont : cjkFont_[static_cast<std::size_t>(cjkFace_)]; }
 
   // The texts made last, for one language and table: the status line asks for the same few again
   // and again, each of which would otherwise be looked up, copied and filled in anew.
@@ -70,8 +72,9 @@ class LocalizationManager : public Behaviour {
     std::string key, arg, text;
   };
   std::vector<MadeText> made_;
-  std::size_t nextMade_ = 0;  // the one replaced next once all are in use
-  std::size_t lastMade_ = 0;  // the one given last, asked for again most often
+  std::size_t nextMade_ = 0;      // the one replaced next once all are in use
+  std::size_t lastMade_ = 0;      // the one given last, asked for again most often
+  std::size_t previousMade_ = 0;  // the one given before it
   std::string madeLanguage_;
   std::shared_ptr<const StringTable> madeTable_;  // held, so another table never takes its address
 
