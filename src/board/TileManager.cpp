@@ -500,29 +500,35 @@ void TileManager::LightupAdjancedTiles(TileManager& tile, bool value) {
   if (!sceneController) sceneController = SceneController::Instance();
   SceneController* scene = sceneController.Get();
   if (scene == nullptr) return;
-  struct Neighbour {
-    int row, column;
-    bool closed;
-    WallManager* piece;
+  struct Side {
+    int dz, dx;
+    bool TileManager::*closed;
+    Ref<WallManager> TileManager::*piece;
     float rotation;
   };
-  const Neighbour neighbours[] = {
-      {tile.z + 1, tile.x, tile.top, tile.topWall.Get(), 0.0F},
-      {tile.z, tile.x - 1, tile.left, tile.leftWall.Get(), 90.0F},
-      {tile.z - 1, tile.x, tile.bot, tile.botWall.Get(), 180.0F},
-      {tile.z, tile.x + 1, tile.right, tile.rightWall.Get(), 270.0F},
+  static constexpr Side kSides[] = {
+      {1, 0, &TileManager::top, &TileManager::topWall, 0.0F},
+      {0, -1, &TileManager::left, &TileManager::leftWall, 90.0F},
+      {-1, 0, &TileManager::bot, &TileManager::botWall, 180.0F},
+      {0, 1, &TileManager::right, &TileManager::rightWall, 270.0F},
   };
   const bool ghostSeen = scene->ghostManager != nullptr && scene->ghostManager->isGhostVisible;
-  for (const Neighbour& n : neighbours) {
-    TileManager* next = scene->tilesMatrix.At(n.row, n.column);
+  for (const Side& side : kSides) {
+    TileManager* next = scene->tilesMatrix.At(tile.z + side.dz, tile.x + side.dx);
     if (next == nullptr) continue;
-    const bool knownWall = n.closed && n.piece != nullptr && n.piece->GetNode().ActiveSelf();
-    if (value && knownWall) continue;
-    SetShown(next->button, value);
-    const bool danger = (next->isTrap && next->visibleTrap) || (next->isCurrentGhostTile && ghostSeen);
+    // The light stops at a wall the player knows of; the dark asks no wall. Each tap lights and darkens
+    // a few tiles, so only the walls that can stop the light are looked at.
+    if (value && tile.*side.closed) {
+      const WallManager* piece = (tile.*side.piece).Get();
+      if (piece != nullptr && piece->GetNode().ActiveSelf()) continue;
+    }
+    Node* target = next->button.Get();
+    if (target == nullptr) continue;
+    target->SetActive(value);
     if (next->pictures == nullptr) continue;
+    const bool danger = (next->isTrap && next->visibleTrap) || (next->isCurrentGhostTile && ghostSeen);
     SetPicture(next->button.Get(), danger ? next->pictures->redTile : next->pictures->greenTile,
-               danger ? 0.0F : n.rotation);
+               danger ? 0.0F : side.rotation);
   }
 }
 

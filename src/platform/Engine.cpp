@@ -12,8 +12,9 @@
 
 namespace cw {
 
+using detail::current;
+
 namespace {
-thread_local Engine* current = nullptr;
 // Engines alive on this thread, newest last; destroying one that is not the
 // newest (a test replacing its engine) must not unset the current one.
 thread_local std::vector<Engine*> live;
@@ -42,8 +43,6 @@ Engine& Engine::Current() {
   assert(current != nullptr && "no Engine is running");
   return *current;
 }
-
-Engine* Engine::CurrentOrNull() { return current; }
 
 void Engine::Tick() {
   Engine* const outer = current;
@@ -171,31 +170,18 @@ bool Engine::RunUntil(const std::function<bool()>& done, std::uint64_t maxTicks)
   return done();
 }
 
-NodeSlot& Engine::AllocateSlot() {
-  if (!freeSlots_.empty()) {
-    NodeSlot* slot = freeSlots_.back();
-    freeSlots_.pop_back();
-    return *slot;
+Engine::NodeCell& Engine::AllocateCell() {
+  if (!freeCells_.empty()) {
+    NodeCell* cell = freeCells_.back();
+    freeCells_.pop_back();
+    return *cell;
   }
-  return slots_.emplace_back();
-}
-
-void* Engine::AllocateNodeMemory() {
-#if CW_ASAN
-  return ::operator new(sizeof(Node), std::align_val_t(alignof(Node)));
-#endif
-  if (freeNodeMemory_.empty()) {
-    constexpr std::size_t kChunk = 256;
-    constexpr std::size_t kStride = (sizeof(Node) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
-    auto& chunk = nodeChunks_.emplace_back(new unsigned char[kChunk * kStride + alignof(Node)]);
-    auto base = reinterpret_cast<std::uintptr_t>(chunk.get());
-    base = (base + alignof(Node) - 1) / alignof(Node) * alignof(Node);
-    for (std::size_t i = kChunk; i > 0; --i)
-      freeNodeMemory_.push_back(reinterpret_cast<void*>(base + (i - 1) * kStride));
+  constexpr std::size_t kChunk = 256;
+  if (nodeChunks_.empty() || lastChunkUsed_ == kChunk) {
+    nodeChunks_.emplace_back(new NodeCell[kChunk]);  // the slots initialised, the memory not
+    lastChunkUsed_ = 0;
   }
-  void* memory = freeNodeMemory_.back();
-  freeNodeMemory_.pop_back();
-  return memory;
+  return nodeChunks_.back()[lastChunkUsed_++];
 }
 
 Node& Engine::CreateNode(std::string_view name, Node* parent) {
@@ -203,8 +189,15 @@ Node& Engine::CreateNode(std::string_view name, Node* parent) {
     parent = buildParent_;  // the template's root goes straight under its parent
     buildParent_ = nullptr;
   }
-  NodeSlot& slot = AllocateSlot();
-  Node* node = new (AllocateNodeMemory()) Node(*this, slot, name);
+  NodeCell& cell = AllocateCell();
+#if CW_ASAN
+  // Apart from its cell, so a node used after it is freed is caught.
+  void* memory = ::operator new(sizeof(Node), std::align_val_t(alignof(Node)));
+#else
+  void* memory = cell.memory;
+#endif
+  NodeSlot& slot = cell.slot;
+  Node* node = new (memory) Node(*this, slot, name);
   slot.node = node;
   ++liveNodes_;
   node->sceneId_ = activeSceneId_;
@@ -305,12 +298,16 @@ void Engine::RunStarts() {
 
 void Engine::ApplyInput() {
   if (input_.empty()) return;
-  std::vector<InputEvent> events;
+  // The two lists trade places, so neither is allocated again for the next tick's input; a call from
+  // inside a handler (one that ticks the world) takes a list of its own.
+  std::vector<InputEvent> own;
+  std::vector<InputEvent>& events = applying_.empty() ? applying_ : own;
   events.swap(input_);
   for (const auto& event : events) {
     if (inputObserver_) inputObserver_(tick_, event);
     if (inputHandler_) inputHandler_(event);
   }
+  events.clear();
 }
 
 void Engine::RunUpdates() {
@@ -379,21 +376,20 @@ void Engine::DestroyTree(Node& node) {
 
 void Engine::Reclaim() {
   bool colliderGone = false;
-  for (Node* node : graveyard_) colliderGone = colliderGone || node->collider_.has_value();
-  if (colliderGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
   for (Node* node : graveyard_) {
+    colliderGone = colliderGone || node->collider_.has_value();
     if (node->routineCount_ != 0) scheduler_.Abandon(*node);
     NodeSlot* slot = node->slot_;
     slot->node = nullptr;
     node->~Node();
 #if CW_ASAN
     ::operator delete(node, std::align_val_t(alignof(Node)));
-#else
-    freeNodeMemory_.push_back(node);
 #endif
-    freeSlots_.push_back(slot);
+    freeCells_.push_back(reinterpret_cast<NodeCell*>(slot));  // the slot is its cell's first member
   }
   graveyard_.clear();
+  // The slots outlive their nodes, so the entries of the nodes gone still read null here.
+  if (colliderGone) std::erase_if(colliders_, [](const ColliderEntry& e) { return !e.node; });
 }
 
 void Engine::DontDestroyOnLoad(Node& node) {

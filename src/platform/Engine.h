@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -65,6 +64,12 @@ class InterruptedRun {
   virtual void Abandon(bool refund) = 0;
 };
 
+class Engine;
+namespace detail {
+// The engine running on this thread; read inline, since every controller's Instance asks for it.
+inline thread_local Engine* current = nullptr;
+}  // namespace detail
+
 class Engine {
  public:
   static constexpr double kTickSeconds = 1.0 / 60.0;
@@ -75,7 +80,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine& Current();
-  static Engine* CurrentOrNull();
+  static Engine* CurrentOrNull() { return detail::current; }
 
   // Clock.
   std::uint64_t TickCount() const { return tick_; }
@@ -252,8 +257,12 @@ class Engine {
   void ApplyInput();
   void RunUpdates();
   void Reclaim();
-  NodeSlot& AllocateSlot();
-  void* AllocateNodeMemory();
+  // A node's slot and the memory it is built in, taken and given back together.
+  struct NodeCell {
+    NodeSlot slot;  // first: a slot's address is its cell's
+    alignas(Node) unsigned char memory[sizeof(Node)];
+  };
+  NodeCell& AllocateCell();
   std::vector<Ref<Behaviour>>& InstanceSlots() const { return instances_; }
 
   Scheduler scheduler_;
@@ -263,14 +272,13 @@ class Engine {
   double deltaTime_ = 0.0;
   float timeScale_ = 1.0F;
 
-  std::deque<NodeSlot> slots_;
-  // Node memory comes from chunks and is reused, so building a board mallocs little.
-  std::vector<std::unique_ptr<unsigned char[]>> nodeChunks_;
-  std::vector<void*> freeNodeMemory_;
+  // Cells come from chunks, handed out in order, and are reused, so building a board mallocs little.
+  std::vector<std::unique_ptr<NodeCell[]>> nodeChunks_;
+  std::size_t lastChunkUsed_ = 0;
+  std::vector<NodeCell*> freeCells_;
   Pool<UiElement> uiPool_;
   std::vector<std::unique_ptr<PoolBase>> behaviourPools_;  // by type slot
-  std::vector<NodeSlot*> freeSlots_;
-  Node* firstRoot_ = nullptr;  // root objects in creation order, linked like siblings
+  Node* firstRoot_ = nullptr;                              // root objects in creation order, linked like siblings
   Node* lastRoot_ = nullptr;
   std::vector<Node*> graveyard_;
   std::size_t liveNodes_ = 0;
@@ -300,6 +308,7 @@ class Engine {
   mutable std::vector<Ref<Behaviour>> instances_;
 
   std::vector<InputEvent> input_;
+  std::vector<InputEvent> applying_;  // the input being applied
   std::function<void(const InputEvent&)> inputHandler_;
   std::function<void(std::uint64_t, const InputEvent&)> inputObserver_;
 

@@ -1,6 +1,9 @@
 #include "presentation/LocalizationManager.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/Ui.h"
 
@@ -17,13 +20,19 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }  // namespace
 
 std::string FindFont(const std::string& directory, const char* file) {
+  // Every run's scene asks again, on every thread: a font once found is not looked for on disk again.
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::string> found;
+  const std::lock_guard lock(mutex);
+  std::pair<std::string, std::string> wanted{directory, file};
+  if (auto it = found.find(wanted); it != found.end()) return it->second;
   namespace fs = std::filesystem;
   const std::string places[] = {directory, "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"};
   for (const std::string& place : places) {
     if (place.empty()) continue;
     const fs::path path = fs::path(place) / file;
     std::error_code error;
-    if (fs::exists(path, error)) return path.string();
+    if (fs::exists(path, error)) return found.emplace(std::move(wanted), path.string()).first->second;
   }
   return file;  // the window reports a missing font when it draws
 }
@@ -49,21 +58,46 @@ void LocalizationManager::KeepMadeTextsFor(const std::string& language) {
   if (language == madeLanguage_ && madeTable_ == service_->Table()) return;
   made_.clear();
   nextMade_ = 0;
+  ++generation_;
   madeLanguage_ = language;
   madeTable_ = service_->Table();
 }
 
-const std::string& LocalizationManager::Translated(std::string_view key, std::string_view arg) {
-  const Preferences& prefs = GetEngine().Prefs();
+void LocalizationManager::KeepLanguageFresh(const Preferences& prefs) {
+  if (prefs.Revision() == freshRevision_ && madeTable_ == service_->Table()) return;
   const std::string& language = service_->CachedLanguage(prefs);
   if (currentLanguage != language) currentLanguage = language;
   KeepMadeTextsFor(language);
-  for (const MadeText& m : made_) {
-    if (m.key == key && m.arg == arg) return m.text;
+  cjkFace_ = language == "Chinese" ? 0 : language == "Japanese" ? 1 : language == "Korean" ? 2 : -1;
+  freshRevision_ = prefs.Revision();
+}
+
+const std::string& LocalizationManager::Translated(std::string_view key, std::string_view arg) {
+  const Preferences& prefs = GetEngine().Prefs();
+  KeepLanguageFresh(prefs);
+  // The line mostly goes back and forth between two texts (the turn and an event's news).
+  for (const std::size_t recent : {lastMade_, previousMade_}) {
+    if (recent < made_.size() && made_[recent].key == key && made_[recent].arg == arg) {
+      previousMade_ = lastMade_;
+      lastMade_ = recent;
+      return made_[recent].text;
+    }
   }
+  for (std::size_t i = 0; i < made_.size(); ++i) {
+    if (made_[i].key == key && made_[i].arg == arg) {
+      previousMade_ = lastMade_;
+      lastMade_ = i;
+      return made_[i].text;
+    }
+  }
+  previousMade_ = lastMade_;
   MadeText made{std::string(key), std::string(arg), Finish(service_->GetText(key, prefs), key, arg)};
   constexpr std::size_t kMadeTexts = 16;
-  if (made_.size() < kMadeTexts) return made_.emplace_back(std::move(made)).text;
+  if (made_.size() < kMadeTexts) {
+    lastMade_ = made_.size();
+    return made_.emplace_back(std::move(made)).text;
+  }
+  lastMade_ = nextMade_;
   MadeText& slot = made_[nextMade_];
   nextMade_ = (nextMade_ + 1) % kMadeTexts;
   slot = std::move(made);
@@ -93,7 +127,7 @@ void LocalizationManager::GetTranslatedText(UiElement* textField, std::string_vi
   textField->key = key;
   textField->argument = arg;
   textField->text = Translated(key, arg);  // a copy into the room the text had: no allocation
-  textField->font = GetFont();
+  textField->font = FreshFont();
 }
 
 void LocalizationManager::GetTranslatedCount(UiElement* textField, std::string_view key, long long count) {
@@ -105,11 +139,8 @@ void LocalizationManager::GetTranslatedCount(UiElement* textField, std::string_v
 }
 
 Asset LocalizationManager::GetFont() {
-  const std::string& language = service_->CachedLanguage(GetEngine().Prefs());
-  if (language == "Chinese") return cjkFont_[0];
-  if (language == "Japanese") return cjkFont_[1];
-  if (language == "Korean") return cjkFont_[2];
-  return europeanFont;
+  KeepLanguageFresh(GetEngine().Prefs());
+  return FreshFont();
 }
 
 void LocalizationManager::ChangeLanguage(Language language) {

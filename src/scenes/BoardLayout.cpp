@@ -288,23 +288,44 @@ Template MakeWallTemplate(bool lowQuality) {
           }};
 }
 
+namespace {
+// Every run's board is built from the same templates, which keep only asset names and numbers:
+// made once, then copied into each run's generator. They are made in the order the assets were
+// always first named in, since the renderer's batches follow the assets' ids.
+struct BoardTemplates {
+  std::vector<Template> tiles, tilesLow, traps, trapsLow, bonuses, bonusesLow;
+  Template wall, wallLow;
+  BoardTemplates() {
+    for (int k = 0; k < 3; ++k) {
+      tiles.push_back(MakeFloorTileTemplate(k, false));
+      tilesLow.push_back(MakeFloorTileTemplate(k, true));
+    }
+    wall = MakeWallTemplate(false);
+    wallLow = MakeWallTemplate(true);
+    for (int k = 0; k < 4; ++k) {
+      traps.push_back(MakeTrapTemplate(k, false));
+      trapsLow.push_back(MakeTrapTemplate(k, true));
+    }
+    for (int k = 0; k < 5; ++k) {
+      bonuses.push_back(MakeBonusTemplate(k, false));
+      bonusesLow.push_back(MakeBonusTemplate(k, true));
+    }
+  }
+};
+}  // namespace
+
 SceneGenerationManager& BuildSceneGenerator(Engine& engine) {
   Node& node = engine.CreateNode("SceneGenerationManager");
   SceneGenerationManager& generator = node.Add<SceneGenerationManager>();
-  for (int k = 0; k < 3; ++k) {
-    generator.tiles.push_back(MakeFloorTileTemplate(k, false));
-    generator.tilesLow.push_back(MakeFloorTileTemplate(k, true));
-  }
-  generator.wall = MakeWallTemplate(false);
-  generator.wallLow = MakeWallTemplate(true);
-  for (int k = 0; k < 4; ++k) {
-    generator.traps.push_back(MakeTrapTemplate(k, false));
-    generator.trapsLow.push_back(MakeTrapTemplate(k, true));
-  }
-  for (int k = 0; k < 5; ++k) {
-    generator.bonuses.push_back(MakeBonusTemplate(k, false));
-    generator.bonusesLow.push_back(MakeBonusTemplate(k, true));
-  }
+  static const BoardTemplates kTemplates;
+  generator.tiles = kTemplates.tiles;
+  generator.tilesLow = kTemplates.tilesLow;
+  generator.wall = kTemplates.wall;
+  generator.wallLow = kTemplates.wallLow;
+  generator.traps = kTemplates.traps;
+  generator.trapsLow = kTemplates.trapsLow;
+  generator.bonuses = kTemplates.bonuses;
+  generator.bonusesLow = kTemplates.bonusesLow;
   // The plane keeps its place and its drift, but the unknown is drawn tile by tile (each tile's
   // own dark, soft towards what is seen): a second layer over the whole board cost a millisecond
   // a frame and greyed the explored floor.

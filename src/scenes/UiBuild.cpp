@@ -4,7 +4,7 @@
 
 namespace cw::ui {
 
-Node& Element(Engine& e, Node* parent, const std::string& name, UiKind kind, bool shown) {
+Node& Element(Engine& e, Node* parent, std::string_view name, UiKind kind, bool shown) {
   Node& node = e.CreateNode(name, parent);
   node.AddUi(kind);
   node.SetActive(shown);
@@ -34,7 +34,7 @@ Node& Paint(Node& node, const char* sprite, Color color) {
   return node;
 }
 
-Node& Text(Engine& e, Node& parent, const std::string& name, const TextStyle& style) {
+Node& Text(Engine& e, Node& parent, std::string_view name, const TextStyle& style) {
   Node& node = Element(e, &parent, name, UiKind::Text);
   UiElement& ui = *node.GetUi();
   ui.fontSize = style.fontSize;
@@ -45,14 +45,14 @@ Node& Text(Engine& e, Node& parent, const std::string& name, const TextStyle& st
   return node;
 }
 
-Node& FixedText(Engine& e, Node& parent, const std::string& name, const TextStyle& style, const std::string& key) {
+Node& FixedText(Engine& e, Node& parent, std::string_view name, const TextStyle& style, std::string_view key) {
   Node& node = Text(e, parent, name, style);
   node.GetUi()->key = key;
-  node.Add<FixedLabel>(key);
+  node.Add<FixedLabel>(std::string(key));
   return node;
 }
 
-Node& LabelledButton(Engine& e, Node& parent, const std::string& name, const std::string& key, glm::vec2 anchor,
+Node& LabelledButton(Engine& e, Node& parent, std::string_view name, std::string_view key, glm::vec2 anchor,
                      glm::vec2 offset, glm::vec2 size, bool shown) {
   Node& button =
       Paint(Place(Element(e, &parent, name, UiKind::Button, shown), anchor, anchor, offset, size), "ui_button");
@@ -62,12 +62,12 @@ Node& LabelledButton(Engine& e, Node& parent, const std::string& name, const std
   return button;
 }
 
-Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
-                 glm::vec2 offset, float side) {
+Node& IconButton(Engine& e, Node& parent, std::string_view name, const char* sprite, glm::vec2 anchor, glm::vec2 offset,
+                 float side) {
   return Paint(Place(Element(e, &parent, name, UiKind::Button), anchor, anchor, offset, glm::vec2(side)), sprite);
 }
 
-Node& Card(Engine& e, Node& parent, const std::string& name, glm::vec2 size, bool shown) {
+Node& Card(Engine& e, Node& parent, std::string_view name, glm::vec2 size, bool shown) {
   Node& card = Paint(Place(Element(e, &parent, name, UiKind::Panel, shown), kCentre, kCentre, glm::vec2(0.0F),
                            size - glm::vec2(2.0F * kFrameInset)),
                      nullptr, kCardFace);

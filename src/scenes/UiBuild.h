@@ -2,6 +2,7 @@
 
 #include <glm/vec2.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/Engine.h"
 #include "platform/Ui.h"
@@ -36,27 +37,27 @@ inline constexpr TextStyle kTitleStyle{30.0F, true, 0.6F};
 inline constexpr TextStyle kBodyStyle{22.0F, true, 0.7F};
 inline constexpr TextStyle kButtonStyle{22.0F, true, 0.6F};
 
-Node& Element(Engine& e, Node* parent, const std::string& name, UiKind kind, bool shown = true);
+Node& Element(Engine& e, Node* parent, std::string_view name, UiKind kind, bool shown = true);
 // Hangs `node` from its parent: its `pivot` at the parent's `anchor` plus `offset`.
 Node& Place(Node& node, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 offset, glm::vec2 size);
 // Fills the parent, inset by `inset` on every side.
 Node& Fill(Node& node, glm::vec2 inset = glm::vec2(0.0F));
 Node& Paint(Node& node, const char* sprite, Color color = Color{});
-Node& Text(Engine& e, Node& parent, const std::string& name, const TextStyle& style);
+Node& Text(Engine& e, Node& parent, std::string_view name, const TextStyle& style);
 // A label whose key never changes. The key sits on the element from the start,
 // so it is known before the label first shows; the FixedLabel translates it
 // then and keeps it in the language.
-Node& FixedText(Engine& e, Node& parent, const std::string& name, const TextStyle& style, const std::string& key);
+Node& FixedText(Engine& e, Node& parent, std::string_view name, const TextStyle& style, std::string_view key);
 // A ui_button face with its caption over it. The caption gets its own size
 // rather than stretching, since texts are laid out in the size they carry.
-Node& LabelledButton(Engine& e, Node& parent, const std::string& name, const std::string& key, glm::vec2 anchor,
+Node& LabelledButton(Engine& e, Node& parent, std::string_view name, std::string_view key, glm::vec2 anchor,
                      glm::vec2 offset, glm::vec2 size, bool shown = true);
 // A square button that is only its picture.
-Node& IconButton(Engine& e, Node& parent, const std::string& name, const char* sprite, glm::vec2 anchor,
-                 glm::vec2 offset, float side);
+Node& IconButton(Engine& e, Node& parent, std::string_view name, const char* sprite, glm::vec2 anchor, glm::vec2 offset,
+                 float side);
 // A centred card of the screen: an opaque face under the ui_panel frame, so a
 // card never shows the one below through it (hints stack). The frame's round
 // corners reach past the square face; children hang from the face.
-Node& Card(Engine& e, Node& parent, const std::string& name, glm::vec2 size, bool shown = false);
+Node& Card(Engine& e, Node& parent, std::string_view name, glm::vec2 size, bool shown = false);
 
 }  // namespace cw::ui

@@ -11,6 +11,7 @@
 #include "online/ADsManager.h"
 #include "platform/Ui.h"
 #include "presentation/AudioManager.h"
+#include "presentation/LocalizationManager.h"
 #include "presentation/Translation.h"
 #include "turns/GameplayHelpFunctions.h"
 #include "turns/GhostManager.h"
@@ -134,7 +135,7 @@ WallManager* WallOf(Node* node) { return node != nullptr ? node->Get<WallManager
 void SceneController::Update() {
   if (eventTextUntil_ >= 0.0 && GetEngine().Time() >= eventTextUntil_) {
     eventTextUntil_ = -1.0;
-    if (!standingKey_.empty()) GetTranslatedText(stateText.Get(), standingKey_, standingArgument_);
+    if (!standingKey_.empty()) ShowStateText(standingKey_, standingArgument_);
   }
   // The see-through walls below are for the eye alone.
   if (currentState == GameState::End || !GetEngine().isDrawn) return;
@@ -218,11 +219,28 @@ const TileManager* SceneController::CentringTile() const {
 }
 
 void SceneController::SetStateText(std::string_view key, std::string_view argument) {
-  GetTranslatedText(stateText.Get(), key, argument);
+  ShowStateText(key, argument);
   KeepStateText(key, argument);
 }
 
+void SceneController::ShowStateText(std::string_view key, std::string_view argument) {
+  Node* line = stateText.Get();
+  LocalizationManager* l10n = LocalizationManager::Instance();
+  const UiElement* ui = line != nullptr ? line->GetUi() : nullptr;
+  if (ui == nullptr || l10n == nullptr) {
+    shownIn_ = nullptr;
+    GetTranslatedText(line, key, argument);
+    return;
+  }
+  const std::uint64_t generation = l10n->TextGeneration();
+  if (shownIn_ == line && shownGeneration_ == generation && ui->key == key && ui->argument == argument) return;
+  l10n->GetTranslatedText(line->GetUi(), key, argument);
+  shownIn_ = line;
+  shownGeneration_ = generation;
+}
+
 void SceneController::SetStateCount(std::string_view key, long long count) {
+  shownIn_ = nullptr;  // a counted text is made in another way
   GetTranslatedCount(stateText.Get(), key, count);
   KeepStateText(key, std::to_string(count));
 }

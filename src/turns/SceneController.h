@@ -137,6 +137,10 @@ class SceneController final : public Behaviour {
   std::string standingKey_, standingArgument_;
   void KeepStateText(std::string_view key, std::string_view argument);
   double eventTextUntil_ = -1.0;
+  // Puts the text into the status line unless it shows it already: every tap asks for the turn's line again.
+  void ShowStateText(std::string_view key, std::string_view argument);
+  Ref<Node> shownIn_;  // the line ShowStateText last filled, while nothing else has written it
+  std::uint64_t shownGeneration_ = 0;
   // The transparency rays change only when the camera, the hero or a collider does.
   glm::vec3 lastCamera_{1e30F};
   glm::vec3 lastHero_{1e30F};

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -133,6 +136,70 @@ TEST(EngineTest, ReferencesTurnNullWhenTheObjectOrAnAncestorIsDestroyed) {
   EXPECT_FALSE(parentRef);
   EXPECT_TRUE(Ref<Node>(fresh));
   EXPECT_EQ(engine.LiveNodeCount(), 1U);
+}
+
+// Nodes live in cells that are handed out in order and reused once freed: references to nodes gone
+// stay null after their cells hold other nodes, beyond the first chunk of cells too.
+TEST(EngineTest, ReusedCellsKeepTheOldReferencesNull) {
+  Engine engine;
+  std::vector<Ref<Node>> first;
+  for (int i = 0; i < 600; ++i) first.emplace_back(engine.CreateNode("n" + std::to_string(i)));
+  for (int i = 0; i < 600; i += 2) engine.Destroy(*first[static_cast<std::size_t>(i)]);
+  engine.Tick();
+  std::vector<Ref<Node>> second;
+  for (int i = 0; i < 500; ++i) second.emplace_back(engine.CreateNode("m" + std::to_string(i)));
+  for (int i = 0; i < 600; ++i) {
+    EXPECT_EQ(static_cast<bool>(first[static_cast<std::size_t>(i)]), i % 2 == 1) << i;
+    if (i % 2 == 1) {
+      EXPECT_EQ(first[static_cast<std::size_t>(i)]->Name(), "n" + std::to_string(i));
+    }
+  }
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(second[static_cast<std::size_t>(i)]->Name(), "m" + std::to_string(i));
+  EXPECT_EQ(engine.LiveNodeCount(), 800U);
+}
+
+// Input queued while input is applied belongs to the next tick, however the lists are kept.
+TEST(EngineTest, InputQueuedByAHandlerIsAppliedOnTheNextTick) {
+  Engine engine;
+  std::vector<std::string> applied;
+  engine.SetInputHandler([&](const InputEvent& event) {
+    const std::string& name = std::get<PressButton>(event).name;
+    applied.push_back(name + "@" + std::to_string(engine.TickCount()));
+    if (name == "a") engine.QueueInput(PressButton{"b"});
+  });
+  engine.QueueInput(PressButton{"a"});
+  engine.QueueInput(PressButton{"c"});
+  engine.Tick();
+  engine.Tick();
+  engine.Tick();
+  EXPECT_EQ(applied, (std::vector<std::string>{"a@1", "c@1", "b@2"}));
+}
+
+// Names are interned once per process: the same name is the same asset on any thread, whatever its
+// length (the hash reads eight bytes at a time), and however many names a thread has met.
+TEST(AssetTest, ANameIsOneAssetEverywhere) {
+  std::vector<std::string> names;
+  for (const char* base : {"a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghabcdefgh", "abcdefghabcdefghx"}) {
+    names.emplace_back(std::string("asset-test-") + base);
+    names.emplace_back(std::string("asset-test-") + base + "2");  // differs in the last byte only
+  }
+  for (int i = 0; i < 3000; ++i) names.push_back("asset-test-many-" + std::to_string(i));
+  std::vector<std::uint32_t> ids;
+  for (const std::string& name : names) ids.push_back(Asset(name).Id());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(Asset(names[i]).Id(), ids[i]) << names[i];
+    EXPECT_EQ(Asset(names[i]).Name(), names[i]);
+  }
+  std::vector<std::uint32_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two names share an id";
+  std::vector<std::uint32_t> elsewhere;
+  std::thread other([&] {
+    for (auto it = names.rbegin(); it != names.rend(); ++it) elsewhere.push_back(Asset(*it).Id());
+  });
+  other.join();
+  std::reverse(elsewhere.begin(), elsewhere.end());
+  EXPECT_EQ(elsewhere, ids);
 }
 
 TEST(EngineTest, TemplatesAwakeOnlyOnceFullyBuilt) {

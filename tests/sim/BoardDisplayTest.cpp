@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
+#include "presentation/LocalizationManager.h"
 #include "sim/Simulator.h"
 #include "turns/GameplayHelpFunctions.h"
 
@@ -118,6 +119,40 @@ TEST_F(BoardDisplayTest, HudCountsStepsAndCoinsAndEventMessagesPass) {
   EXPECT_NE(Scene().stateText->GetUi()->text, turnText) << "news stands a moment";
   RunSeconds(1.5);
   EXPECT_EQ(Scene().stateText->GetUi()->text, turnText) << "then the line tells the turn again";
+}
+
+// The status line is asked for the same text on every tap; it must still follow a change of language,
+// whether made through the options or written into the store, and a counted text in between.
+TEST_F(BoardDisplayTest, TheStatusLineAskedAgainFollowsTheLanguage) {
+  Begin(OpenRoom(), PlayerClass::Warrior);
+  Tap(1, 1);
+  ASSERT_TRUE(RunUntilHeroTurn());
+  LocalizationManager& l10n = *LocalizationManager::Instance();
+  const UiElement& line = *Scene().stateText->GetUi();
+  const char* key = "mess_task_panel_player_turn";
+  l10n.ChangeLanguage("English");
+  Scene().SetStateText(key);
+  const std::string english = line.text;
+  const Asset europeanFont = line.font;
+
+  l10n.ChangeLanguage("Japanese");
+  Scene().SetStateText(key);
+  EXPECT_NE(line.text, english);
+  EXPECT_EQ(line.text, l10n.GetTranslatedText(key, ""));
+  EXPECT_NE(line.font, europeanFont) << "the language's own face";
+
+  Engine::Current().Prefs().SetString("localization", "English");
+  Scene().SetStateText(key);
+  EXPECT_EQ(line.text, english);
+  EXPECT_EQ(line.font, europeanFont);
+
+  Scene().SetStateCount("mess_task_panel_poisoned", 1);
+  const std::string counted = line.text;
+  Scene().SetStateText("mess_task_panel_poisoned", "1");
+  EXPECT_NE(line.text, counted) << "the one-turn form is not the plain text";
+  EXPECT_EQ(line.text, l10n.GetTranslatedText("mess_task_panel_poisoned", "1"));
+  Scene().SetStateText(key);
+  EXPECT_EQ(line.text, english);
 }
 
 // A run played undrawn skips the fog and the lit pictures; relit when a window takes it over, the
