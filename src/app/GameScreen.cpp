@@ -136,6 +136,7 @@ void GameScreen::Draw(float seconds, float deltaSeconds) {
   sdl::FrameView frame;
   frame.camera = View();
   frame.viewport = size;
+  frame.upsideDown = sceneTarget_.TopRowFirst();
   frame.seconds = seconds;
   frame.deltaSeconds = deltaSeconds;
   if (const SceneController* scene = SceneController::Instance()) {

@@ -349,7 +349,7 @@ void SceneRenderer::DrawPictures(Pass pass) {
   const std::vector<PictureInstance>& pictures = pictures_[pass];
   if (pictures.empty()) return;
   glUseProgram(pictureProgram_);
-  glUniformMatrix4fv(pictureViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+  glUniformMatrix4fv(pictureViewProjection_, 1, GL_FALSE, glm::value_ptr(clipFromWorld_));
   glBindVertexArray(assets_.Quad().vao);
   glBindBuffer(GL_ARRAY_BUFFER, pictureBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pictures.size() * sizeof(PictureInstance)), pictures.data(),
@@ -426,13 +426,12 @@ void SceneRenderer::DrawParticles(const FrameView& view) {
   const auto& alive = particles_.Alive();
   stats_.particles = static_cast<int>(alive.size());
   if (alive.empty()) return;
-  const glm::mat4 viewProjection = ViewProjection(view.camera);
   const float p = glm::radians(view.camera.pitchDegrees);
   const glm::vec3 right(1.0F, 0.0F, 0.0F);
   const glm::vec3 up(0.0F, std::cos(p), std::sin(p));
   glUseProgram(particleProgram_);
   glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "uViewProjection"), 1, GL_FALSE,
-                     glm::value_ptr(viewProjection));
+                     glm::value_ptr(clipFromWorld_));
   glUniform3fv(glGetUniformLocation(particleProgram_, "uRight"), 1, glm::value_ptr(right));
   glUniform3fv(glGetUniformLocation(particleProgram_, "uUp"), 1, glm::value_ptr(up));
   glUniform1i(glGetUniformLocation(particleProgram_, "uTexture"), 0);
@@ -449,7 +448,7 @@ void SceneRenderer::DrawParticles(const FrameView& view) {
       const glm::vec4 color = glm::mix(s.startColor, s.endColor, k);
       const float size = glm::mix(s.size, s.endSize, k) * q.sizeJitter;
       const glm::vec3 reach = 0.5F * size * (glm::abs(right) + glm::abs(up));
-      drawn_.Cover(viewProjection, q.position - reach, q.position + reach);
+      drawn_.Cover(viewProjection_, q.position - reach, q.position + reach);
       particleData_.insert(particleData_.end(),
                            {q.position.x, q.position.y, q.position.z, size, color.r, color.g, color.b, color.a});
     }
@@ -471,6 +470,9 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   for (auto& pictures : pictures_) pictures.clear();
   for (auto& [node, motion] : motions_) motion.seen = false;
   viewProjection_ = ViewProjection(view.camera);
+  // Upside down is only the picture's rows in reverse: there is no culling, so the flipped winding is moot.
+  clipFromWorld_ =
+      view.upsideDown ? glm::scale(glm::mat4(1.0F), glm::vec3(1.0F, -1.0F, 1.0F)) * viewProjection_ : viewProjection_;
   drawn_ = {};
   for (Node* root : engine.Roots()) Collect(*root, view);
   std::erase_if(motions_, [](const auto& entry) { return !entry.second.seen; });
@@ -486,7 +488,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
       uniforms_[name] = glGetUniformLocation(meshProgram_, name);
     }
   }
-  glUniformMatrix4fv(uniforms_["uViewProjection"], 1, GL_FALSE, glm::value_ptr(viewProjection_));
+  glUniformMatrix4fv(uniforms_["uViewProjection"], 1, GL_FALSE, glm::value_ptr(clipFromWorld_));
   glUniform1i(uniforms_["uTexture"], 0);
   glActiveTexture(GL_TEXTURE0);
   // A cold dim light from above and a warm torch carried by the hero.

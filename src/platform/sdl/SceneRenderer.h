@@ -19,6 +19,7 @@ namespace cw::sdl {
 struct FrameView {
   CameraView camera;
   glm::ivec2 viewport{1280, 720};
+  bool upsideDown = false;  // drawn top row first: into the board's own image (SceneTarget::TopRowFirst)
   bool heroLight = false;
   glm::vec3 heroLightPosition{0.0F};
   float seconds = 0.0F;       // real time since the window opened: idle motion
@@ -111,7 +112,8 @@ class SceneRenderer {
   GLuint pictureArray_ = 0;
   GLuint pictureBuffer_ = 0;
   GLint pictureViewProjection_ = -1;
-  glm::mat4 viewProjection_{1.0F};  // of the frame being drawn
+  glm::mat4 viewProjection_{1.0F};  // of the frame being drawn, as the window shows it
+  glm::mat4 clipFromWorld_{1.0F};   // what the shaders get: viewProjection_, upside down where asked
   std::unordered_map<std::uint32_t, int> pictureLayers_;
   int usedPictureLayers_ = 0;
   std::vector<PictureInstance> pictures_[PassCount];

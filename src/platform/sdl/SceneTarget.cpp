@@ -12,11 +12,12 @@ namespace {
 // path only for a rectangle it recognises, never for one oversized triangle. All highp: a lowp sampler's
 // 16-bit result and its conversion keep llvmpipe off that path too.
 const char* const kVertex = R"(#version 300 es
+uniform vec4 uCorners;  // the image's coordinates at the window's bottom left (xy) and top right (zw)
 out vec2 vUv;
 void main() {
   int i = gl_VertexID;
   vec2 corner = vec2(float(i == 1 || i == 2 || i == 4), float(i == 2 || i == 4 || i == 5));
-  vUv = corner;
+  vUv = mix(uCorners.xy, uCorners.zw, corner);
   gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -32,6 +33,9 @@ constexpr GLenum kBgra = 0x80E1;
 // Window pixels next to the drawn area that the stretch still blends some of it into (a texel and a half at
 // 1.5x, rounded up).
 constexpr int kStretchReach = 2;
+// How far inside the image's edge texel centres the window's edge pixel centres land, in texels: enough that
+// llvmpipe's 16.16 fixed-point reckoning of a tile's footprint never reaches past the image.
+constexpr float kEdgeInset = 1.0F / 64.0F;
 }  // namespace
 
 void DrawnArea::Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high) {
@@ -68,6 +72,23 @@ glm::ivec4 DrawnArea::Pixels(glm::ivec2 size, int margin) const {
   const glm::ivec2 first = glm::clamp(glm::ivec2(from), glm::ivec2(0), size);
   const glm::ivec2 last = glm::clamp(glm::ivec2(to), glm::ivec2(0), size);
   return {first.x, first.y, last.x - first.x, last.y - first.y};
+}
+
+glm::vec4 SceneTarget::StretchCorners(glm::ivec2 image, glm::ivec2 window) {
+  glm::vec2 first(0.0F);  // at the window's left and bottom edges
+  glm::vec2 last(1.0F);   // at its right and top edges
+  for (int axis = 0; axis < 2; ++axis) {
+    if (image[axis] == window[axis] || image[axis] < 2 || window[axis] < 2) continue;  // 1:1 stays exact
+    const auto texels = static_cast<float>(image[axis]);
+    const auto pixels = static_cast<float>(window[axis]);
+    // Texels a window pixel steps over, so that its first and last pixel centres fall a hair inside the
+    // image's first and last texel centres.
+    const float step = (texels - 1.0F - 2.0F * kEdgeInset) / (pixels - 1.0F);
+    first[axis] = (0.5F + kEdgeInset - 0.5F * step) / texels;
+    last[axis] = (0.5F + kEdgeInset + (pixels - 0.5F) * step) / texels;
+  }
+  // Top row first: the window's bottom edge reads the image's last rows.
+  return {first.x, 1.0F - first.y, last.x, 1.0F - last.y};
 }
 
 SceneTarget::~SceneTarget() {
@@ -183,17 +204,21 @@ void SceneTarget::Stretch(glm::ivec2 window) {
       glGenVertexArrays(1, &vao_);
       glUseProgram(program_);
       glUniform1i(glGetUniformLocation(program_, "uBoard"), 0);  // the sampler reads unit 0 from now on
+      cornersUniform_ = glGetUniformLocation(program_, "uCorners");
     }
   }
   if (program_ == 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // The image keeps its top row first: read from its last row up.
+    glBlitFramebuffer(0, size_.y, size_.x, 0, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return;
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glUseProgram(program_);
+  const glm::vec4 corners = StretchCorners(size_, window);
+  glUniform4f(cornersUniform_, corners.x, corners.y, corners.z, corners.w);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, colour_);
   glBindVertexArray(vao_);

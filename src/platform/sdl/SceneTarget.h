@@ -44,6 +44,16 @@ class SceneTarget {
   void End(glm::ivec2 window, const DrawnArea& drawn);
   // The board's size for a window: the window's own up to kMaxLines rows, else scaled down.
   static glm::ivec2 SizeFor(glm::ivec2 window);
+  // Whether the board is being drawn into its own image, which keeps its top row first: the window's rows
+  // run from the top in memory, and llvmpipe's stretch keeps the image rows it last read only while both run
+  // the same way (the other way round it reads every row twice).
+  bool TopRowFirst() const { return apart_; }
+  // The image's texture coordinates at the window's bottom-left (xy) and top-right (zw) corners when an
+  // `image` kept top row first is stretched over a `window`. Bilinear filtering at the window's edge would
+  // reach past the image (clamped there), which sends llvmpipe's span path to its slow per-texel clamping
+  // fetch in every tile along the edge; so the edge pixels sample the edge texels' centres instead. A 1:1
+  // copy stays exact.
+  static glm::vec4 StretchCorners(glm::ivec2 image, glm::ivec2 window);
 
  private:
   glm::ivec2 Bind(glm::ivec2 window);
@@ -53,6 +63,7 @@ class SceneTarget {
   void Release();
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLuint program_ = 0, vao_ = 0;  // draws the board's image over the window
+  GLint cornersUniform_ = -1;
   bool linkTried_ = false;
   glm::ivec2 size_{0};
   glm::vec4 backdrop_{0.0F};

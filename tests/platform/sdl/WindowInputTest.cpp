@@ -3,6 +3,8 @@
 #include <SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <glm/vec4.hpp>
 
 #include "board/TapPicking.h"
@@ -214,6 +216,45 @@ TEST(DrawnAreaTest, HoldsEveryDrawnBoxWithinThePictureAndNothingMore) {
   DrawnArea behind = tile;
   behind.Cover(m, glm::vec3(2.0F, 0.0F, -30.0F), glm::vec3(4.0F, 0.5F, 4.0F));
   EXPECT_EQ(behind.Pixels(picture, 2), glm::ivec4(0, 0, 1920, 1080));
+}
+
+TEST(StretchCornersTest, EdgePixelsSampleTheEdgeTexelsFromInsideAndA1To1CopyStaysExact) {
+  struct Case {
+    glm::ivec2 image, window;
+  };
+  for (const Case c : {Case{{1280, 720}, {1920, 1080}}, Case{{1280, 720}, {2560, 1440}}, Case{{987, 720}, {1481, 1081}},
+                       Case{{1280, 720}, {1280, 720}}, Case{{720, 720}, {720, 1080}}}) {
+    SCOPED_TRACE(testing::Message() << c.image.x << "x" << c.image.y << " onto " << c.window.x << "x" << c.window.y);
+    const glm::vec4 corners = SceneTarget::StretchCorners(c.image, c.window);
+    // The image keeps its top row first: the window's bottom edge reads its last rows.
+    EXPECT_GT(corners.y, corners.w);
+    for (int axis = 0; axis < 2; ++axis) {
+      const float from = corners[axis];
+      const float to = corners[axis + 2];
+      const auto texels = static_cast<float>(c.image[axis]);
+      const auto pixels = static_cast<float>(c.window[axis]);
+      // Where a window pixel's centre samples the image, in texels from the image's low edge.
+      const auto at = [&](float pixel) {
+        const float u = from + (to - from) * (pixel + 0.5F) / pixels;
+        return (axis == 1 ? 1.0F - u : u) * texels;
+      };
+      if (c.image[axis] == c.window[axis]) {
+        // Every pixel on its own texel's centre.
+        EXPECT_EQ(std::min(from, to), 0.0F);
+        EXPECT_EQ(std::max(from, to), 1.0F);
+        continue;
+      }
+      // Bilinear taps of the edge pixels stay on the image, so no edge tile needs clamping...
+      const float low = std::min(at(0.0F), at(pixels - 1.0F));
+      const float high = std::max(at(0.0F), at(pixels - 1.0F));
+      EXPECT_GT(low - 0.5F, 0.0F);
+      EXPECT_LT(high + 0.5F, texels);
+      // ...while the picture keeps its place and its scale.
+      EXPECT_NEAR(low, 0.5F, 0.05F);
+      EXPECT_NEAR(high, texels - 0.5F, 0.05F);
+      EXPECT_NEAR(std::abs(at(1.0F) - at(0.0F)), texels / pixels, 1e-3F * texels / pixels);
+    }
+  }
 }
 
 TEST(PlaceElementTest, AnchorsPivotsAndStretchKeepTheHudOnTheEdgesAtEveryAspect) {
