@@ -19,6 +19,8 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const c
 // An RGBA8 texture from straight-alpha pixels, rows from the top, linearly filtered; repeating
 // when asked (floors, walls), clamped otherwise (pictures, glyphs).
 GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool repeat);
+// Linear filtering, one level, wrapping `wrap` both ways, for the texture bound to `target`.
+void SampleLinearly(GLenum target, GLint wrap);
 // Sets every texel of `texture` (level 0) to transparent black, leaving the GL state as it found it.
 void ClearTexture(GLuint texture);
 

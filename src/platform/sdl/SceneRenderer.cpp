@@ -176,10 +176,7 @@ bool SceneRenderer::Init() {
   glGenTextures(1, &pictureArray_);
   glBindTexture(GL_TEXTURE_2D_ARRAY, pictureArray_);
   glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, kPictureSide, kPictureSide, kPictureLayers);
-  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SampleLinearly(GL_TEXTURE_2D_ARRAY, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
   glGenBuffers(1, &instanceBuffer_);
 
