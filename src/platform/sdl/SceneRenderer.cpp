@@ -300,9 +300,12 @@ void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameVi
   }
   glm::mat4 model = node.WorldMatrix();
   if (animator != nullptr && animator->enabled) model = model * Animate(node, *animator, view, hovers, meshName);
+  // Off the picture a piece would still be fetched, lit and clipped vertex by vertex on the game's thread.
+  const glm::mat4 clipFromBox = viewProjection_ * model;
+  if (!DrawnArea::Reaches(clipFromBox, mesh->low, mesh->high)) return;
   const float factor = shade ? shade(node) : 1.0F;
   batch.instances.push_back({model, glm::vec4(factor, factor, factor, 1.0F)});
-  drawn_.Cover(viewProjection_ * model, mesh->low, mesh->high);
+  drawn_.Cover(clipFromBox, mesh->low, mesh->high);
 }
 
 int SceneRenderer::PictureLayer(Asset sprite) {
