@@ -44,6 +44,9 @@ struct Material {
   Blend blend = Blend::Opaque;
   bool lit = true;        // takes the scene's lights; unlit draws its colour as it is
   float emissive = 0.0F;  // 0..1 of the colour that shows without light
+  // Opaque pieces are drawn from the outside alone; one whose surfaces are open (a kilt, a cloak) shows
+  // their inside too.
+  bool twoSided = false;
 };
 
 // A particle burst or stream, spawned where its effect node stands.

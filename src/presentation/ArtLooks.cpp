@@ -60,8 +60,11 @@ std::vector<std::pair<std::string, Material>> MakeMaterials() {
     fogTile.lit = false;
     add("fog_tile_" + std::to_string(clear), fogTile);
   }
-  add("hero", Colours(0.08F));
-  add("prop", Colours(0.08F));
+  // Kilts, cloaks and blades are open surfaces: seen from behind, they must not vanish.
+  Material figure = Colours(0.08F);
+  figure.twoSided = true;
+  add("hero", figure);
+  add("prop", figure);
   // Pale and glowing, nearly solid: it must stand out of the dark as the one thing that hunts.
   add("ghost", Glowing({0.78F, 0.88F, 1.0F, 0.88F}, Blend::Alpha, 0.65F, true));
   add("ghost_awake", Glowing({1.0F, 0.86F, 0.86F, 0.92F}, Blend::Alpha, 0.7F, true));

@@ -106,7 +106,8 @@ Node& Picture(Engine& e, Node& parent, const char* name, Asset sprite, bool show
 static TileManager& BuildTile(Engine& e, Asset floorMaterial, bool lowQuality) {
   const TilePictures& pictures = Pictures();
   Node& root = e.CreateNode("Tile");
-  root.AddRenderer(pictures.floorMesh, floorMaterial);
+  // A new tile lies deep in the dark, where its floor is not drawn; the fog turns it on once it shows.
+  root.AddRenderer(pictures.floorMesh, floorMaterial).enabled = false;
   TileManager& tile = root.Add<TileManager>();
   tile.pictures = &pictures.set;
 

@@ -155,6 +155,28 @@ TEST(ArtMeshes, EveryMeshIsWellFormedAndSitsWhereItsNodeExpectsIt) {
   }
 }
 
+// The renderer tells the faces of a piece turned away from the camera by their winding and skips them; a
+// triangle wound against its normals would vanish where it should show. The world is left-handed (x right,
+// y up, z away from the viewer), so counter-clockwise seen from outside makes the cross of the first two
+// edges point inwards.
+TEST(ArtMeshes, EveryTriangleWindsCounterClockwiseSeenFromWhereItsNormalsFace) {
+  for (const std::string& name : MeshNames()) {
+    SCOPED_TRACE(name);
+    const auto mesh = BuildMesh(name);
+    ASSERT_TRUE(mesh.has_value());
+    int against = 0;
+    for (std::size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+      const Vertex& a = mesh->vertices[mesh->indices[i]];
+      const Vertex& b = mesh->vertices[mesh->indices[i + 1]];
+      const Vertex& c = mesh->vertices[mesh->indices[i + 2]];
+      const glm::vec3 cross = glm::cross(b.position - a.position, c.position - a.position);
+      if (glm::length(cross) < 1e-9F) continue;  // no area, nothing drawn
+      if (glm::dot(cross, a.normal + b.normal + c.normal) >= 0.0F) ++against;
+    }
+    EXPECT_EQ(against, 0) << "triangles wound against their normals";
+  }
+}
+
 TEST(ArtMeshes, CheaperVariantsAreCheaper) {
   for (const std::string& name : MeshNames()) {
     if (name.size() < 4 || name.substr(name.size() - 4) != "_low") continue;

@@ -187,6 +187,7 @@ TEST(BoardDisplay, AnUndrawnRunRelitShowsTheFogOfADrawnOne) {
   undrawn->GetEngine().isDrawn = true;  // the window takes over
   RelightBoard(relit);
   int dark = 0;
+  int deep = 0;
   for (int z = 0; z < seen.Size(); ++z) {
     for (int x = 0; x < seen.Size(); ++x) {
       const TileManager& a = seen(z, x);
@@ -194,16 +195,20 @@ TEST(BoardDisplay, AnUndrawnRunRelitShowsTheFogOfADrawnOne) {
       ASSERT_EQ(a.centerVisited, b.centerVisited) << "the same run: " << z << "," << x;
       dark += a.centerVisited ? 0 : 1;
       EXPECT_EQ(a.fogPiece->ActiveSelf(), b.fogPiece->ActiveSelf()) << z << "," << x;
-      // What shows: the fog's soft edges where it lies, the floor where the hero has been, the lit paths.
+      // What shows: the fog's soft edges where it lies, the floor where the hero has been or next to it
+      // (under the soft edges) and nowhere deep in the dark, the lit paths.
       if (a.fogPiece->ActiveSelf()) {
         EXPECT_EQ(a.fogPiece->GetRenderer()->material, b.fogPiece->GetRenderer()->material) << z << "," << x;
-      } else {
-        EXPECT_TRUE(b.GetNode().GetRenderer()->enabled) << z << "," << x;
       }
+      const bool deepDark = a.fogPiece->ActiveSelf() && a.fogPiece->GetRenderer()->material == Asset("fog_tile_0");
+      deep += deepDark ? 1 : 0;
+      EXPECT_EQ(a.GetNode().GetRenderer()->enabled, !deepDark) << z << "," << x;
+      EXPECT_EQ(b.GetNode().GetRenderer()->enabled, !deepDark) << z << "," << x;
       EXPECT_EQ(a.lightTile->GetUi()->sprite, b.lightTile->GetUi()->sprite) << z << "," << x;
     }
   }
   EXPECT_GT(dark, 0) << "stopped before every tile was seen";
+  EXPECT_GT(deep, 0) << "some of the board lay deep in the dark";
   EXPECT_LT(dark, seen.Size() * seen.Size()) << "some of the board was seen";
   // The icons of whose turn it is, looked at well into a ghost's turn: grown and shrunk at once
   // when undrawn, to the sizes the drawn run reaches over its 25 frames.

@@ -293,14 +293,19 @@ void SceneRenderer::AddModel(Node& node, const Renderer& renderer, const FrameVi
     batch.texture = material->texture.empty() ? nullptr : assets_.Texture(material->texture);
     batch.blend = material->blend;
     batch.lit = material->lit;
+    // A see-through piece shows its far side through the near one.
+    batch.cull = pass != SeeThrough && !material->twoSided;
     batch.emissive = material->emissive;
     batch.uvOffset = renderer.textureOffset;
   }
   glm::mat4 model = node.WorldMatrix();
   if (animator != nullptr && animator->enabled) model = model * Animate(node, *animator, view, hovers, meshName);
+  // Off the picture a piece would still be fetched, lit and clipped vertex by vertex on the game's thread.
+  const glm::mat4 clipFromBox = viewProjection_ * model;
+  if (!DrawnArea::Reaches(clipFromBox, mesh->low, mesh->high)) return;
   const float factor = shade ? shade(node) : 1.0F;
   batch.instances.push_back({model, glm::vec4(factor, factor, factor, 1.0F)});
-  drawn_.Cover(viewProjection_ * model, mesh->low, mesh->high);
+  drawn_.Cover(clipFromBox, mesh->low, mesh->high);
 }
 
 int SceneRenderer::PictureLayer(Asset sprite) {
@@ -410,12 +415,18 @@ void SceneRenderer::DrawBatches(Pass pass, const FrameView& view) {
     glUniform2fv(uniforms_["uUvOffset"], 1, glm::value_ptr(batch.uvOffset));
     glBindTexture(GL_TEXTURE_2D, batch.texture != nullptr ? batch.texture->id : whiteTexture_);
     SetBlend(batch.blend);
+    if (batch.cull) {
+      glEnable(GL_CULL_FACE);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
     glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(count));
     ++stats_.drawCalls;
     stats_.instances += static_cast<int>(count);
     first += count;
   }
+  glDisable(GL_CULL_FACE);  // the pictures and particles face whichever way they were turned
   (void)view;
 }
 
@@ -467,7 +478,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
   for (auto& pictures : pictures_) pictures.clear();
   for (auto& [node, motion] : motions_) motion.seen = false;
   viewProjection_ = ViewProjection(view.camera);
-  // Upside down is only the picture's rows in reverse: there is no culling, so the flipped winding is moot.
+  // Upside down is only the picture's rows in reverse, which turns the winding on screen round.
   clipFromWorld_ =
       view.upsideDown ? glm::scale(glm::mat4(1.0F), glm::vec3(1.0F, -1.0F, 1.0F)) * viewProjection_ : viewProjection_;
   drawn_ = {};
@@ -477,7 +488,10 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
+  // Pieces wind counter-clockwise seen from outside: the far half of a box or a figure is skipped before a
+  // pixel of it is shaded.
+  glCullFace(GL_BACK);
+  glFrontFace(view.upsideDown ? GL_CW : GL_CCW);
   glUseProgram(meshProgram_);
   if (uniforms_.empty()) {
     for (const char* name : {"uViewProjection", "uUvOffset", "uTexture", "uLit", "uTint", "uEmissive", "uSunDirection",

@@ -74,6 +74,7 @@ class SceneRenderer {
     const GpuTexture* texture = nullptr;
     art::Blend blend = art::Blend::Opaque;
     bool lit = true;
+    bool cull = false;  // its faces turned away from the camera are skipped
     float emissive = 0.0F;
     glm::vec2 uvOffset{0.0F};
     std::vector<Instance> instances;

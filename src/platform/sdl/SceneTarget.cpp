@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/vec4.hpp>
+#include <iterator>
 
 namespace cw::sdl {
 
@@ -37,6 +38,23 @@ constexpr int kStretchReach = 2;
 // llvmpipe's 16.16 fixed-point reckoning of a tile's footprint never reaches past the image.
 constexpr float kEdgeInset = 1.0F / 64.0F;
 }  // namespace
+
+bool DrawnArea::Reaches(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high) {
+  // Clip space's six sides: -w <= x, y, z <= w inside. Per side, whether every corner so far lies past it.
+  bool past[6] = {true, true, true, true, true, true};
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 at((corner & 1) != 0 ? high.x : low.x, (corner & 2) != 0 ? high.y : low.y,
+                       (corner & 4) != 0 ? high.z : low.z);
+    const glm::vec4 c = clipFromBox * glm::vec4(at, 1.0F);
+    past[0] = past[0] && c.x < -c.w;
+    past[1] = past[1] && c.x > c.w;
+    past[2] = past[2] && c.y < -c.w;
+    past[3] = past[3] && c.y > c.w;
+    past[4] = past[4] && c.z < -c.w;
+    past[5] = past[5] && c.z > c.w;
+  }
+  return std::none_of(std::begin(past), std::end(past), [](bool p) { return p; });
+}
 
 void DrawnArea::Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high) {
   if (whole_) return;

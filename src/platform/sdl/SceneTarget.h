@@ -16,6 +16,9 @@ class DrawnArea {
   // Takes in the box from `low` to `high` as `clipFromBox` (the camera's view-projection times the box's
   // model) puts it on screen. A box reaching behind the camera may land anywhere: the whole picture then.
   void Cover(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high);
+  // Whether any of that box can land on the picture: not when all its corners lie past the same side of
+  // the camera's view (behind it and past its far end included).
+  static bool Reaches(const glm::mat4& clipFromBox, glm::vec3 low, glm::vec3 high);
   // Pixels of a picture of `size` as GL counts them (x and y from the bottom left, width, height), grown by
   // `margin` on every side and kept inside the picture; zero width and height when nothing was drawn.
   glm::ivec4 Pixels(glm::ivec2 size, int margin) const;

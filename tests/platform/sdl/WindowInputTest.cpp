@@ -212,6 +212,23 @@ TEST(DrawnAreaTest, HoldsEveryDrawnBoxWithinThePictureAndNothingMore) {
   below.Cover(m, belowLow, belowHigh);
   EXPECT_EQ(below.Pixels(picture, 2), area);
 
+  // Whether a box can show at all: only one wholly past one side of the view cannot.
+  struct Reach {
+    const char* what;
+    glm::vec3 low, high;
+    bool reaches;
+  };
+  for (const Reach& r :
+       {Reach{"the tile", {2.5F, 0.0F, 2.5F}, {3.5F, 0.1F, 3.5F}, true},
+        Reach{"below the picture", belowLow, belowHigh, false},
+        Reach{"far to the left", {-40.0F, 0.0F, 2.0F}, {-30.0F, 0.5F, 3.0F}, false},
+        Reach{"straddling the left edge", {-40.0F, 0.0F, 2.0F}, {3.0F, 0.5F, 3.0F}, true},
+        Reach{"behind the camera", {2.0F, 0.0F, -30.0F}, {4.0F, 0.5F, -20.0F}, false},
+        Reach{"from behind the camera into the picture", {2.0F, 0.0F, -30.0F}, {4.0F, 0.5F, 4.0F}, true},
+        Reach{"past the far end", {2.0F, 0.0F, 200.0F}, {4.0F, 0.5F, 210.0F}, false}}) {
+    EXPECT_EQ(DrawnArea::Reaches(m, r.low, r.high), r.reaches) << r.what;
+  }
+
   // A box reaching behind the camera cannot be placed: the whole picture, whatever else was drawn.
   DrawnArea behind = tile;
   behind.Cover(m, glm::vec3(2.0F, 0.0F, -30.0F), glm::vec3(4.0F, 0.5F, 4.0F));
